@@ -1,0 +1,34 @@
+#pragma once
+
+#include "state/ProgramState.h"
+
+namespace ktrb {
+
+// What the radio code needs from the program that runs it. The write runs on
+// one thread and waits by polling; between polls the host dispatches its own
+// events (the GUI repaints and serves Cancel, the CLI checks for Ctrl-C).
+//
+// TimerCom is the one-shot reply timer: it ticks only while events are
+// dispatched (inside ProcessMessages), and its tick calls TimerComTimer.
+// Enabling a disabled timer starts a fresh interval; disabling discards it.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual void ProcessMessages() = 0;
+    virtual void Sleep(int milliseconds) = 0;
+
+    virtual void SetTimerComInterval(int milliseconds) = 0;
+    virtual int TimerComInterval() const = 0;
+    virtual void SetTimerComEnabled(bool enabled) = 0;
+    virtual bool TimerComEnabled() const = 0;
+};
+
+// The TimerCom tick: a one-shot that marks the reply wait as timed out.
+inline void TimerComTimer(ProgramState& state, Host& host)
+{
+    host.SetTimerComEnabled(false);
+    state.ReplyTimedOut = true;
+}
+
+}  // namespace ktrb

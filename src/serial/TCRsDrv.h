@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ktrb {
+
+// Sees every chunk that crosses the line, for tracing. Optional.
+class ByteTrace {
+public:
+    virtual ~ByteTrace() = default;
+    virtual void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) = 0;
+    virtual void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) = 0;
+};
+
+// A thin driver for one serial port: opens it by name with fixed line
+// settings, writes in chunks, reads without ever waiting. Results are 0 for
+// success and 1 for failure, with the text of the last failure in LastError.
+// One implementation per OS (posix/, win32/) behind this one class.
+//
+// Port names: "COMn" (on POSIX through the port map), at most 11 characters;
+// on POSIX an absolute device path ("/dev/ttyUSB0") is taken as it stands.
+class TCRsDrv {
+public:
+    static constexpr std::intptr_t kInvalidHandle = -1;  // Handle after a failed open
+    static constexpr std::uint32_t kQueueSize = 2048;    // queue size and largest single read/write
+
+    TCRsDrv() = default;
+    ~TCRsDrv();  // closes the port if it is still open
+    TCRsDrv(const TCRsDrv&) = delete;
+    TCRsDrv& operator=(const TCRsDrv&) = delete;
+
+    void SetBaudRate(std::int32_t rate) { BaudRate = static_cast<std::uint32_t>(rate); }
+    void SetByteSize(std::uint8_t bits) { ByteSize = bits; }
+    void SetParity(std::int32_t code) { Parity = code; }
+    void SetStopBits(std::int32_t code) { StopBits = code; }
+
+    int Open(const std::string& portName);
+    void Close();
+    void PurgeInput();
+    int Send(const std::uint8_t* data, std::uint32_t count);
+    int Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount);
+    std::int32_t InQueueCount();
+
+    // Waits up to the given time for received bytes; true when some are waiting.
+    // Lets a poll loop sleep until input arrives instead of for a fixed time.
+    bool WaitForInput(int milliseconds);
+
+    bool IsOpen() const { return open_; }
+
+    std::intptr_t Handle = 0;
+    std::string PortName;
+    std::string LastError;
+    std::uint32_t BaudRate = 38400;
+    std::uint8_t ByteSize = 8;
+    std::int32_t Parity = 0;
+    std::int32_t StopBits = 2;
+    const std::uint32_t InQueueSize = kQueueSize;
+    const std::uint32_t OutQueueSize = kQueueSize;
+
+    // The system's own words for the last failure (errno text), for messages
+    // that say more than LastError's fixed texts. Empty when there is none.
+    std::string SystemError;
+    // The system's error number for the last failure, 0 when there is none.
+    int SystemErrorCode = 0;
+
+    ByteTrace* Trace = nullptr;
+
+private:
+    bool open_ = false;
+    bool locked_ = false;
+};
+
+}  // namespace ktrb
