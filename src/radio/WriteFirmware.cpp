@@ -1,1 +1,187 @@
-// (to be written)
+#include "radio/WriteFirmware.h"
+
+#include <exception>
+
+#include "image/ImageFile.h"
+#include "radio/ProgramImage.h"
+
+namespace ktrb {
+
+const char* const kTextNowWriting = "Now writing...";
+const char* const kTextCompleted =
+    "\r\nThe writing procedure is completed.  To terminate the writing procedure, follow the steps below."
+    "\r\n1. Disconnect the DC cable.\r\n2. Disconnect a USB cable from the radio."
+    "\r\n3. Click on the OK button on the screen.";
+const char* const kTextOkQuestion = "Ok ?";
+const char* const kTextFailed =
+    "No acknowledgement from the radio.  Please do the following procedure again."
+    "\r\n1. Disconnect the DC cable.\r\n2. Connect a USB cable."
+    "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
+    "\r\n4. Click on the OK button on the screen.";
+const char* const kTextProblemOnPort = "Problem on COM port";
+
+WriteProcedure::WriteProcedure(BootLink& link, WriteUi& ui) : link_(link), ui_(ui), exchanges_(link) {}
+
+AttemptFailure WriteProcedure::failure(const std::string& step, std::int32_t result) const
+{
+    AttemptFailure f;
+    f.step = step;
+    f.result = result;
+    f.detail = exchanges_.Note();
+    f.systemError = exchanges_.NoteSystemError();
+    return f;
+}
+
+// The exchange sequence of one attempt; the failing step, or nothing when
+// every step succeeded. An ImageError from the transfer's read escapes.
+std::optional<AttemptFailure> WriteProcedure::runSteps()
+{
+    Host& host = link_.host();
+    if (exchanges_.BootHandshake() == 0) return failure("BootHandshake", 0);
+
+    struct Step {
+        const char* name;
+        std::int32_t (Exchanges::*run)();
+    };
+    static constexpr Step kBeforeSwitch[] = {
+        {"RunInquiries", &Exchanges::RunInquiries}, {"Exchange10", &Exchanges::Exchange10},
+        {"Exchange11", &Exchanges::Exchange11},     {"Exchange3F", &Exchanges::Exchange3F},
+        {"ConfirmBitRate", &Exchanges::ConfirmBitRate},
+    };
+    for (const Step& step : kBeforeSwitch) {
+        const std::int32_t result = (exchanges_.*step.run)();
+        if (result != 0) return failure(step.name, result);
+    }
+
+    host.SetTimerComInterval(kTransferTimeoutMs);
+    static constexpr Step kBeforeTransfer[] = {
+        {"Exchange40", &Exchanges::Exchange40}, {"Exchange4F", &Exchanges::Exchange4F},
+        {"Exchange4D", &Exchanges::Exchange4D}, {"Exchange43", &Exchanges::Exchange43},
+    };
+    for (const Step& step : kBeforeTransfer) {
+        const std::int32_t result = (exchanges_.*step.run)();
+        if (result != 0) return failure(step.name, result);
+    }
+    if (const std::int32_t result = ProgramImage(exchanges_, ui_); result != 0) return failure("ProgramImage", result);
+    if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return failure("Exchange4F", result);
+    if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return failure("ReadChipSum", result);
+    return std::nullopt;
+}
+
+// The whole file is read before the radio is touched, so that a file that
+// cannot be read never leaves the radio half-programmed. The read uses a
+// copy of the state: KeyIndex stays 0 for the transfer's own read.
+bool WriteProcedure::fileReadable()
+{
+    ProgramState scratch = link_.state();
+    scratch.KeyIndex = 0;
+    try {
+        (void)ReadImageFile(scratch.SelectedFile, scratch);
+        return true;
+    } catch (const std::exception& e) {
+        fileError_ = e.what();
+        return false;
+    }
+}
+
+void WriteProcedure::end(WriteOutcome outcome)
+{
+    link_.state().StopFlag = true;
+    ui_.SetMainWindowEnabled(true);
+    ui_.DestroyProgressWindow();
+    state_ = WriteState::Idle;
+    outcome_ = outcome;
+}
+
+void WriteProcedure::endWithFileError(WriteOutcome outcome, const std::string& message)
+{
+    fileError_ = message;
+    link_.CloseBootLink();
+    ui_.HideProgressBar();
+    ui_.SetLamp(LampReady);
+    end(outcome);
+    ui_.ShowError(message);
+}
+
+std::int32_t WriteProcedure::Run()
+{
+    ProgramState& st = link_.state();
+    ui_.SetMainWindowEnabled(false);
+    st.StopFlag = false;
+
+    while (!st.StopFlag) {
+        st.KeyIndex = 0;
+        if (!fileReadable()) {
+            endWithFileError(WriteOutcome::FileError, fileError_);
+            return 0;
+        }
+        ++attempts_;
+        state_ = WriteState::Attempt;
+        ui_.SetLamp(LampBusy);
+        ui_.SetInstruction(kTextNowWriting);
+        ui_.ShowProgressWindow(st.ProductName);
+        link_.host().SetTimerComInterval(kHandshakeTimeoutMs);
+
+        std::optional<AttemptFailure> failed;
+        try {
+            failed = runSteps();
+        } catch (const std::exception& e) {
+            endWithFileError(WriteOutcome::FileErrorInTransfer, e.what());
+            return 0;
+        }
+
+        const ScreenPoint origin = ui_.MainWindowOrigin();
+        if (!failed) {
+            ui_.HideProgressBar();
+            ui_.SetLamp(LampReady);
+            ui_.HideProgressWindow();
+            ui_.SetInstruction(st.PcSumText + st.ChipSumText + kTextCompleted);
+            state_ = WriteState::Confirming;
+            const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk,
+                                             origin.x + kOkBoxOffset.x, origin.y + kOkBoxOffset.y);
+            if (static_cast<std::uint16_t>(answer) == kResultOk) {
+                link_.CloseBootLink();
+                end(WriteOutcome::Written);
+                return 0;
+            }
+            AttemptFailure closed;
+            closed.step = "Ok ?";
+            closed.result = answer;
+            closed.detail = "the confirmation box was closed without OK";
+            failed = closed;
+        }
+
+        // The attempt failed.
+        lastFailure_ = failed;
+        link_.CloseBootLink();
+        ui_.HideProgressBar();
+        if (st.StopFlag) {
+            ui_.SetLamp(LampReady);
+            end(WriteOutcome::Stopped);
+            return 0;
+        }
+        ui_.SetLamp(LampFailed);
+        ui_.HideProgressWindow();
+        ui_.SetInstruction(kTextFailed);
+        state_ = WriteState::Failed;
+        ui_.AttemptFailed(*failed);
+        const int answer = ui_.AskUserAt(kTextProblemOnPort, kKindError, kButtonsOkCancel,
+                                         origin.x + kProblemBoxOffset.x, origin.y + kProblemBoxOffset.y);
+        if (static_cast<std::uint16_t>(answer) == kResultCancel) {
+            ui_.SetLamp(LampReady);
+            end(WriteOutcome::GaveUp);
+            return 0;
+        }
+        // Another attempt; it makes its own progress window.
+        ui_.DestroyProgressWindow();
+    }
+    return 0;
+}
+
+std::int32_t WriteFirmware(BootLink& link, WriteUi& ui)
+{
+    WriteProcedure procedure(link, ui);
+    return procedure.Run();
+}
+
+}  // namespace ktrb

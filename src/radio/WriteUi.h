@@ -26,6 +26,7 @@ struct AttemptFailure {
     std::string step;         // the exchange that failed, e.g. "BootHandshake", "ProgramImage"
     std::int32_t result = 0;  // its result code (a radio error code where the exchange returns one)
     std::string detail;       // the port's error with the system's reason, when there is one
+    int systemError = 0;      // the system's error number behind detail (errno), 0 when none
 };
 
 struct ScreenPoint {

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "radio/BootLink.h"
+#include "radio/Exchanges.h"
+#include "radio/WriteUi.h"
+
+namespace ktrb {
+
+// Reply time-outs (TimerCom intervals) of a write attempt.
+constexpr int kHandshakeTimeoutMs = 500;  // the handshake up to ConfirmBitRate
+constexpr int kTransferTimeoutMs = 5000;  // Exchange40 onward, every block and the sum read-back
+
+// Places of the two message boxes, from the main window's top-left corner.
+constexpr ScreenPoint kOkBoxOffset{250, 150};       // "Ok ?"
+constexpr ScreenPoint kProblemBoxOffset{150, 150};  // "Problem on COM port"
+
+// The texts of a write.
+extern const char* const kTextNowWriting;      // Label1 during an attempt
+extern const char* const kTextCompleted;       // after the sums when an attempt succeeded
+extern const char* const kTextOkQuestion;      // the confirmation box
+extern const char* const kTextFailed;          // Label1 after a failed attempt
+extern const char* const kTextProblemOnPort;   // the error box after a failed attempt
+
+enum class WriteState { Idle, Attempt, Confirming, Failed };
+
+// How a write ended.
+enum class WriteOutcome {
+    None,              // not run yet
+    Written,           // all steps succeeded and the "Ok ?" box was answered OK
+    Stopped,           // ended quietly: Cancel during an attempt (or a stop still in force)
+    GaveUp,            // Cancel in the "Problem on COM port" box
+    FileError,         // the file could not be read before the port was opened; nothing sent
+    FileErrorInTransfer,  // the file could not be read again by the transfer; no block sent
+};
+
+// The write procedure: attempts of the whole exchange sequence, with the
+// retry and stop paths, over a boot link (which brings the program state
+// and the host) and a UI. One object per press of WRITE.
+class WriteProcedure {
+public:
+    WriteProcedure(BootLink& link, WriteUi& ui);
+
+    // Runs the write to its end; always returns 0.
+    std::int32_t Run();
+
+    WriteState State() const { return state_; }
+    WriteOutcome Outcome() const { return outcome_; }
+    int Attempts() const { return attempts_; }
+    // The last failed attempt (also one that ended quietly), when there was one.
+    const std::optional<AttemptFailure>& LastFailure() const { return lastFailure_; }
+    // The error text of a file that could not be read.
+    const std::string& FileErrorText() const { return fileError_; }
+
+private:
+    std::optional<AttemptFailure> runSteps();
+    bool fileReadable();
+    void endWithFileError(WriteOutcome outcome, const std::string& message);
+    void end(WriteOutcome outcome);
+    AttemptFailure failure(const std::string& step, std::int32_t result) const;
+
+    BootLink& link_;
+    WriteUi& ui_;
+    Exchanges exchanges_;
+    WriteState state_ = WriteState::Idle;
+    WriteOutcome outcome_ = WriteOutcome::None;
+    int attempts_ = 0;
+    std::optional<AttemptFailure> lastFailure_;
+    std::string fileError_;
+};
+
+// What the WRITE button does. Always returns 0.
+std::int32_t WriteFirmware(BootLink& link, WriteUi& ui);
+
+}  // namespace ktrb
