@@ -1,0 +1,11 @@
+#pragma once
+
+#include <ostream>
+
+namespace ktrb::cli {
+
+// Runs ktrb583-cli with the given arguments (argv[0] is the program name),
+// writing results to out and failures to err. Returns the exit code.
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace ktrb::cli
