@@ -1,1 +1,234 @@
-// (to be written)
+// Port discovery from the Windows registry, read only: the serial device map
+// lists the ports; the PCI and modem enumeration trees tell which to leave out.
+#include "serial/ComPorts.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "serial/StrToInt.h"
+
+namespace ktrb {
+
+namespace {
+
+constexpr const char* kSerialMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";  // value name: device, data: port name
+constexpr const char* kPciRoot = "SYSTEM\\CurrentControlSet\\Enum\\PCI";  // PCI device instances
+constexpr const char* kModemRoot = "Enum\\WDM_MODEM";                     // modem device instances
+constexpr const char* kPciValue = "FriendlyName";  // "... (COMn)" on a PCI serial port
+constexpr const char* kModemValue = "PORTNAME";    // the modem's port name
+constexpr std::string_view kComPrefix = "COM";     // every port name begins with it
+
+// One open registry key below HKEY_LOCAL_MACHINE, read access only.
+class RegKey {
+public:
+    RegKey() = default;
+    ~RegKey() { close(); }
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+
+    // Closes the key that is open, then opens path.
+    bool open(const std::string& path) {
+        close();
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            return false;
+        }
+        key_ = key;
+        return true;
+    }
+
+    void close() {
+        if (key_ != nullptr) {
+            ::RegCloseKey(key_);
+            key_ = nullptr;
+        }
+    }
+
+    std::vector<std::string> valueNames() const {
+        return enumerate([this](DWORD index, char* name, DWORD* length) {
+            return ::RegEnumValueA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
+        });
+    }
+
+    std::vector<std::string> subkeyNames() const {
+        return enumerate([this](DWORD index, char* name, DWORD* length) {
+            return ::RegEnumKeyExA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
+        });
+    }
+
+    bool valueExists(const char* name) const {
+        return ::RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+
+    // The value as a string, up to its first NUL; nothing when it cannot be
+    // read or is not a string. An empty value of any type reads as "".
+    std::optional<std::string> readString(const char* name) const {
+        DWORD type = 0;
+        DWORD size = 0;
+        if (::RegQueryValueExA(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        if (size == 0) {
+            return std::string();
+        }
+        std::string data(size, '\0');
+        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size)
+            != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        if (type != REG_SZ && type != REG_EXPAND_SZ) {
+            return std::nullopt;
+        }
+        data.resize(std::min<std::size_t>(size, data.size()));
+        const std::size_t end = data.find('\0');
+        if (end != std::string::npos) {
+            data.resize(end);
+        }
+        return data;
+    }
+
+private:
+    // The names that enumerateAt gives for index 0, 1, ... until it runs out.
+    template <class EnumerateAt>
+    std::vector<std::string> enumerate(EnumerateAt enumerateAt) const {
+        std::vector<std::string> names;
+        DWORD maxSubkeyLength = 0;
+        DWORD maxValueNameLength = 0;
+        if (::RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, nullptr, &maxSubkeyLength, nullptr, nullptr,
+                               &maxValueNameLength, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return names;
+        }
+        const DWORD maxLength = std::max(maxSubkeyLength, maxValueNameLength);
+        std::string buffer(static_cast<std::size_t>(maxLength) + 1, '\0');
+        for (DWORD index = 0;;) {
+            DWORD length = static_cast<DWORD>(buffer.size());
+            const LONG result = enumerateAt(index, buffer.data(), &length);
+            if (result == ERROR_MORE_DATA) {
+                buffer.resize(buffer.size() * 2);  // grew since the size was asked
+                continue;
+            }
+            if (result != ERROR_SUCCESS) {
+                break;
+            }
+            names.emplace_back(buffer.data(), length);
+            ++index;
+        }
+        return names;
+    }
+
+    HKEY key_ = nullptr;
+};
+
+// The outcome of a search of an enumeration tree.
+struct SearchResult {
+    std::string text;     // the matching value, or "" when nothing matched
+    bool failed = false;  // a value could not be read as a string
+};
+
+// Two levels below root, in the registry's order: the first valueName that
+// matches. A key that does not open is passed over.
+template <class Matches>
+SearchResult searchTree(const std::string& root, const char* valueName, Matches matches) {
+    RegKey key;
+    if (!key.open(root)) {
+        return {};
+    }
+    for (const std::string& a : key.subkeyNames()) {
+        const std::string pathA = root + "\\" + a;
+        if (!key.open(pathA)) {
+            continue;
+        }
+        for (const std::string& b : key.subkeyNames()) {
+            RegKey leaf;
+            if (!leaf.open(pathA + "\\" + b) || !leaf.valueExists(valueName)) {
+                continue;
+            }
+            std::optional<std::string> text = leaf.readString(valueName);
+            if (!text) {
+                return {"", true};
+            }
+            if (matches(*text)) {
+                return {std::move(*text), false};
+            }
+        }
+    }
+    return {};
+}
+
+SearchResult searchPci(const std::string& root, const std::string& portName) {
+    const std::string target = "(" + portName + ")";
+    return searchTree(root, kPciValue, [&](const std::string& text) { return text.find(target) != std::string::npos; });
+}
+
+SearchResult searchModem(const std::string& root, const std::string& portName) {
+    return searchTree(root, kModemValue, [&](const std::string& text) { return text == portName; });
+}
+
+// True when the port belongs to a PCI device or a modem, and also when a
+// search failed: a port that cannot be examined is left out.
+bool excludedOrUnreadable(const std::string& portName) {
+    const SearchResult pci = searchPci(kPciRoot, portName);
+    if (pci.failed || !pci.text.empty()) {
+        return true;
+    }
+    const SearchResult modem = searchModem(kModemRoot, portName);
+    return modem.failed || !modem.text.empty();
+}
+
+}  // namespace
+
+std::string FindPciFriendlyName(const std::string& root, const std::string& portName) {
+    return searchPci(root, portName).text;
+}
+
+std::string FindModemPortName(const std::string& root, const std::string& portName) {
+    return searchModem(root, portName).text;
+}
+
+bool IsExcludedPort(const std::string& portName) {
+    return excludedOrUnreadable(portName);
+}
+
+std::vector<ComPortEntry> ListComPortEntries() {
+    std::vector<ComPortEntry> entries;
+    RegKey map;
+    if (!map.open(kSerialMapKey)) {
+        return entries;
+    }
+    for (const std::string& valueName : map.valueNames()) {
+        if (!IsSerialValueName(valueName)) {
+            continue;
+        }
+        const std::optional<std::string> portName = map.readString(valueName.c_str());
+        if (!portName || !portName->starts_with(kComPrefix)) {
+            continue;
+        }
+        if (IsExcludedPort(*portName)) {
+            continue;
+        }
+        const std::optional<std::int32_t> number = StrToInt(std::string_view(*portName).substr(kComPrefix.size()));
+        if (!number) {
+            continue;
+        }
+        ComPortEntry entry;
+        entry.number = *number;
+        entry.cableKind = CableKindForValueName(valueName);
+        entry.text = ComPortEntryText(*portName, entry.cableKind, "");
+        entry.devicePath = valueName;
+        entries.push_back(std::move(entry));
+    }
+    SortComPortEntries(entries);
+    return entries;
+}
+
+void ListComPorts(std::vector<std::string>& list) {
+    list.clear();
+    for (ComPortEntry& entry : ListComPortEntries()) {
+        list.push_back(std::move(entry.text));
+    }
+}
+
+}  // namespace ktrb

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "state/ProgramState.h"
+
+namespace ktrb {
+
+// The settings file keeps ComPortNo between runs: its whole content is the
+// decimal number, with no line end. Its name has no directory part, so it is
+// read and written in whatever directory is current at that moment.
+
+// productName + ".ini".
+std::string SettingsFileNameFor(std::string_view productName);
+
+// Reads state.SettingsFileName. False when it cannot be opened or read
+// (ComPortNo untouched); otherwise ComPortNo becomes the number of its first
+// line, or 1 when that is not a number, and the result is true.
+bool ReadSettings(ProgramState& state);
+
+// Replaces the settings file with the decimal ComPortNo. The new content is
+// written to a temporary file beside it and renamed over it, so the file is
+// never left empty or half-written. Fails silently.
+void WriteSettings(const ProgramState& state);
+
+// "COM Port:COM" and the decimal number: the main window's port label.
+std::string PortLabelText(std::int32_t portNo);
+
+// Answers whether COMn opens (the boot link's ProbePort).
+using PortProbe = std::function<bool(std::int32_t portNumber)>;
+
+inline constexpr std::int32_t kFirstProbedPort = 1;   // the start-up probe tries COM1 ...
+inline constexpr std::int32_t kLastProbedPort = 10;   // ... to COM10
+
+// The start-up port selection: ComPortNo from the settings file; when there
+// is none, the first of COM1 to COM10 that probe accepts (then written to the
+// file), else 0. Returns the port label text.
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe);
+
+}  // namespace ktrb

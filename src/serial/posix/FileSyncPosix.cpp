@@ -1,0 +1,11 @@
+#include "serial/AtomicFile.h"
+
+#include <unistd.h>
+
+namespace ktrb {
+
+bool FlushFileToDisk(std::FILE* file) {
+    return ::fsync(::fileno(file)) == 0;
+}
+
+}  // namespace ktrb

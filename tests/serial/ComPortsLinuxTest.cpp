@@ -1,0 +1,137 @@
+// Port discovery over fake sysfs trees, old (before 6.5) and new kernel layouts.
+#include "serial/ComPorts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "serial/FakeSysfs.h"
+
+namespace ktrb {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakeSysfs;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+
+class ComPortsLinux : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    FakeSysfs sysfs{scratch.path() / "sys"};
+    std::string devRoot = (scratch.path() / "dev").string();
+    ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.root().string()};
+    ScopedEnv devEnv{"KTRB583_DEV_ROOT", devRoot};
+
+    std::vector<std::string> list() {
+        std::vector<std::string> entries{"left over"};
+        ListComPorts(entries);
+        return entries;
+    }
+    std::string entry(const std::string& com, const std::string& suffix, const std::string& node) {
+        return com + suffix + "   [" + devRoot + "/" + node + "]";
+    }
+};
+
+TEST_F(ComPortsLinux, NoTtyClassGivesAnEmptyList) {
+    ScopedEnv missing{"KTRB583_SYSFS_ROOT", (scratch.path() / "nowhere").string()};
+    EXPECT_THAT(list(), IsEmpty());
+}
+
+// A typical PC of an older kernel: four 8250 slots of which two have a UART,
+// an FTDI cable, a CDC-ACM cable, a WWAN modem, a PCI serial card, and ttys
+// that belong to no family or have no device.
+TEST_F(ComPortsLinux, OldLayoutKeepsRealPortsWithTheirCableKinds) {
+    sysfs.legacy8250("ttyS0", "4");
+    sysfs.legacy8250("ttyS1", "4");
+    sysfs.legacy8250("ttyS2", "0");
+    sysfs.legacy8250("ttyS3", "0");
+    sysfs.legacy8250("ttyS9", "4");
+    sysfs.pciSerial("ttyS4", "0000:00:16.3", false);
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    sysfs.usbAcm("ttyACM0", "1-1");
+    sysfs.usbSerial("ttyUSB1", "1-3", "option", "option1", 2);
+    sysfs.usbSerial("ttyUSB2", "1-4", "pl2303", "pl2303");
+    sysfs.tty("tty0", "");
+    sysfs.tty("console", "");
+    sysfs.tty("rfcomm0", "");
+    sysfs.tty("ttyS40", "platform/serial8250");  // beyond the family's block
+
+    EXPECT_THAT(list(), ElementsAre(entry("COM1", "", "ttyS0"), entry("COM2", "", "ttyS1"),
+                                    entry("COM10", "", "ttyS9"), entry("COM33", "   (VMQ-42)", "ttyUSB0"),
+                                    entry("COM35", "", "ttyUSB2"), entry("COM65", "   (VMQ-40)", "ttyACM0")));
+}
+
+TEST_F(ComPortsLinux, NewLayoutWalksPastTheSerialBaseDevices) {
+    sysfs.modern8250("ttyS0", 0, "4");
+    sysfs.modern8250("ttyS1", 1, "0");
+    sysfs.pciSerial("ttyS4", "0000:00:16.3", true);
+    sysfs.usbAcm("ttyACM1", "1-5");
+
+    EXPECT_THAT(list(), ElementsAre(entry("COM1", "", "ttyS0"), entry("COM66", "   (VMQ-40)", "ttyACM1")));
+}
+
+TEST_F(ComPortsLinux, EntriesCarryNumberCableKindPathAndDriver) {
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    sysfs.modern8250("ttyS0", 0, "4");
+
+    const std::vector<ComPortEntry> entries = ListComPortEntries();
+    ASSERT_EQ(entries.size(), 2U);
+    EXPECT_EQ(entries[0].number, 1);
+    EXPECT_EQ(entries[0].cableKind, CableKind::None);
+    EXPECT_EQ(entries[0].driver, "serial8250");
+    EXPECT_EQ(entries[1].number, 33);
+    EXPECT_EQ(entries[1].text, entry("COM33", "   (VMQ-42)", "ttyUSB0"));
+    EXPECT_EQ(entries[1].cableKind, CableKind::Vmq42);
+    EXPECT_EQ(entries[1].devicePath, devRoot + "/ttyUSB0");
+    EXPECT_EQ(entries[1].driver, "ftdi_sio");
+}
+
+TEST_F(ComPortsLinux, ModemDriversAreLeftOut) {
+    sysfs.usbSerial("ttyUSB0", "1-2", "option", "option1");
+    sysfs.usbSerial("ttyUSB1", "1-3", "qcserial", "qcserial");
+    sysfs.usbSerial("ttyUSB2", "1-4", "sierra", "sierra");
+    sysfs.usbSerial("ttyUSB3", "1-6", "ftdi_sio", "ftdi_sio");
+
+    EXPECT_THAT(list(), ElementsAre(entry("COM36", "   (VMQ-42)", "ttyUSB3")));
+}
+
+TEST_F(ComPortsLinux, TheSearchesNameThePciDeviceAndTheModemPort) {
+    sysfs.pciSerial("ttyS4", "0000:00:16.3", true);
+    sysfs.usbSerial("ttyUSB1", "1-3", "option", "option1", 2);
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    const std::string root = sysfs.root().string();
+
+    EXPECT_EQ(FindPciFriendlyName(root, "COM5"), "0000:00:16.3");
+    EXPECT_EQ(FindPciFriendlyName(root, "COM33"), "");
+    EXPECT_EQ(FindModemPortName(root, "COM34"), "COM34");
+    EXPECT_EQ(FindModemPortName(root, "COM33"), "");
+    EXPECT_TRUE(IsExcludedPort("COM5"));
+    EXPECT_TRUE(IsExcludedPort("COM34"));
+    EXPECT_FALSE(IsExcludedPort("COM33"));
+    EXPECT_FALSE(IsExcludedPort("COM7"));    // absent
+    EXPECT_FALSE(IsExcludedPort("LPT1"));
+}
+
+// Opening a port toggles DTR and RTS, which can reset the radio: listing
+// must not even open the device nodes.
+TEST_F(ComPortsLinux, ListingOpensNoDeviceNode) {
+    sysfs.legacy8250("ttyS0", "4");
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    FakeSysfs::write(devRoot + "/ttyS0", "");
+    FakeSysfs::write(devRoot + "/ttyUSB0", "");
+    const int watcher = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, devRoot.c_str(), IN_OPEN), 0);
+
+    EXPECT_EQ(list().size(), 2U);
+
+    char events[4096];
+    EXPECT_EQ(::read(watcher, events, sizeof events), -1) << "a device node was opened";
+    ::close(watcher);
+}
+
+}  // namespace
+}  // namespace ktrb

@@ -1,0 +1,211 @@
+#include "serial/Settings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "serial/FakeSysfs.h"
+
+namespace ktrb {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::ScratchDir;
+
+constexpr const char* kFileName = "KTRB583.ini";
+
+// Runs each case in a fresh current directory, with the bare file name the
+// program uses.
+class Settings : public ::testing::Test {
+protected:
+    Settings() : previousDir_(fs::current_path()) {
+        fs::current_path(scratch.path());
+        state.SettingsFileName = kFileName;
+    }
+    ~Settings() override { fs::current_path(previousDir_); }
+
+    static void writeFile(const std::string& content) {
+        std::ofstream(kFileName, std::ios::binary) << content;
+    }
+    static std::string fileContent() {
+        std::ifstream in(kFileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Everything in the directory, to see that no temporary file is left.
+    std::vector<std::string> directoryNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(scratch.path())) {
+            names.push_back(e.path().filename().string());
+        }
+        return names;
+    }
+
+    // A probe that answers true for the listed ports and records each call.
+    PortProbe probeOpening(std::vector<std::int32_t> opening) {
+        return [this, opening](std::int32_t n) {
+            probed.push_back(n);
+            return std::find(opening.begin(), opening.end(), n) != opening.end();
+        };
+    }
+
+    ScratchDir scratch;
+    ProgramState state;
+    std::vector<std::int32_t> probed;
+
+private:
+    fs::path previousDir_;
+};
+
+TEST_F(Settings, FileNameIsTheProductNameWithIni) {
+    EXPECT_EQ(SettingsFileNameFor("KTRB583"), "KTRB583.ini");
+}
+
+TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt) {
+    const std::string label = SelectStartupPort(state, probeOpening({4, 6}));
+
+    EXPECT_EQ(state.ComPortNo, 4);
+    EXPECT_EQ(fileContent(), "4");
+    EXPECT_EQ(label, "COM Port:COM4");
+    EXPECT_THAT(probed, ElementsAre(1, 2, 3, 4));
+}
+
+TEST_F(Settings, FirstRunWithoutAnyPortWritesNothing) {
+    state.ComPortNo = 9;
+    const std::string label = SelectStartupPort(state, probeOpening({11}));
+
+    EXPECT_EQ(state.ComPortNo, 0);
+    EXPECT_EQ(label, "COM Port:COM0");
+    EXPECT_THAT(probed, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+    EXPECT_THAT(directoryNames(), IsEmpty());
+}
+
+// A file that exists suppresses the probe, whatever it holds, and is not rewritten.
+TEST_F(Settings, AnExistingFileDecidesWithoutProbing) {
+    struct Case {
+        std::string content;
+        std::int32_t port;
+    };
+    const Case cases[] = {
+        {"7", 7},              // even when COM7 does not exist
+        {"0", 0},
+        {"-3", -3},
+        {"$0C", 12},
+        {"0x1f", 31},
+        {"  8", 8},
+        {"12\r\n", 12},        // a line end ends the first line
+        {"5\nabc", 5},         // only the first line counts
+        {"", 1},               // no number: port 1
+        {"abc", 1},
+        {"12 ", 1},
+        {"+", 1},
+        {"$", 1},
+        {"2147483648", 1},     // too large
+        {"2147483647", 2147483647},
+        {"$FFFFFFFF", -1},
+    };
+    for (const Case& c : cases) {
+        writeFile(c.content);
+        state.ComPortNo = 99;
+        probed.clear();
+        const std::string label = SelectStartupPort(state, probeOpening({1, 2, 3}));
+        EXPECT_EQ(state.ComPortNo, c.port) << '"' << c.content << '"';
+        EXPECT_EQ(label, PortLabelText(c.port));
+        EXPECT_THAT(probed, IsEmpty()) << '"' << c.content << '"';
+        EXPECT_EQ(fileContent(), c.content);
+    }
+}
+
+TEST_F(Settings, MissingFileReadsAsFalseAndLeavesThePort) {
+    state.ComPortNo = 42;
+    EXPECT_FALSE(ReadSettings(state));
+    EXPECT_EQ(state.ComPortNo, 42);
+}
+
+// A settings "file" that opens but cannot be read (here a directory) counts
+// as unreadable: the probe runs, and writing over it fails silently.
+TEST_F(Settings, AFileThatCannotBeReadCountsAsMissing) {
+    fs::create_directory(kFileName);
+    state.ComPortNo = 42;
+    EXPECT_FALSE(ReadSettings(state));
+    EXPECT_EQ(state.ComPortNo, 42);
+
+    SelectStartupPort(state, probeOpening({2}));
+    EXPECT_EQ(state.ComPortNo, 2);
+    EXPECT_TRUE(fs::is_directory(kFileName));
+    EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
+}
+
+TEST_F(Settings, WriteReplacesTheFileWithTheBareDecimal) {
+    const std::int32_t cases[] = {4, 0, -12, 160, INT_MAX, INT_MIN};
+    for (std::int32_t port : cases) {
+        writeFile("123456789\r\n");
+        state.ComPortNo = port;
+        WriteSettings(state);
+        EXPECT_EQ(fileContent(), std::to_string(port));
+        EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
+    }
+}
+
+TEST_F(Settings, TheFileNameIsResolvedInTheCurrentDirectory) {
+    fs::create_directory("firmware");
+    state.ComPortNo = 5;
+    WriteSettings(state);
+    fs::current_path("firmware");
+    state.ComPortNo = 6;
+    WriteSettings(state);
+
+    EXPECT_EQ(fileContent(), "6");
+    fs::current_path("..");
+    EXPECT_EQ(fileContent(), "5");
+}
+
+// Restores the file size limit and the SIGXFSZ disposition.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = nullptr;
+};
+
+// A write that fails half-way (a full disk; here a file size limit, which
+// binds root too) leaves the old file as it was and no temporary file.
+TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
+    writeFile("12");
+    state.ComPortNo = 7;
+    {
+        FileSizeLimit noRoom(0);
+        WriteSettings(state);
+    }
+    EXPECT_EQ(fileContent(), "12");
+    EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
+    ProgramState reread;
+    reread.SettingsFileName = kFileName;
+    EXPECT_TRUE(ReadSettings(reread));
+    EXPECT_EQ(reread.ComPortNo, 12);
+}
+
+}  // namespace
+}  // namespace ktrb
