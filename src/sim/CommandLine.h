@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/SimulatedRadio.h"
+
+namespace ktrb::sim {
+
+// ktrb583-sim's options as typed; an empty text is an option not given.
+struct CommandLine {
+    std::string link;
+    std::string syncRates;         // "9600,4800"
+    bool silent = false;
+    std::string badE6;            // a byte: "0x3F" or "63"
+    std::string nakBlock;         // a block number
+    std::string unplugAfterBlock; // a block number
+    std::string ackError;         // "CMD:CODE", two bytes
+    std::string slow40;           // seconds
+    std::string noise;            // a byte count
+    bool lineRate = false;
+    std::string sessions;         // attempts to serve
+    std::string dump;             // file for the flash
+    std::string report;           // file for the JSON summary
+};
+
+// A byte written in decimal or, after "0x" or "0X", in hexadecimal.
+std::optional<std::uint8_t> ParseByte(const std::string& text);
+// A whole decimal number from minimum to maximum, or "0x" and hexadecimal digits.
+std::optional<int> ParseInt(const std::string& text, int minimum, int maximum);
+
+// Checks every value; on failure error says which option and why.
+bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string& error);
+
+}  // namespace ktrb::sim
