@@ -1,1 +1,123 @@
-// (to be written)
+#include "radio/BootLink.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ktrb {
+
+namespace {
+
+constexpr std::int32_t kByteSize = 8;          // data bits of both ways of opening
+constexpr std::int32_t kParityNone = 0;        // parity code: none
+constexpr std::int32_t kLinkStopBits = 0;      // stop-bits code of the link: one
+constexpr std::int32_t kProbeStopBits = 2;     // stop-bits code of the probe: two
+constexpr std::int32_t kProbeRate = 4800;      // bit rate of the probe
+constexpr const char* kComPrefix = "COM";      // port names are "COM" and the number
+
+std::string comName(std::int32_t number)
+{
+    return kComPrefix + std::to_string(number);
+}
+
+}  // namespace
+
+BootLink::BootLink(ProgramState& state, Host& host) : state_(state), host_(host) {}
+
+BootLink::~BootLink()
+{
+    CloseBootLink();
+}
+
+bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
+{
+    // At most one link: a link still open is closed before another is made.
+    CloseBootLink();
+    auto driver = std::make_unique<TCRsDrv>();
+    driver->SetBaudRate(rate);
+    driver->SetParity(kParityNone);
+    driver->SetByteSize(kByteSize);
+    driver->SetStopBits(stopBits);
+    driver->Trace = trace_;
+    state_.LinkPortName = portName;
+    lastOpenError_.clear();
+    if (driver->Open(portName) != 0) {
+        lastOpenError_ = driver->LastError;
+        if (!driver->SystemError.empty()) {
+            lastOpenError_ += ": " + driver->SystemError;
+        }
+        return false;  // the failed driver holds nothing and goes away here
+    }
+    rsDrv_ = std::move(driver);
+    return true;
+}
+
+bool BootLink::OpenBootLink(std::int32_t rate)
+{
+    const std::string portName = portOverride_.empty() ? comName(state_.ComPortNo) : portOverride_;
+    return openDriver(rate, kLinkStopBits, portName);
+}
+
+void BootLink::CloseBootLink()
+{
+    if (rsDrv_) {
+        rsDrv_->Close();
+        rsDrv_.reset();
+    }
+}
+
+bool BootLink::ProbePort(std::int32_t portNumber)
+{
+    if (!openDriver(kProbeRate, kProbeStopBits, comName(portNumber))) {
+        return false;
+    }
+    CloseBootLink();
+    return true;
+}
+
+std::int32_t BootLink::WaitReply(TCRsDrv& driver, std::uint8_t* buffer, std::int32_t count)
+{
+    if (count < 1 || count > kScratchSize) {
+        return kReplyFailed;  // no caller asks for that; never overrun the scratch
+    }
+    std::array<std::uint8_t, kScratchSize> scratch{};  // zeros at the start of each wait
+    std::int32_t received = 0;
+    std::int32_t result = kReplyOk;
+
+    state_.ReplyTimedOut = false;
+    host_.SetTimerComEnabled(true);
+    while (!state_.StopFlag) {
+        // Ask for the whole count each time, never beyond the scratch.
+        const auto wanted = static_cast<std::uint32_t>(std::min(count, kScratchSize - received));
+        std::uint32_t got = 0;
+        if (driver.Receive(wanted, scratch.data() + received, got) != 0) {
+            result = kReplyFailed;
+            break;
+        }
+        // Bytes read in the poll that sees the tick are dropped with the rest.
+        if (state_.ReplyTimedOut) {
+            result = kReplyTimedOut;
+            break;
+        }
+        if (got == 0) {
+            if (waitForInput_) {
+                driver.WaitForInput(kIdlePollMs);
+            } else {
+                host_.Sleep(kIdlePollMs);
+            }
+        } else {
+            host_.SetTimerComEnabled(false);
+            received += static_cast<std::int32_t>(got);
+            if (received >= count) {
+                std::memcpy(buffer, scratch.data(), static_cast<std::size_t>(count));  // the rest is dropped
+                break;
+            }
+            host_.SetTimerComEnabled(true);  // a fresh interval for the next piece
+        }
+        host_.ProcessMessages();
+    }
+    host_.SetTimerComEnabled(false);
+    return result;
+}
+
+}  // namespace ktrb

@@ -1,0 +1,370 @@
+// The POSIX serial driver on real ptys, with the test as the far end.
+
+#include "serial/TCRsDrv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <memory>
+
+#include "serial/PtyPeer.h"
+
+namespace ktrb {
+namespace {
+
+using test::Bytes;
+using test::Pattern;
+using test::PtyPeer;
+using test::TempDevRoot;
+
+// Records the size of every chunk the driver hands to the port.
+class ChunkTrace : public ByteTrace {
+public:
+    void OnSent(const std::uint8_t*, std::size_t count, std::uint32_t) override { sent.push_back(count); }
+    void OnReceived(const std::uint8_t*, std::size_t count, std::uint32_t) override { received.push_back(count); }
+    std::vector<std::size_t> sent;
+    std::vector<std::size_t> received;
+};
+
+// Names parameterised cases by their label.
+constexpr auto LabelOf = [](const auto& param) { return std::string(param.param.label); };
+
+// A pty behind COM33 (ttyUSB0) in a private device root.
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override { peer.LinkAs(root.node("ttyUSB0")); }
+
+    // Opens COM33 with the given line settings, as the boot link does.
+    std::unique_ptr<TCRsDrv> OpenPort(std::int32_t rate = 9600, std::int32_t stopBits = 0)
+    {
+        auto driver = std::make_unique<TCRsDrv>();
+        driver->SetBaudRate(rate);
+        driver->SetByteSize(8);
+        driver->SetParity(0);
+        driver->SetStopBits(stopBits);
+        EXPECT_EQ(driver->Open("COM33"), 0) << driver->LastError << ": " << driver->SystemError;
+        return driver;
+    }
+
+    TempDevRoot root;
+    PtyPeer peer;
+};
+
+// --- Opening -----------------------------------------------------------------
+
+struct BadName {
+    const char* label;
+    std::string name;
+};
+
+class OpenFailureTest : public DriverTest, public ::testing::WithParamInterface<BadName> {};
+
+// Every name that reaches no port fails the same way and leaves a driver on
+// which every operation fails without touching any descriptor.
+TEST_P(OpenFailureTest, FailsWithPortOpenErrorAndInvalidHandle)
+{
+    std::string name = GetParam().name;
+    if (name == "<regular file>") {
+        name = root.node("plainfile");
+        std::ofstream(name) << "not a tty";
+    }
+    TCRsDrv driver;
+    EXPECT_EQ(driver.Open(name), 1);
+    EXPECT_EQ(driver.LastError, "Port Open Error");
+    EXPECT_FALSE(driver.SystemError.empty());
+    EXPECT_EQ(driver.Handle, TCRsDrv::kInvalidHandle);
+    EXPECT_EQ(driver.PortName, name);
+    EXPECT_FALSE(driver.IsOpen());
+
+    const std::uint8_t byte = 0x55;
+    EXPECT_EQ(driver.Send(&byte, 1), 1);
+    EXPECT_EQ(driver.LastError, "Invalid Handle Error");
+    EXPECT_EQ(driver.InQueueCount(), -1);
+    EXPECT_EQ(driver.LastError, "Invalid Handle Error");
+    std::uint8_t buffer[4] = {};
+    std::uint32_t readCount = 99;
+    EXPECT_EQ(driver.Receive(4, buffer, readCount), 1);
+    EXPECT_EQ(readCount, 0u);
+    EXPECT_EQ(driver.LastError, "Invalid Handle Error");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OpenFailureTest,
+    ::testing::Values(BadName{"NoNodeBehindNumber", "COM34"},        // ttyUSB1: nothing there
+                      BadName{"NumberZero", "COM0"},
+                      BadName{"BeyondTheTable", "COM161"},
+                      BadName{"LeadingZero", "COM033"},
+                      BadName{"LongerThanElevenCharacters", "COM000000033"},
+                      BadName{"NotAComName", "ttyUSB0"},
+                      BadName{"Empty", ""},
+                      BadName{"MissingAbsolutePath", "/nonexistent/ttyUSB0"},
+                      BadName{"NotATerminal", "<regular file>"}),
+    LabelOf);
+
+TEST_F(DriverTest, OpensAnAbsolutePathAsItStands)
+{
+    TCRsDrv driver;
+    ASSERT_EQ(driver.Open(peer.slavePath()), 0) << driver.SystemError;
+    EXPECT_TRUE(driver.LastError.empty());
+    EXPECT_GE(driver.Handle, 0);
+}
+
+TEST_F(DriverTest, APortInUseDoesNotOpenUntilItsHolderClosesIt)
+{
+    auto holder = OpenPort();
+    TCRsDrv second;
+    EXPECT_EQ(second.Open("COM33"), 1);
+    EXPECT_EQ(second.LastError, "Port Open Error");
+    EXPECT_EQ(second.Handle, TCRsDrv::kInvalidHandle);
+
+    holder->Close();  // releases the lock and the exclusive mode
+    EXPECT_EQ(second.Open("COM33"), 0) << second.SystemError;
+}
+
+TEST_F(DriverTest, ADestroyedDriverReleasesItsPort)
+{
+    OpenPort().reset();
+    TCRsDrv next;
+    EXPECT_EQ(next.Open("COM33"), 0) << next.SystemError;
+}
+
+TEST_F(DriverTest, AFailedSettingReleasesThePortAgain)
+{
+    TCRsDrv driver;
+    driver.SetBaudRate(12345);
+    EXPECT_EQ(driver.Open("COM33"), 1);
+    EXPECT_EQ(driver.LastError, "SetCommState Error");
+    EXPECT_FALSE(driver.IsOpen());
+    EXPECT_EQ(driver.InQueueCount(), -1);
+
+    TCRsDrv next;
+    EXPECT_EQ(next.Open("COM33"), 0) << next.SystemError;
+}
+
+// --- Line settings -------------------------------------------------------------
+
+struct LineCase {
+    const char* label;
+    std::int32_t rate;
+    speed_t speed;
+    std::int32_t parity;
+    std::int32_t stopBits;
+    bool twoStopBits;
+};
+
+class LineSettingsTest : public DriverTest, public ::testing::WithParamInterface<LineCase> {};
+
+// The slave starts out cooked and with flow control on: the driver must set
+// every flag itself, and the far end must see the fields' values. (A pty
+// always reports 8 data bits without parity, so those two cannot be seen.)
+TEST_P(LineSettingsTest, FarEndSeesTheFieldsAndARawLine)
+{
+    termios cooked = peer.SlaveSettings();
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cooked.c_iflag |= IXON | IXOFF | IXANY | ICRNL | ISTRIP;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_cflag |= CRTSCTS | CSTOPB;
+    cooked.c_cflag &= ~(CLOCAL | CREAD);
+    cooked.c_cc[VMIN] = 1;
+    cooked.c_cc[VTIME] = 5;
+    peer.SetSlaveSettings(cooked);
+
+    const LineCase& line = GetParam();
+    TCRsDrv driver;
+    driver.SetBaudRate(line.rate);
+    driver.SetByteSize(8);
+    driver.SetParity(line.parity);
+    driver.SetStopBits(line.stopBits);
+    ASSERT_EQ(driver.Open("COM33"), 0) << driver.LastError << ": " << driver.SystemError;
+
+    const termios tio = peer.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&tio), line.speed);
+    EXPECT_EQ(cfgetispeed(&tio), line.speed);
+    EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, line.twoStopBits);
+    EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), tcflag_t{CLOCAL | CREAD});
+    EXPECT_EQ(tio.c_cflag & CRTSCTS, tcflag_t{0});
+    EXPECT_EQ(tio.c_iflag, tcflag_t{0});
+    EXPECT_EQ(tio.c_oflag & OPOST, tcflag_t{0});
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t{0});
+    EXPECT_EQ(tio.c_cc[VMIN], 0);
+    EXPECT_EQ(tio.c_cc[VTIME], 0);
+
+    // A setter on an open driver waits for the next Open.
+    driver.SetBaudRate(38400);
+    const termios after = peer.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&after), line.speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LineSettingsTest,
+                         ::testing::Values(LineCase{"Link9600OneStopBit", 9600, B9600, 0, 0, false},
+                                           LineCase{"Probe4800TwoStopBits", 4800, B4800, 0, 2, true},
+                                           LineCase{"OneAndAHalfIsTwo", 2400, B2400, 0, 1, true},
+                                           LineCase{"OnlyLowBytesCount", 38400, B38400, 256, 258, true},
+                                           LineCase{"OnlyLowBytesCountOneStopBit", 19200, B19200, 0, 512, false},
+                                           LineCase{"EvenParityAccepted", 9600, B9600, 2, 0, false},
+                                           LineCase{"MarkParityAccepted", 9600, B9600, 3, 0, false}),
+                         LabelOf);
+
+struct RefusedCase {
+    const char* label;
+    std::int32_t rate;
+    std::uint8_t byteSize;
+    std::int32_t parity;
+    std::int32_t stopBits;
+};
+
+class RefusedSettingsTest : public DriverTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedSettingsTest, FailsWithSetCommStateError)
+{
+    const RefusedCase& c = GetParam();
+    TCRsDrv driver;
+    driver.SetBaudRate(c.rate);
+    driver.SetByteSize(c.byteSize);
+    driver.SetParity(c.parity);
+    driver.SetStopBits(c.stopBits);
+    EXPECT_EQ(driver.Open("COM33"), 1);
+    EXPECT_EQ(driver.LastError, "SetCommState Error");
+    EXPECT_FALSE(driver.SystemError.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, RefusedSettingsTest,
+                         ::testing::Values(RefusedCase{"UnsupportedRate", 12345, 8, 0, 0},
+                                           RefusedCase{"ZeroRate", 0, 8, 0, 0},
+                                           RefusedCase{"NineDataBits", 9600, 9, 0, 0},
+                                           RefusedCase{"ParityFive", 9600, 8, 5, 0},
+                                           RefusedCase{"StopBitsThree", 9600, 8, 0, 3}),
+                         LabelOf);
+
+// --- Sending -------------------------------------------------------------------
+
+TEST_F(DriverTest, SendWritesLargeDataCompleteInChunksOf2048)
+{
+    auto driver = OpenPort();
+    ChunkTrace trace;
+    driver->Trace = &trace;
+    const Bytes data = Pattern(5000, 7);
+    auto arrived = std::async(std::launch::async, [this] { return peer.Read(5000); });
+
+    ASSERT_EQ(driver->Send(data.data(), static_cast<std::uint32_t>(data.size())), 0) << driver->LastError;
+    EXPECT_TRUE(driver->LastError.empty());
+    EXPECT_EQ(arrived.get(), data);
+    EXPECT_EQ(trace.sent, (std::vector<std::size_t>{2048, 2048, 904}));
+}
+
+TEST_F(DriverTest, SendOfNothingWritesNothing)
+{
+    auto driver = OpenPort();
+    const std::uint8_t byte = 0xAA;
+    EXPECT_EQ(driver->Send(&byte, 0), 0);
+    EXPECT_TRUE(driver->LastError.empty());
+    EXPECT_TRUE(peer.Read(1, std::chrono::milliseconds(50)).empty());
+}
+
+// --- Receiving -----------------------------------------------------------------
+
+struct ReceiveCase {
+    const char* label;
+    std::size_t waiting;   // bytes the peer has sent
+    std::uint32_t count;   // bytes asked for
+    std::uint32_t expected;
+};
+
+class ReceiveCountTest : public DriverTest, public ::testing::WithParamInterface<ReceiveCase> {};
+
+// Receive hands over what is there, up to the count and at most 2048 bytes, and
+// leaves the rest queued.
+TEST_P(ReceiveCountTest, ReadsWhatWaitsUpToTheCountAndTheQueueSize)
+{
+    const ReceiveCase& c = GetParam();
+    auto driver = OpenPort();
+    const Bytes sent = Pattern(c.waiting, 1);
+    if (!sent.empty()) {
+        peer.Deliver(sent);
+    }
+    ASSERT_EQ(driver->InQueueCount(), static_cast<std::int32_t>(c.waiting));
+
+    Bytes buffer(std::max<std::size_t>(c.count, 1) + 16, 0xEE);
+    std::uint32_t readCount = 12345;
+    ASSERT_EQ(driver->Receive(c.count, buffer.data(), readCount), 0) << driver->LastError;
+    EXPECT_EQ(readCount, c.expected);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + c.expected, buffer.begin()));
+    EXPECT_EQ(buffer[c.expected], 0xEE) << "wrote beyond what it read";
+    EXPECT_EQ(driver->InQueueCount(), static_cast<std::int32_t>(c.waiting - c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ReceiveCountTest,
+                         ::testing::Values(ReceiveCase{"NothingWaiting", 0, 5, 0},
+                                           ReceiveCase{"FewerThanAsked", 3, 10, 3},
+                                           ReceiveCase{"MoreThanAsked", 2, 1, 1},
+                                           ReceiveCase{"CountZeroReadsNothing", 4, 0, 0},
+                                           ReceiveCase{"NeverMoreThan2048", 2500, 3000, 2048}),
+                         LabelOf);
+
+TEST_F(DriverTest, OpenDiscardsInputThatWaitedBeforeIt)
+{
+    peer.MakeSlaveRaw();
+    peer.Deliver(Pattern(10));
+    auto driver = OpenPort();
+    EXPECT_EQ(driver->InQueueCount(), 0);
+}
+
+TEST_F(DriverTest, PurgeInputDiscardsWaitingInput)
+{
+    auto driver = OpenPort();
+    peer.Deliver(Pattern(10));
+    driver->PurgeInput();
+    EXPECT_EQ(driver->InQueueCount(), 0);
+}
+
+TEST_F(DriverTest, ReceivedBytesReachTheTrace)
+{
+    auto driver = OpenPort();
+    ChunkTrace trace;
+    driver->Trace = &trace;
+    peer.Deliver(Pattern(6));
+    std::uint8_t buffer[16];
+    std::uint32_t readCount = 0;
+    ASSERT_EQ(driver->Receive(16, buffer, readCount), 0);
+    EXPECT_EQ(trace.received, (std::vector<std::size_t>{6}));
+}
+
+TEST_F(DriverTest, WaitForInputTellsWhetherBytesArrived)
+{
+    auto driver = OpenPort();
+    EXPECT_FALSE(driver->WaitForInput(1));
+    auto later = std::async(std::launch::async, [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peer.Write({0x06});
+    });
+    EXPECT_TRUE(driver->WaitForInput(5000));
+    later.get();
+    EXPECT_EQ(driver->InQueueCount(), 1);
+}
+
+// --- A port that goes away -----------------------------------------------------
+
+// The cable is pulled (the pty master closes): every poll must fail rather
+// than report an empty queue for ever.
+TEST_F(DriverTest, APulledCableIsAFailureNotAnEmptyQueue)
+{
+    auto driver = OpenPort();
+    peer.CloseMaster();
+
+    std::uint8_t buffer[8];
+    std::uint32_t readCount = 99;
+    EXPECT_EQ(driver->Receive(8, buffer, readCount), 1);
+    EXPECT_EQ(readCount, 0u);
+    EXPECT_FALSE(driver->LastError.empty());
+    EXPECT_EQ(driver->InQueueCount(), -1);
+    EXPECT_TRUE(driver->WaitForInput(5000)) << "a dead port must not make a waiter sleep";
+
+    const std::uint8_t byte = 0x55;
+    EXPECT_EQ(driver->Send(&byte, 1), 1);
+    EXPECT_EQ(driver->LastError.rfind("WriteFile Error [", 0), 0u) << driver->LastError;
+    driver->Close();  // must not hang or throw on a dead port
+}
+
+}  // namespace
+}  // namespace ktrb
