@@ -20,6 +20,20 @@ ProgramBlock BuildProgramBlock(const MemoryImage& image, std::int32_t block)
     return bytes;
 }
 
+std::int32_t CheckedLastBlockNumber(const ImageFile& file, const std::string& fileName)
+{
+    const std::int32_t lastBlock = file.LastBlockNumber();
+    if (lastBlock < 0 || lastBlock >= kBlockCount) {
+        // A data record without data bytes may name any address; its block
+        // would lie outside the image, and no block may be read from there.
+        char text[96];
+        std::snprintf(text, sizeof text, "the last data record (address 0x%X) lies outside the 512 KiB image",
+                      static_cast<unsigned>(file.lastRecordAddress));
+        throw ImageError(fileName, 0, text);
+    }
+    return lastBlock;
+}
+
 std::string FormatPcSum(std::uint32_t sum)
 {
     char text[40];
@@ -33,11 +47,7 @@ std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
     ProgramState& state = exchanges.State();
     ui.PrepareProgressBar();
     const ImageFile file = ReadImageFile(state.SelectedFile, state);
-    const std::int32_t lastBlock = file.LastBlockNumber();
-    if (lastBlock >= static_cast<std::int32_t>(kImageSize / kBlockSize)) {
-        // The reader keeps records inside the image; never read past it.
-        throw ImageError(state.SelectedFile, 0, "the last data record ends outside the 512 KiB image");
-    }
+    const std::int32_t lastBlock = CheckedLastBlockNumber(file, state.SelectedFile);
     ui.SetProgressMaximum(lastBlock);
     state.PcSumText = FormatPcSum(SumImage(*file.image));
     state.StopFlag = false;

@@ -12,6 +12,7 @@ namespace ktrb {
 
 constexpr std::uint8_t kCmdProgram = 0x50;         // first byte of a programming block and of the end block
 constexpr std::uint32_t kBlockSize = 128;          // image bytes per programming block
+constexpr std::int32_t kBlockCount = 4096;        // blocks in the 512 KiB image
 constexpr std::size_t kProgramBlockLength = 134;   // command, 4 address bytes, 128 data bytes, sum byte
 constexpr std::array<std::uint8_t, 6> kEndBlock{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4};  // address 0xFFFFFFFF
 
@@ -21,6 +22,10 @@ using ProgramBlock = std::array<std::uint8_t, kProgramBlockLength>;
 // block address b x 128 most significant byte first, the 128 image bytes
 // there, and the sum byte that makes all 134 bytes add up to 0.
 ProgramBlock BuildProgramBlock(const MemoryImage& image, std::int32_t block);
+
+// The file's last block number, 0..4095; throws ImageError when the last
+// data record lies outside the image.
+std::int32_t CheckedLastBlockNumber(const ImageFile& file, const std::string& fileName);
 
 // "CHECKSUM\r\n        %8.8X (PC)".
 std::string FormatPcSum(std::uint32_t sum);

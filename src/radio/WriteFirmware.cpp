@@ -76,7 +76,8 @@ bool WriteProcedure::fileReadable()
     ProgramState scratch = link_.state();
     scratch.KeyIndex = 0;
     try {
-        (void)ReadImageFile(scratch.SelectedFile, scratch);
+        const ImageFile file = ReadImageFile(scratch.SelectedFile, scratch);
+        (void)CheckedLastBlockNumber(file, scratch.SelectedFile);
         return true;
     } catch (const std::exception& e) {
         fileError_ = e.what();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ktrb::test {
+
+// A plain S-record firmware text and the memory image it stands for.
+struct Firmware {
+    std::string text;
+    std::vector<std::uint8_t> image;  // 512 KiB
+    std::uint32_t sum = 0;
+    int lastBlock = 0;
+};
+
+// Header lines, an S0 record, pseudo-random data in S2 records of 32 bytes
+// from address 0 up to `bytes` (with a gap of 0xFF in the middle when
+// `withGap`), and an S8 end record.
+Firmware MakeFirmware(std::uint32_t bytes, std::uint32_t seed = 1, bool withGap = true);
+
+// A unique temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& content) const;  // returns the full path
+
+private:
+    std::string path_;
+};
+
+}  // namespace ktrb::test

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/Firmware.h"
+#include "e2e/RecordingUi.h"
+#include "radio/BootLink.h"
+#include "radio/PollingHost.h"
+#include "radio/WriteFirmware.h"
+#include "serial/TCRsDrv.h"
+
+namespace ktrb::test {
+
+// A PollingHost that writes down the sleeps and the TimerCom intervals.
+class RecordingHost : public Host {
+public:
+    RecordingHost(ProgramState& state, double timeScale) : inner(state, timeScale) {}
+
+    void ProcessMessages() override
+    {
+        ++dispatches;
+        inner.ProcessMessages();
+    }
+    void Sleep(int milliseconds) override
+    {
+        sleeps.push_back(milliseconds);
+        inner.Sleep(milliseconds);
+    }
+    void SetTimerComInterval(int milliseconds) override
+    {
+        intervals.push_back(milliseconds);
+        inner.SetTimerComInterval(milliseconds);
+    }
+    int TimerComInterval() const override { return inner.TimerComInterval(); }
+    void SetTimerComEnabled(bool enabled) override { inner.SetTimerComEnabled(enabled); }
+    bool TimerComEnabled() const override { return inner.TimerComEnabled(); }
+
+    int SleepsOf(int milliseconds) const
+    {
+        int n = 0;
+        for (int s : sleeps) n += s == milliseconds ? 1 : 0;
+        return n;
+    }
+
+    PollingHost inner;
+    std::vector<int> sleeps;
+    std::vector<int> intervals;
+    long dispatches = 0;
+};
+
+// One writer, as the desktop program has it, with its port behind COM33 in a
+// temporary device root: state, host, link, a recording UI.
+struct WriteRig {
+    static constexpr std::int32_t kPort = 33;  // COM33 is ttyUSB0 under the device root
+
+    explicit WriteRig(double timeScale = 1.0) : host(state, timeScale), link(state, host)
+    {
+        ::setenv("KTRB583_DEV_ROOT", dir.Path().c_str(), 1);
+        state.ProductName = "KTRB583";
+        state.ComPortNo = kPort;
+        link.SetWaitForInput(true);
+    }
+
+    std::string LinkPath() const { return dir.Path() + "/ttyUSB0"; }
+    void UseFile(const std::string& name, const std::string& text) { state.SelectedFile = dir.Write(name, text); }
+
+    WriteOutcome Run()
+    {
+        procedure = std::make_unique<WriteProcedure>(link, ui);
+        procedure->Run();
+        return procedure->Outcome();
+    }
+
+    // The port is free again: the link holds no driver, and the port (where
+    // it still exists) opens.
+    bool PortIsFree()
+    {
+        if (link.RsDrv() != nullptr) return false;
+        if (::access(LinkPath().c_str(), F_OK) != 0) return true;
+        TCRsDrv probe;
+        probe.SetStopBits(0);
+        const bool opened = probe.Open("COM33") == 0;
+        probe.Close();
+        return opened;
+    }
+
+    TempDir dir;
+    ProgramState state;
+    RecordingHost host;
+    BootLink link;
+    RecordingUi ui;
+    std::unique_ptr<WriteProcedure> procedure;
+};
+
+// The text of Label1 after a good write with these sums.
+inline std::string SumsText(std::uint32_t pc, std::uint32_t chip)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "CHECKSUM\r\n        %08X (PC)\r\n        %08X (CPU)", pc, chip);
+    return text;
+}
+
+}  // namespace ktrb::test

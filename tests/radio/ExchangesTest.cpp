@@ -1,0 +1,303 @@
+// Each exchange of the boot protocol against a scripted radio on a pty:
+// what it sends, what it makes of the answers, and how a stop ends it.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "e2e/RecordingUi.h"
+#include "e2e/ScriptedPeer.h"
+#include "e2e/WriteRig.h"
+#include "radio/Exchanges.h"
+#include "radio/ProgramImage.h"
+
+namespace ktrb {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using test::ScriptedPeer;
+
+// A link open on a scripted radio, with a short reply time-out.
+class ExchangeRig : public testing::Test {
+protected:
+    static constexpr double kScale = 0.2;  // 500 ms time-outs become 100 ms
+
+    void SetUp() override
+    {
+        rig = std::make_unique<test::WriteRig>(kScale);
+        peer.SetScript([this](const Bytes& frame, int) -> std::optional<Bytes> {
+            auto it = answers.find(frame[0]);
+            if (it == answers.end()) return std::nullopt;
+            return it->second;
+        });
+        ASSERT_TRUE(peer.Start(rig->LinkPath()));
+        rig->host.SetTimerComInterval(500);
+    }
+    void TearDown() override { peer.Stop(); }
+
+    void Open(std::int32_t rate = 9600) { ASSERT_TRUE(rig->link.OpenBootLink(rate)); }
+    // Command bytes of the frames the radio received.
+    Bytes Received() const
+    {
+        Bytes out;
+        for (const Bytes& f : peer.Frames()) out.push_back(f[0]);
+        return out;
+    }
+
+    std::unique_ptr<test::WriteRig> rig;
+    ScriptedPeer peer;
+    std::map<std::uint8_t, Bytes> answers;  // by command byte; empty = no answer
+};
+
+struct AckCase {
+    const char* name;
+    Bytes answer;
+    std::int32_t result;
+};
+
+class AckRuleTest : public ExchangeRig, public testing::WithParamInterface<AckCase> {};
+
+TEST_P(AckRuleTest, JudgesTheAnswerToEachCommand)
+{
+    Open();
+    struct Command {
+        std::uint8_t byte;
+        std::int32_t (Exchanges::*run)();
+        Bytes frame;
+    };
+    const Command commands[] = {
+        {0x10, &Exchanges::Exchange10, {0x10, 0x04, 0x35, 0x4E, 0x30, 0x31, 0x08}},
+        {0x11, &Exchanges::Exchange11, {0x11, 0x01, 0x00, 0xEE}},
+        {0x3F, &Exchanges::Exchange3F, {0x3F, 0x07, 0x01, 0x80, 0x04, 0x56, 0x02, 0x04, 0x02, 0xD7}},
+        {0x4D, &Exchanges::Exchange4D, {0x4D}},
+        {0x43, &Exchanges::Exchange43, {0x43}},
+    };
+    Exchanges exchanges(rig->link);
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.frame[0]);
+        answers[c.byte] = GetParam().answer;
+        rig->state.StopFlag = true;  // each exchange clears it after its send
+        EXPECT_EQ((exchanges.*c.run)(), GetParam().result);
+        EXPECT_FALSE(rig->state.StopFlag);
+        EXPECT_EQ(peer.Frames().back(), c.frame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AckRuleTest,
+                         testing::Values(AckCase{"Acknowledge", {0x06}, 0},
+                                         AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
+                                         AckCase{"RefusalWithoutCode", {0x90}, 1},
+                                         AckCase{"ErrorCodeZeroGoesOn", {0x90, 0x00}, 0},
+                                         AckCase{"NoReplyGoesOn", {}, 0}),
+                         [](const testing::TestParamInfo<AckCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ExchangeRig, AckRuleStoppedWaitGivesOne)
+{
+    Open();
+    answers[0x10] = {};
+    int dispatches = 0;
+    rig->host.inner.SetProcessMessagesHook([&] {
+        if (++dispatches == 3) rig->state.StopFlag = true;
+    });
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.Exchange10(), 1);
+}
+
+struct InquiryCase {
+    const char* name;
+    Bytes answer27;
+    Bytes answer29;
+    std::int32_t result;
+    Bytes sent;
+};
+
+class InquiryTest : public ExchangeRig, public testing::WithParamInterface<InquiryCase> {};
+
+TEST_P(InquiryTest, ChecksFourthByteThenThirdByte)
+{
+    Open();
+    answers[0x27] = GetParam().answer27;
+    answers[0x29] = GetParam().answer29;
+    rig->state.StopFlag = true;  // as the handshake leaves it
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.RunInquiries(), GetParam().result);
+    EXPECT_EQ(Received(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InquiryTest,
+    testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
+                    InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
+                    InquiryCase{"Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
+                    InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
+                    InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
+    [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
+
+struct SingleCase {
+    const char* name;
+    std::uint8_t command;
+    Bytes answer;
+    std::int32_t result;
+};
+
+class StatusAndAckTest : public ExchangeRig, public testing::WithParamInterface<SingleCase> {};
+
+// The odd rules: 0x06 at the new rate unanswered goes on; 0x40 returns the
+// byte its buffer holds; 0x4F returns the fourth byte, unanswered it goes on.
+TEST_P(StatusAndAckTest, ReturnsTheDocumentedResult)
+{
+    Open();
+    answers[GetParam().command] = GetParam().answer;
+    Exchanges exchanges(rig->link);
+    std::int32_t result = -1;
+    switch (GetParam().command) {
+    case 0x06:
+        result = exchanges.ConfirmBitRate();
+        ASSERT_NE(rig->link.RsDrv(), nullptr);
+        EXPECT_EQ(rig->link.RsDrv()->BaudRate, 38400u);
+        break;
+    case 0x40:
+        result = exchanges.Exchange40();
+        break;
+    case 0x4F:
+        result = exchanges.Exchange4F();
+        break;
+    }
+    EXPECT_EQ(result, GetParam().result);
+    EXPECT_EQ(Received(), Bytes{GetParam().command});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusAndAckTest,
+    testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0}, SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
+                    SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0}, SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
+                    SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
+                    SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
+                    SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
+                    SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
+                    SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
+                    SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
+    [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ExchangeRig, Exchange40ClearsStopFlagBeforeItsSend)
+{
+    Open();
+    answers[0x40] = {0x06};
+    rig->state.StopFlag = true;
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.Exchange40(), 0);
+    EXPECT_EQ(rig->host.SleepsOf(500), 1);
+}
+
+TEST_F(ExchangeRig, ReadChipSumSetsTextOnlyFromACompleteReply)
+{
+    Open();
+    Exchanges exchanges(rig->link);
+    rig->state.ChipSumText = "previous";
+    answers[0x4B] = {0x00, 0x00, 0x00, 0x1F, 0xE0, 0x41};  // one byte short
+    EXPECT_EQ(exchanges.ReadChipSum(), 0);
+    EXPECT_EQ(rig->state.ChipSumText, "previous");
+
+    answers[0x4B] = {0x99, 0x98, 0x00, 0x1F, 0xE0, 0x41, 0x97};
+    EXPECT_EQ(exchanges.ReadChipSum(), 0);
+    EXPECT_EQ(rig->state.ChipSumText, "\r\n        001FE041 (CPU)");
+}
+
+TEST_F(ExchangeRig, HandshakeSucceedsAtFirstTryAndSetsStopFlag)
+{
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.BootHandshake(), 1);
+    EXPECT_TRUE(rig->state.StopFlag);
+    EXPECT_NE(rig->link.RsDrv(), nullptr);
+    EXPECT_EQ(Received(), (Bytes{0x00, 0x55}));
+    EXPECT_EQ(exchanges.SyncRate(), 9600);
+}
+
+TEST_F(ExchangeRig, HandshakeWithWrongE6ClosesTheLink)
+{
+    answers[0x55] = {0x12};
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.BootHandshake(), 0);
+    EXPECT_EQ(rig->link.RsDrv(), nullptr);
+    EXPECT_NE(exchanges.Note().find("0x12"), std::string::npos);
+}
+
+TEST_F(ExchangeRig, HandshakeTwentiethTryWithOtherByteStillSynchronises)
+{
+    // Every 0x00 is answered with 0x01: the last try's status is 0, so the
+    // first pass ends synchronised after 20 tries and 0x55 follows.
+    answers[0x00] = {0x01};
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.BootHandshake(), 1);
+    const Bytes received = Received();
+    ASSERT_EQ(received.size(), 21u);
+    EXPECT_EQ(received.back(), 0x55);
+    EXPECT_EQ(rig->host.SleepsOf(10), 20);  // the pause before each try
+}
+
+TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
+{
+    peer.Stop();
+    ScriptedPeer noisy;
+    // A stale 0xE6 and 0x00 would pass for answers if they were not dropped.
+    noisy.SetNoise({0xE6, 0x00, 0xE6, 0x00});
+    noisy.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
+        if (frame[0] == 0x55) return Bytes{0x00};  // a wrong answer: only stale bytes could pass
+        return std::nullopt;
+    });
+    ASSERT_TRUE(noisy.Start(rig->LinkPath()));
+    Exchanges exchanges(rig->link);
+    EXPECT_EQ(exchanges.BootHandshake(), 0);
+    EXPECT_EQ(noisy.Frames().size(), 2u);  // one 0x00, one 0x55
+}
+
+TEST_F(ExchangeRig, TransferStopsAtARefusedBlockWithoutEndBlock)
+{
+    test::Firmware fw = test::MakeFirmware(128 * 6);
+    rig->UseFile("fw.mot", fw.text);
+    Open(38400);
+    peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
+        if (frame[0] == 0x50 && frame.size() == 134 && frame[4] == 0x80 && frame[3] == 0x01) return Bytes{0x15};
+        return std::nullopt;  // block 3 (address 0x180) is refused
+    });
+    Exchanges exchanges(rig->link);
+    test::RecordingUi ui;
+    EXPECT_EQ(ProgramImage(exchanges, ui), 1);
+    EXPECT_EQ(peer.Blocks(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(peer.EndBlockSeen());
+    EXPECT_EQ(ui.progressMaximum, 5);
+    EXPECT_EQ(ui.progressPosition, 3);
+    EXPECT_EQ(rig->state.PcSumText, FormatPcSum(fw.sum));
+}
+
+TEST_F(ExchangeRig, TransferOfFileWithoutDataSendsOneErasedBlock)
+{
+    rig->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
+    Open(38400);
+    Exchanges exchanges(rig->link);
+    test::RecordingUi ui;
+    EXPECT_EQ(ProgramImage(exchanges, ui), 0);
+    const auto frames = peer.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), 134u);
+    EXPECT_EQ(frames[0].back(), 0x30);
+    EXPECT_EQ(frames[1], (Bytes{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4}));
+    EXPECT_EQ(rig->state.PcSumText, "CHECKSUM\r\n        07F80000 (PC)");
+}
+
+TEST_F(ExchangeRig, TransferWithUnansweredEndBlockFails)
+{
+    rig->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
+    Open(38400);
+    peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
+        if (frame.size() == 6) return Bytes{};
+        return std::nullopt;
+    });
+    rig->host.SetTimerComInterval(5000);
+    Exchanges exchanges(rig->link);
+    test::RecordingUi ui;
+    EXPECT_EQ(ProgramImage(exchanges, ui), 1);
+    EXPECT_TRUE(peer.EndBlockSeen());
+}
+
+}  // namespace
+}  // namespace ktrb
