@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <future>
 #include <memory>
@@ -57,6 +59,7 @@ struct BadName {
     const char* label;
     std::string name;
 };
+void PrintTo(const BadName& c, std::ostream* os) { *os << c.label; }
 
 class OpenFailureTest : public DriverTest, public ::testing::WithParamInterface<BadName> {};
 
@@ -152,6 +155,7 @@ struct LineCase {
     std::int32_t stopBits;
     bool twoStopBits;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
 
 class LineSettingsTest : public DriverTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -213,6 +217,7 @@ struct RefusedCase {
     std::int32_t parity;
     std::int32_t stopBits;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedSettingsTest : public DriverTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -270,6 +275,7 @@ struct ReceiveCase {
     std::uint32_t count;   // bytes asked for
     std::uint32_t expected;
 };
+void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.label; }
 
 class ReceiveCountTest : public DriverTest, public ::testing::WithParamInterface<ReceiveCase> {};
 

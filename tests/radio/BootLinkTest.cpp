@@ -1,0 +1,431 @@
+// The boot link and its reply wait, on a pty with the test as the radio.
+
+#include "radio/BootLink.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+#include "radio/PollingHost.h"
+#include "serial/PtyPeer.h"
+
+namespace ktrb {
+namespace {
+
+using test::Bytes;
+using test::Pattern;
+using test::PtyPeer;
+using test::TempDevRoot;
+
+constexpr std::int32_t kPort = 33;  // ttyUSB0 under the test's device root
+
+// A host on virtual time: a Sleep moves the clock on at once, and TimerCom
+// ticks when ProcessMessages finds its deadline passed. Waits become exact:
+// the clock says how long the wait would have taken.
+class VirtualHost : public Host {
+public:
+    explicit VirtualHost(ProgramState& state) : state_(state) {}
+
+    void ProcessMessages() override
+    {
+        ++dispatches;
+        if (hook) {
+            hook(now);
+        }
+        if (enabled_ && interval_ > 0 && now >= deadline_) {
+            TimerComTimer(state_, *this);
+        }
+    }
+    void Sleep(int milliseconds) override { now += milliseconds; }
+    void SetTimerComInterval(int milliseconds) override { interval_ = milliseconds; }
+    int TimerComInterval() const override { return interval_; }
+    void SetTimerComEnabled(bool enabled) override
+    {
+        if (enabled && !enabled_) {
+            deadline_ = now + interval_;
+        }
+        enabled_ = enabled;
+    }
+    bool TimerComEnabled() const override { return enabled_; }
+
+    int now = 0;
+    int dispatches = 0;
+    std::function<void(int now)> hook;
+
+private:
+    ProgramState& state_;
+    int interval_ = 0;
+    bool enabled_ = false;
+    int deadline_ = 0;
+};
+
+// A radio stand-in behind COM33 and one writer's state.
+class LinkFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        peer.LinkAs(root.node("ttyUSB0"));
+        state.ComPortNo = kPort;
+    }
+
+    TempDevRoot root;
+    PtyPeer peer;
+    ProgramState state;
+};
+
+// --- Opening, closing, probing --------------------------------------------------
+
+class BootLinkOpenTest : public LinkFixture {
+protected:
+    PollingHost host{state};
+    BootLink link{state, host};
+};
+
+TEST_F(BootLinkOpenTest, OpenBootLinkRunsTheLineAtTheRateWithOneStopBit)
+{
+    ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+    ASSERT_NE(link.RsDrv(), nullptr);
+    EXPECT_TRUE(link.RsDrv()->IsOpen());
+    EXPECT_EQ(state.LinkPortName, "COM33");
+    const termios tio = peer.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&tio), speed_t{B9600});
+    EXPECT_EQ(tio.c_cflag & CSTOPB, tcflag_t{0});
+    EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t{CS8});
+
+    link.CloseBootLink();
+    EXPECT_EQ(link.RsDrv(), nullptr);
+    link.CloseBootLink();  // closing no link does nothing
+    TCRsDrv next;
+    EXPECT_EQ(next.Open("COM33"), 0) << "the closed link still holds the port";
+}
+
+TEST_F(BootLinkOpenTest, ReopeningAtAnotherRateReplacesTheLink)
+{
+    ASSERT_TRUE(link.OpenBootLink(9600));
+    ASSERT_TRUE(link.OpenBootLink(38400)) << link.LastOpenError();
+    const termios tio = peer.SlaveSettings();
+    EXPECT_EQ(cfgetospeed(&tio), speed_t{B38400});
+}
+
+TEST_F(BootLinkOpenTest, APortHeldElsewhereLeavesNoLink)
+{
+    TCRsDrv holder;
+    ASSERT_EQ(holder.Open("COM33"), 0);
+    EXPECT_FALSE(link.OpenBootLink(9600));
+    EXPECT_EQ(link.RsDrv(), nullptr);
+    EXPECT_EQ(state.LinkPortName, "COM33");
+    EXPECT_EQ(link.LastOpenError().rfind("Port Open Error: ", 0), 0u) << link.LastOpenError();
+}
+
+TEST_F(BootLinkOpenTest, LinkPortNameNamesTheNumberEvenWhenNothingIsThere)
+{
+    state.ComPortNo = 12;
+    EXPECT_FALSE(link.OpenBootLink(9600));
+    EXPECT_EQ(state.LinkPortName, "COM12");
+    EXPECT_EQ(link.RsDrv(), nullptr);
+}
+
+TEST_F(BootLinkOpenTest, APortOverrideIsOpenedAndNamedInstead)
+{
+    state.ComPortNo = 12;
+    link.SetPortOverride(peer.slavePath());
+    ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+    EXPECT_EQ(state.LinkPortName, peer.slavePath());
+}
+
+TEST_F(BootLinkOpenTest, DestroyingTheLinkReleasesThePort)
+{
+    {
+        BootLink other(state, host);
+        ASSERT_TRUE(other.OpenBootLink(9600));
+    }
+    TCRsDrv next;
+    EXPECT_EQ(next.Open("COM33"), 0);
+}
+
+struct ProbeCase {
+    const char* label;
+    std::int32_t port;
+    bool expected;
+};
+void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.label; }
+
+class ProbePortTest : public BootLinkOpenTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+// A probe names the port it tried, leaves no link either way, and leaves a
+// port that answered free for the next one.
+TEST_P(ProbePortTest, AnswersWhetherThePortOpensAndLeavesNoLink)
+{
+    const ProbeCase& c = GetParam();
+    EXPECT_EQ(link.ProbePort(c.port), c.expected);
+    EXPECT_EQ(state.LinkPortName, "COM" + std::to_string(c.port));
+    EXPECT_EQ(link.RsDrv(), nullptr);
+    TCRsDrv next;
+    EXPECT_EQ(next.Open("COM33"), 0) << "the probe left the port held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, ProbePortTest,
+                         ::testing::Values(ProbeCase{"Missing", 7, false}, ProbeCase{"Free", kPort, true}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST_F(BootLinkOpenTest, TheProbeOpensAt4800WithTwoStopBits)
+{
+    ASSERT_TRUE(link.ProbePort(kPort));
+    const termios tio = peer.SlaveSettings();  // the slave keeps what the probe set
+    EXPECT_EQ(cfgetospeed(&tio), speed_t{B4800});
+    EXPECT_NE(tio.c_cflag & CSTOPB, tcflag_t{0});
+}
+
+// --- WaitReply on virtual time ----------------------------------------------------
+
+constexpr int kInterval = 100;  // TimerCom interval of these waits, virtual ms
+constexpr std::uint8_t kUntouched = 0xEE;
+
+struct Piece {
+    int at;  // virtual ms; 0 means waiting before the wait starts
+    Bytes bytes;
+};
+
+struct WaitCase {
+    const char* label;
+    std::int32_t count;
+    std::vector<Piece> pieces;
+    std::int32_t result;
+    std::optional<Bytes> reply;  // nothing: the buffer stays untouched
+    int leftQueued;              // bytes still in the port's queue afterwards
+};
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.label; }
+
+class WaitReplyTest : public LinkFixture, public ::testing::WithParamInterface<WaitCase> {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        host.SetTimerComInterval(kInterval);
+        ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+    }
+
+    // The peer sends each piece when the virtual clock reaches its time.
+    void Script(const std::vector<Piece>& pieces)
+    {
+        for (const Piece& piece : pieces) {
+            if (piece.at == 0) {
+                peer.Deliver(piece.bytes);
+            }
+        }
+        host.hook = [this, pieces, next = std::size_t{0}](int now) mutable {
+            for (; next < pieces.size(); ++next) {
+                if (pieces[next].at == 0) {
+                    continue;
+                }
+                if (pieces[next].at > now) {
+                    break;
+                }
+                peer.Deliver(pieces[next].bytes);
+            }
+        };
+    }
+
+    std::int32_t Wait(std::int32_t count)
+    {
+        buffer.assign(static_cast<std::size_t>(count) + 16, kUntouched);
+        return link.WaitReply(*link.RsDrv(), buffer.data(), count);
+    }
+
+    bool Untouched() const
+    {
+        return std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kUntouched; });
+    }
+
+    VirtualHost host{state};
+    BootLink link{state, host};
+    Bytes buffer;
+};
+
+TEST_P(WaitReplyTest, ReturnsTheReplyOrTimesOut)
+{
+    const WaitCase& c = GetParam();
+    Script(c.pieces);
+    EXPECT_EQ(Wait(c.count), c.result);
+    if (c.reply) {
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.count), *c.reply);
+        EXPECT_TRUE(std::all_of(buffer.begin() + c.count, buffer.end(),
+                                [](std::uint8_t b) { return b == kUntouched; }))
+            << "wrote beyond the count";
+    } else {
+        EXPECT_TRUE(Untouched());
+    }
+    EXPECT_EQ(link.RsDrv()->InQueueCount(), c.leftQueued);
+    EXPECT_FALSE(host.TimerComEnabled());
+    EXPECT_EQ(state.ReplyTimedOut, c.result == BootLink::kReplyTimedOut);
+}
+
+const Bytes kFive = {0x11, 0x22, 0x33, 0x44, 0x55};
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WaitReplyTest,
+    ::testing::Values(
+        WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
+        WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
+        // The second piece comes after one interval from the start but within
+        // one interval from the first piece: the timer was started afresh.
+        WaitCase{"EachPieceRestartsTheInterval", 5, {{60, {0x11, 0x22}}, {150, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
+        WaitCase{"APieceAfterTheRestartedIntervalIsTooLate", 5,
+                 {{60, {0x11, 0x22}}, {170, {0x33, 0x44, 0x55}}}, 2, std::nullopt, 0},
+        // The second read asks for the whole count again and gets 4: the two
+        // beyond the count are dropped, not left for the next wait.
+        WaitCase{"BytesBeyondTheCountAreDropped", 5,
+                 {{0, {0x11, 0x22, 0x33}}, {30, {0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 0},
+        WaitCase{"OneOfTwoWaitingLeavesTheOtherQueued", 1, {{0, {0x06, 0x15}}}, 0, Bytes{0x06}, 1},
+        WaitCase{"MoreThanTheCountAtOnceLeavesTheRestQueued", 5,
+                 {{0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 2},
+        WaitCase{"NothingArrives", 1, {}, 2, std::nullopt, 0},
+        // Read in the poll after the tick: dropped with the time-out.
+        WaitCase{"AReplyInThePollOfTheTickIsDropped", 5, {{kInterval, kFive}}, 2, std::nullopt, 0},
+        // A second read never asks beyond the 2048-byte scratch.
+        WaitCase{"TheLargestReplyStopsAtTheScratch", 2048, {{0, Pattern(1500)}, {20, Pattern(600, 220)}}, 0,
+                 [] {
+                     Bytes reply = Pattern(1500);
+                     const Bytes rest = Pattern(548, 220);
+                     reply.insert(reply.end(), rest.begin(), rest.end());
+                     return reply;
+                 }(),
+                 52}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+class WaitReplyFlowTest : public WaitReplyTest {};
+
+TEST_F(WaitReplyFlowTest, ATimeOutComesAfterOneIntervalPlusAtMostOnePoll)
+{
+    EXPECT_EQ(Wait(1), BootLink::kReplyTimedOut);
+    EXPECT_GE(host.now, kInterval);
+    EXPECT_LE(host.now, kInterval + BootLink::kIdlePollMs);
+}
+
+TEST_F(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
+{
+    peer.Deliver(kFive);
+    state.StopFlag = true;
+    EXPECT_EQ(Wait(5), BootLink::kReplyOk);
+    EXPECT_TRUE(Untouched());
+    EXPECT_FALSE(host.TimerComEnabled());
+    EXPECT_EQ(host.dispatches, 0);
+    EXPECT_EQ(link.RsDrv()->InQueueCount(), 5);
+}
+
+TEST_F(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
+{
+    peer.Deliver({0x11, 0x22});
+    host.hook = [this](int now) {
+        if (now >= 50) {
+            state.StopFlag = true;
+        }
+    };
+    EXPECT_EQ(Wait(5), BootLink::kReplyOk);
+    EXPECT_TRUE(state.StopFlag);
+    EXPECT_TRUE(Untouched());
+    EXPECT_EQ(host.now, 50);
+    EXPECT_FALSE(host.TimerComEnabled());
+}
+
+TEST_F(WaitReplyFlowTest, APulledCableFailsTheWait)
+{
+    peer.Deliver({0x11});
+    host.hook = [this](int now) {
+        if (now >= 30) {
+            peer.CloseMaster();
+        }
+    };
+    EXPECT_EQ(Wait(5), BootLink::kReplyFailed);
+    EXPECT_TRUE(Untouched());
+    EXPECT_LT(host.now, kInterval);
+    EXPECT_FALSE(host.TimerComEnabled());
+}
+
+TEST_F(WaitReplyFlowTest, AnEarlierTickDoesNotEndTheNextWait)
+{
+    state.ReplyTimedOut = true;  // a tick while no wait ran
+    peer.Deliver({0x06});
+    EXPECT_EQ(Wait(1), BootLink::kReplyOk);
+    EXPECT_EQ(buffer[0], 0x06);
+    EXPECT_FALSE(state.ReplyTimedOut);
+}
+
+TEST_F(WaitReplyFlowTest, ACountOutsideTheScratchIsRefusedWithoutReading)
+{
+    peer.Deliver(kFive);
+    Bytes big(BootLink::kScratchSize + 1, kUntouched);
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), big.data(), BootLink::kScratchSize + 1), BootLink::kReplyFailed);
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), big.data(), 0), BootLink::kReplyFailed);
+    EXPECT_EQ(link.RsDrv()->InQueueCount(), 5);
+}
+
+// --- WaitReply on the real clock, through the polling host ----------------------
+
+class PolledWaitTest : public LinkFixture {
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+    }
+
+    PollingHost host{state};
+    BootLink link{state, host};
+    Bytes buffer = Bytes(8, kUntouched);
+};
+
+// 500 ms scaled down to 5 ms: the wait times out, and not before its interval.
+TEST_F(PolledWaitTest, TimesOutAfterTheScaledInterval)
+{
+    host.SetTimeScale(0.01);
+    host.SetTimerComInterval(500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyTimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+    EXPECT_FALSE(host.TimerComEnabled());
+    EXPECT_EQ(buffer, Bytes(8, kUntouched));
+}
+
+TEST_F(PolledWaitTest, ACancelFromTheHostHookEndsTheWait)
+{
+    host.SetTimerComInterval(60000);
+    int calls = 0;
+    host.SetProcessMessagesHook([&] {
+        if (++calls == 3) {
+            state.StopFlag = true;
+        }
+    });
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyOk);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(buffer, Bytes(8, kUntouched));
+}
+
+// Waiting on the port instead of sleeping: a reply that comes later still
+// arrives whole, and silence still times out.
+TEST_F(PolledWaitTest, WaitingForInputInsteadOfSleeping)
+{
+    link.SetWaitForInput(true);
+    host.SetTimerComInterval(5000);
+    auto later = std::async(std::launch::async, [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peer.Write({0x11, 0x22});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peer.Write({0x33});
+    });
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 3), BootLink::kReplyOk);
+    later.get();
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), (Bytes{0x11, 0x22, 0x33}));
+
+    host.SetTimeScale(0.01);
+    host.SetTimerComInterval(500);
+    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyTimedOut);
+}
+
+}  // namespace
+}  // namespace ktrb
