@@ -54,6 +54,8 @@ struct AckCase {
     std::int32_t result;
 };
 
+void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
+
 class AckRuleTest : public ExchangeRig, public testing::WithParamInterface<AckCase> {};
 
 TEST_P(AckRuleTest, JudgesTheAnswerToEachCommand)
@@ -110,6 +112,8 @@ struct InquiryCase {
     Bytes sent;
 };
 
+void PrintTo(const InquiryCase& c, std::ostream* os) { *os << c.name; }
+
 class InquiryTest : public ExchangeRig, public testing::WithParamInterface<InquiryCase> {};
 
 TEST_P(InquiryTest, ChecksFourthByteThenThirdByte)
@@ -138,6 +142,8 @@ struct SingleCase {
     Bytes answer;
     std::int32_t result;
 };
+
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
 
 class StatusAndAckTest : public ExchangeRig, public testing::WithParamInterface<SingleCase> {};
 

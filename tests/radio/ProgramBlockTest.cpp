@@ -59,6 +59,8 @@ struct LastBlockCase {
     std::int32_t lastBlock;
 };
 
+void PrintTo(const LastBlockCase& c, std::ostream* os) { *os << c.name; }
+
 class LastBlockNumber : public testing::TestWithParam<LastBlockCase> {};
 
 TEST_P(LastBlockNumber, FollowsTheLastDataRecord)
