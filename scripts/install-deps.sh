@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
   srecord
+  g++-mingw-w64-x86-64
 )
 if [[ "${KTRB_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KTRB_EXTRA_PACKAGES"

@@ -5,3 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/build.sh
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# The Windows code must at least compile: cross-build the core and the CLI.
+cd ..
+scripts/cross-windows.sh

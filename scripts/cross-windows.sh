@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds the core libraries (and ktrb583-cli, once it exists) for
+# Windows with MinGW-w64, without Qt, the simulated radio or the tests: the
+# proof that the Win32 code compiles. Build directory: build-mingw/ (or
+# $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
+mkdir -p "$build_dir"
+build_dir="$(cd "$build_dir" && pwd)"
+
+# CLI11 is header-only: offer the host's headers to the cross build through a
+# prefix of their own, so that the host's /usr/include (glibc) stays out.
+cli11_prefix="$build_dir/host-header-packages"
+if [[ -d /usr/include/CLI && -f /usr/share/cmake/CLI11/CLI11Config.cmake ]]; then
+  mkdir -p "$cli11_prefix/include" "$cli11_prefix/share/cmake/CLI11"
+  ln -sfn /usr/include/CLI "$cli11_prefix/include/CLI"
+  cp /usr/share/cmake/CLI11/CLI11Config*.cmake "$cli11_prefix/share/cmake/CLI11/"
+fi
+
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF \
+  -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
+  "$@" >/dev/null
+
+# Only what runs on Windows; generating the samples would run a Windows program.
+targets=(ktrb_image ktrb_serial ktrb_radio)
+available="$(cmake --build "$build_dir" --target help)"
+if grep -q '^ktrb583-cli:' <<<"$available"; then
+  targets+=(ktrb583-cli)
+fi
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+echo "Windows cross-build done: ${targets[*]}"
