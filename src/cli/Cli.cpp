@@ -88,7 +88,15 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        err << kProgramName << ": " << e.what() << " (see " << kProgramName << " --help)\n";
+        const bool commandGiven =
+            std::any_of(commands.begin(), commands.end(), [](const Bound& b) { return b.app->parsed(); });
+        if (!commandGiven && argc > 1 && argv[1][0] != '-') {
+            std::string names;
+            for (const Bound& b : commands) names += (names.empty() ? "" : ", ") + b.app->get_name();
+            err << kProgramName << ": " << argv[1] << ": no such command (commands: " << names << ")\n";
+        } else {
+            err << kProgramName << ": " << e.what() << " (see " << kProgramName << " --help)\n";
+        }
         return kExitFailure;
     }
 

@@ -1,0 +1,181 @@
+#include "cli/Cli.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SampleFirmware.h"
+#include "image/FileList.h"
+#include "image/ImageFile.h"
+#include "image/ScratchDir.h"
+#include "image/SflText.h"
+
+namespace ktrb::cli {
+namespace {
+
+using imagetest::ScratchDir;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunTool(std::vector<std::string> args) {
+    args.insert(args.begin(), "ktrb583-cli");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    Result r;
+    r.code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder with the sample firmware in both forms.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plainText = MakePlainSample({});
+        encipheredText = EncipherFileText(plainText, "sample");
+        mot = dir.write("QP318_V0001.mot", plainText);
+        sfl = dir.write("QP318_V0001.SFL", encipheredText);
+        ProgramState state;
+        image = ReadImageFile(mot, state);
+    }
+
+    // Expects a failure: exit code 2, nothing on stdout, one line on stderr.
+    static void ExpectFailure(const Result& r, const std::string& inMessage) {
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_NE(r.err.find(inMessage), std::string::npos) << r.err;
+    }
+
+    ScratchDir dir;
+    std::string plainText, encipheredText, mot, sfl;
+    ImageFile image;
+};
+
+TEST_F(CliTest, VersionPrintsProductNameAndVersion) {
+    const Result r = RunTool({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "KTRB583 0.01\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CliTest, InfoShowsHeaderLinesThenTheSumLineForBothForms) {
+    const std::string expected = "QP318_V0001 firmware for QV-614 series transceivers\n"
+                                 "Sample image, generated for testing; not for a real radio\n"
+                                 "Seed 1411\n" +
+                                 SumLine(SumImage(*image.image)) + "\n";
+    for (const std::string& file : {sfl, mot}) {
+        const Result r = RunTool({"info", file});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(CliTest, SumPrintsEightUpperCaseDigits) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08X\n", SumImage(*image.image));
+    EXPECT_EQ(RunTool({"sum", sfl}).out, digits);
+    const std::string empty = dir.write("empty.mot", "S0030000FC\r\n");
+    EXPECT_EQ(RunTool({"sum", empty}).out, "07F80000\n");
+}
+
+TEST_F(CliTest, ImageWritesThe512KiBImage) {
+    const std::string out = (dir.path() / "image.bin").string();
+    const Result r = RunTool({"image", sfl, "-o", out});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll(out), std::string(reinterpret_cast<const char*>(image.image->data()), kImageSize));
+}
+
+TEST_F(CliTest, DecodeAndEncodeConvertBetweenTheForms) {
+    EXPECT_EQ(RunTool({"decode", sfl}).out, plainText);
+    EXPECT_EQ(RunTool({"decode", mot}).out, plainText) << "a plain file passes through";
+    EXPECT_EQ(RunTool({"encode", mot}).out, encipheredText);
+
+    const std::string out = (dir.path() / "again.SFL").string();
+    EXPECT_EQ(RunTool({"encode", mot, "-o", out}).code, 0);
+    EXPECT_EQ(ReadAll(out), encipheredText);
+    EXPECT_EQ(RunTool({"decode", out, "-o", (dir.path() / "again.mot").string()}).code, 0);
+    EXPECT_EQ(ReadAll((dir.path() / "again.mot").string()), plainText);
+}
+
+TEST_F(CliTest, ListShowsNameTabDateNewestFirst) {
+    imagetest::SetLocalMTime(sfl, 2026, 3, 4, 5, 6, 7);
+    const std::string older = dir.write("QP318_V0000.SFL", encipheredText);
+    imagetest::SetLocalMTime(older, 2025, 3, 4, 0, 0, 0);
+    imagetest::SetLocalMTime(mot, 2026, 3, 4, 5, 6, 8);
+
+    Result r = RunTool({"list", dir.path().string()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "QP318_V0001.SFL\t2026/03/04 05:06:06\nQP318_V0000.SFL\t2025/03/04\n");
+    r = RunTool({"list", dir.path().string(), "-M"});
+    EXPECT_EQ(r.out, "QP318_V0001.mot\t2026/03/04 05:06:08\n");
+    {
+        imagetest::WorkingDirectory cd(dir.path());
+        EXPECT_EQ(RunTool({"list", "-m"}).out, r.out) << "the current folder by default";
+    }
+}
+
+TEST_F(CliTest, HelpGoesToStdoutWithExitZero) {
+    Result r = RunTool({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* command : {"info", "sum", "image", "decode", "encode", "list"}) {
+        EXPECT_NE(r.out.find(command), std::string::npos) << command;
+        const Result sub = RunTool({command, "--help"});
+        EXPECT_EQ(sub.code, 0) << command;
+        EXPECT_NE(sub.out.find(std::string("ktrb583-cli ") + command), std::string::npos) << sub.out;
+    }
+}
+
+TEST_F(CliTest, BadUsageExitsWithTwo) {
+    ExpectFailure(RunTool({}), "subcommand");
+    ExpectFailure(RunTool({"frobnicate"}), "frobnicate");
+    ExpectFailure(RunTool({"info"}), "FILE");
+    ExpectFailure(RunTool({"image", sfl}), "--output");
+    ExpectFailure(RunTool({"sum", sfl, "extra"}), "extra");
+    ExpectFailure(RunTool({"list", (dir.path() / "nowhere").string()}), "nowhere: not a folder");
+}
+
+TEST_F(CliTest, FileFaultsNameFileLineAndFault) {
+    const std::string bad = dir.write("bad.mot", "Head\r\nS0030000FC\r\nS1050000AAG0\r\n");
+    const std::string missing = (dir.path() / "missing.SFL").string();
+    for (const char* command : {"info", "sum"}) {
+        ExpectFailure(RunTool({command, bad}), bad + ":3: data byte 2 (columns 11-12) is not a hexadecimal number");
+        ExpectFailure(RunTool({command, missing}), missing + ": cannot open the file");
+    }
+    const std::string out = (dir.path() / "never.bin").string();
+    ExpectFailure(RunTool({"image", bad, "-o", out}), bad + ":3:");
+    EXPECT_FALSE(std::filesystem::exists(out)) << "no output for a file that cannot be read";
+    ExpectFailure(RunTool({"encode", sfl}), sfl + ":4: the line begins \"VS\"");
+    ExpectFailure(RunTool({"decode", missing}), missing);
+
+    const std::string text = dir.write("text.SFL", "no records here\n");
+    ExpectFailure(RunTool({"info", text}), text + ": no firmware file");
+    ExpectFailure(RunTool({"sum", text}), text + ": the file ends after 1 header lines without an S0 record");
+}
+
+TEST_F(CliTest, OutputThatCannotBeWritten) {
+    ExpectFailure(RunTool({"image", sfl, "-o", (dir.path() / "no" / "such" / "x.bin").string()}),
+                  "cannot create the file");
+}
+
+}  // namespace
+}  // namespace ktrb::cli
