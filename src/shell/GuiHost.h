@@ -1,0 +1,27 @@
+#pragma once
+
+#include "radio/Host.h"
+
+class QTimer;
+
+namespace ktrb {
+
+// The desktop program as the radio code's host: waits dispatch the GUI's
+// events, and TimerCom is the main window's QTimer.
+class GuiHost : public Host {
+public:
+    explicit GuiHost(QTimer& timerCom) : timerCom_(timerCom) {}
+
+    void ProcessMessages() override;
+    void Sleep(int milliseconds) override;
+
+    void SetTimerComInterval(int milliseconds) override;
+    int TimerComInterval() const override;
+    void SetTimerComEnabled(bool enabled) override;
+    bool TimerComEnabled() const override;
+
+private:
+    QTimer& timerCom_;
+};
+
+}  // namespace ktrb

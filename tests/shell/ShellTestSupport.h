@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ktrb::shelltest {
+
+// Holds the test process's one QApplication and ends it when the tests are
+// done, while Qt can still tear it down in order.
+class QtEnvironment : public ::testing::Environment {
+public:
+    QApplication& app()
+    {
+        if (!app_)
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+        return *app_;
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "ktrb_shell_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+// The QApplication; the platform (offscreen) comes from QT_QPA_PLATFORM,
+// which the tests' CTest environment sets.
+inline QApplication& App()
+{
+    // GoogleTest owns the environments it is given.
+    static QtEnvironment* environment =
+        static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+    return environment->app();
+}
+
+// A box's buttons from left to right, by their captions.
+inline std::vector<std::string> ButtonCaptionsLeftToRight(QMessageBox& box)
+{
+    auto buttons = box.findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton* a, QPushButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    std::vector<std::string> captions;
+    for (QPushButton* button : buttons)
+        if (button->isVisible())
+            captions.push_back(button->text().toStdString());
+    return captions;
+}
+
+inline QPushButton* ButtonWithCaption(QMessageBox& box, const char* caption)
+{
+    for (QPushButton* button : box.findChildren<QPushButton*>())
+        if (button->text() == QString::fromUtf8(caption))
+            return button;
+    return nullptr;
+}
+
+// A key pressed as a user would: to the box's focused control.
+inline void PressKey(QMessageBox& box, Qt::Key key)
+{
+    QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+    QTest::keyClick(target, key);
+}
+
+}  // namespace ktrb::shelltest
