@@ -18,8 +18,17 @@ public:
 // success and 1 for failure, with the text of the last failure in LastError.
 // One implementation per OS (posix/, win32/) behind this one class.
 //
-// Port names: "COMn" (on POSIX through the port map), at most 11 characters;
-// on POSIX an absolute device path ("/dev/ttyUSB0") is taken as it stands.
+// Port names: "COMn" (on POSIX through the port map, serial/PortMap.h), at
+// most 11 characters; on POSIX an absolute device path ("/dev/ttyUSB0") is
+// taken as it stands, without a length limit.
+//
+// A driver holds its port only between a successful Open and Close (or its
+// destruction). An Open that fails releases whatever it had opened and leaves
+// Handle at kInvalidHandle; on a driver that holds no port, Send and
+// InQueueCount fail with "Invalid Handle Error" and never touch a handle.
+// On POSIX the port is held exclusively (flock and TIOCEXCL), and a port that
+// has gone away (cable pulled, pty master closed) makes InQueueCount and
+// Receive fail instead of reporting an empty queue for ever.
 class TCRsDrv {
 public:
     static constexpr std::intptr_t kInvalidHandle = -1;  // Handle after a failed open
