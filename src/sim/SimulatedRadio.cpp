@@ -166,13 +166,16 @@ void SimulatedRadio::Run() {
                 std::lock_guard lock(mutex_);
                 program_->NoteLine(line);
             }
+            // Each byte is handled when it has fully crossed the emulated line.
+            // The schedule runs from the arrival, not from the end of the last
+            // pause, so that a pause that overshoots is made up by the next bytes.
+            const Clock::time_point arrival = Clock::now();
             for (ssize_t i = 0; running && i < count; ++i) {
                 if (options_.lineRate) {
-                    lineFreeAt = std::max(Clock::now(), lineFreeAt.value_or(Clock::now())) +
+                    lineFreeAt = std::max(arrival, lineFreeAt.value_or(arrival)) +
                                  ByteTime(line.bitsPerSecond, line.BitsPerByte());
-                    if (!pause(*lineFreeAt - Clock::now())) running = false;
+                    if (!pause(*lineFreeAt - Clock::now())) break;
                 }
-                if (!running) break;
                 BootAction action;
                 {
                     std::lock_guard lock(mutex_);
@@ -217,12 +220,14 @@ bool SimulatedRadio::pause(Clock::duration length) {
 }
 
 bool SimulatedRadio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte) {
-    // With line-rate emulation each byte leaves when the previous one has
-    // crossed the line; otherwise the whole reply leaves at once.
+    // With line-rate emulation byte i leaves (i + 1) byte times after the
+    // start, on a fixed schedule; otherwise the whole reply leaves at once.
     const std::size_t step = options_.lineRate ? 1 : reply.size();
+    const Clock::time_point start = Clock::now();
+    const Clock::duration byteTime = ByteTime(bitsPerSecond, bitsPerByte);
     std::size_t sent = 0;
     while (sent < reply.size()) {
-        if (options_.lineRate && !pause(ByteTime(bitsPerSecond, bitsPerByte))) return false;
+        if (options_.lineRate && !pause(start + byteTime * static_cast<long>(sent + 1) - Clock::now())) return false;
         const std::size_t count = std::min(step, reply.size() - sent);
         const long written = pty_->WriteSome(reply.data() + sent, count);
         if (written < 0) {
