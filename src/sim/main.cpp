@@ -21,19 +21,22 @@ extern "C" void OnStopSignal(int) {
 }
 
 void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line) {
-    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")->required();
-    app.add_option("--sync-rates", line.syncRates, "Bit rates at which the 0x00 sync is answered (default 9600)");
+    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")->required()->type_name("PATH");
+    app.add_option("--sync-rates", line.syncRates, "Bit rates at which the 0x00 sync is answered (default 9600)")
+        ->type_name("RATE,...");
     app.add_flag("--silent", line.silent, "Never answer anything");
-    app.add_option("--bad-e6", line.badE6, "Answer 0x55 with this byte instead of 0xE6");
-    app.add_option("--nak-block", line.nakBlock, "Answer programming block N with 0x15");
-    app.add_option("--unplug-after-block", line.unplugAfterBlock, "Pull the cable after acknowledging block N");
-    app.add_option("--ack-error", line.ackError, "CMD:CODE: answer command CMD with 0x90 and error code CODE");
-    app.add_option("--slow40", line.slow40, "Seconds to wait before acknowledging 0x40");
-    app.add_option("--noise", line.noise, "Garbage bytes waiting before the handshake");
+    app.add_option("--bad-e6", line.badE6, "Answer 0x55 with this byte instead of 0xE6")->type_name("BYTE");
+    app.add_option("--nak-block", line.nakBlock, "Answer programming block N with 0x15")->type_name("N");
+    app.add_option("--unplug-after-block", line.unplugAfterBlock, "Pull the cable after acknowledging block N")
+        ->type_name("N");
+    app.add_option("--ack-error", line.ackError, "Answer command CMD with 0x90 and error code CODE")
+        ->type_name("CMD:CODE");
+    app.add_option("--slow40", line.slow40, "Seconds to wait before acknowledging 0x40")->type_name("SECONDS");
+    app.add_option("--noise", line.noise, "Garbage bytes waiting before the handshake")->type_name("N");
     app.add_flag("--line-rate", line.lineRate, "Take 10 bits per byte at the writer's bit rate");
-    app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)");
-    app.add_option("--dump", line.dump, "File to write the flash into at exit");
-    app.add_option("--report", line.report, "File to write a JSON summary into at exit");
+    app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)")->type_name("N");
+    app.add_option("--dump", line.dump, "File to write the flash into at exit")->type_name("FILE");
+    app.add_option("--report", line.report, "File to write a JSON summary into at exit")->type_name("FILE");
 }
 
 void InstallStopHandlers() {
