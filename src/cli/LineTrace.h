@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "serial/TCRsDrv.h"
+
+namespace ktrb::cli {
+
+// --trace FILE: one line per chunk that crosses the line, with the time since
+// the trace began, the direction, the bit rate and the bytes in hex:
+//   "   0.012345 TX  9600 bit/s    1: 00"
+class LineTrace : public ByteTrace {
+public:
+    // False (with the reason in error) when the file cannot be created.
+    bool Open(const std::string& path, std::string& error);
+
+    void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
+    void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    void line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate);
+
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace ktrb::cli

@@ -1,0 +1,132 @@
+#include "cli/TerminalWriteUi.h"
+
+#include <cstdio>
+
+#include "cli/PortHints.h"
+#include "radio/WriteFirmware.h"
+
+namespace ktrb::cli {
+
+TerminalWriteUi::TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
+                                 const std::atomic<bool>& interrupted)
+    : out_(out), err_(err), terminal_(terminal), retries_(retries), interrupted_(interrupted)
+{
+}
+
+std::string TerminalWriteUi::Clock(double seconds)
+{
+    const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+void TerminalWriteUi::SetInstruction(const std::string& text)
+{
+    // The sums and the instructions for the window are told by the command
+    // itself at the end; only the start of an attempt is news here.
+    if (text != kTextNowWriting) return;
+    ++attempts_;
+    out_ << kTextNowWriting;
+    if (attempts_ > 1) out_ << " (attempt " << attempts_ << " of " << retries_ + 1 << ")";
+    out_ << std::endl;
+}
+
+void TerminalWriteUi::PrepareProgressBar()
+{
+    total_ = 0;
+    sent_ = 0;
+    lastPercentShown_ = -1;
+    start_ = std::chrono::steady_clock::now();
+    lastDraw_ = {};
+}
+
+void TerminalWriteUi::SetProgressMaximum(std::int32_t lastBlock)
+{
+    total_ = lastBlock + 1;
+}
+
+void TerminalWriteUi::SetProgressPosition(std::int32_t block)
+{
+    sent_ = block + 1;
+    if (total_ <= 0) return;
+    if (terminal_) {
+        drawLive(sent_ == total_);
+        return;
+    }
+    const int percent = static_cast<int>(100LL * sent_ / total_);
+    const int step = percent / kPlainStepPercent * kPlainStepPercent;
+    if (step > lastPercentShown_) {
+        lastPercentShown_ = step;
+        out_ << "Sent " << sent_ << " of " << total_ << " blocks (" << percent << "%)" << std::endl;
+    }
+}
+
+void TerminalWriteUi::drawLive(bool force)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(kRedrawMs)) return;
+    lastDraw_ = now;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    const int filled = static_cast<int>(static_cast<long long>(kBarWidth) * sent_ / total_);
+    const double bytesPerSecond = elapsed > 0 ? sent_ * static_cast<double>(kBytesPerBlock) / elapsed : 0;
+    const double left = sent_ > 0 ? elapsed / sent_ * (total_ - sent_) : 0;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f KiB/s", bytesPerSecond / 1024);
+    out_ << '\r' << '[' << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(kBarWidth - filled), '.') << "] " << sent_ << '/' << total_
+         << " blocks  " << rate << "  " << Clock(left) << " left\x1b[K" << std::flush;
+    lineOpen_ = true;
+}
+
+void TerminalWriteUi::endLine()
+{
+    if (lineOpen_) out_ << std::endl;
+    lineOpen_ = false;
+}
+
+void TerminalWriteUi::HideProgressBar()
+{
+    endLine();
+}
+
+int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t,
+                               std::int32_t)
+{
+    endLine();
+    if (buttons == kButtonsOk) return kResultOk;  // "Ok ?": the CLI has nothing to confirm
+    if (interrupted_) return kResultCancel;
+    if (retriesUsed_ < retries_) {
+        ++retriesUsed_;
+        err_ << message << ": trying again (" << retriesUsed_ << " of " << retries_ << " retries)" << std::endl;
+        return kResultOk;
+    }
+    err_ << message << ": giving up";
+    if (retries_ > 0) err_ << " after " << retries_ + 1 << " attempts";
+    err_ << std::endl;
+    return kResultCancel;
+}
+
+void TerminalWriteUi::ShowError(const std::string& message)
+{
+    endLine();
+    err_ << "ktrb583-cli: " << message << std::endl;
+}
+
+void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
+{
+    endLine();
+    failures_.push_back(failure);
+    err_ << "ktrb583-cli: attempt " << attempts_ << " failed in " << failure.step;
+    if (failure.result > 1) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(failure.result) & 0xFFu);
+        err_ << " (radio error code " << code << ")";
+    }
+    if (!failure.detail.empty()) err_ << ": " << failure.detail;
+    err_ << std::endl;
+    const std::string hint = PortErrorHint(failure.detail, failure.systemError);
+    if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
+}
+
+}  // namespace ktrb::cli

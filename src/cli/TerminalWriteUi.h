@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "radio/WriteUi.h"
+
+namespace ktrb::cli {
+
+// The write's face in a terminal. The lamp and the windows have no place
+// here; the progress bar is a live line on a terminal and a plain line every
+// few percent otherwise. "Ok ?" is answered OK; "Problem on COM port" is
+// answered OK while retries are left (and no Ctrl-C came), else Cancel. The
+// reason of every failed attempt goes to the error stream.
+class TerminalWriteUi : public WriteUi {
+public:
+    static constexpr int kPlainStepPercent = 10;          // a plain progress line per this much
+    static constexpr int kRedrawMs = 100;                  // the live line's redraw interval
+    static constexpr int kBarWidth = 30;                   // characters of the live bar
+    static constexpr std::size_t kBytesPerBlock = 134;     // a programming block on the line
+
+    TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
+                    const std::atomic<bool>& interrupted);
+
+    void SetMainWindowEnabled(bool) override {}
+    void SetLamp(std::int32_t) override {}
+    void SetInstruction(const std::string& text) override;
+    void ShowProgressWindow(const std::string&) override {}
+    void HideProgressWindow() override {}
+    void DestroyProgressWindow() override {}
+    void PrepareProgressBar() override;
+    void SetProgressMaximum(std::int32_t lastBlock) override;
+    void SetProgressPosition(std::int32_t block) override;
+    void HideProgressBar() override;
+    ScreenPoint MainWindowOrigin() const override { return {0, 0}; }
+    int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                  std::int32_t y) override;
+    void ShowError(const std::string& message) override;
+    void AttemptFailed(const AttemptFailure& failure) override;
+
+    int Attempts() const { return attempts_; }
+    const std::vector<AttemptFailure>& Failures() const { return failures_; }
+
+    // "1:05" for 65 seconds.
+    static std::string Clock(double seconds);
+
+private:
+    void drawLive(bool force);
+    void endLine();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    bool terminal_;
+    int retries_;
+    const std::atomic<bool>& interrupted_;
+    int attempts_ = 0;
+    int retriesUsed_ = 0;
+    std::vector<AttemptFailure> failures_;
+
+    std::int32_t total_ = 0;   // blocks in the transfer
+    std::int32_t sent_ = 0;    // blocks sent so far
+    int lastPercentShown_ = -1;
+    bool lineOpen_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+};
+
+}  // namespace ktrb::cli
