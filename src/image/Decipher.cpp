@@ -1,5 +1,6 @@
 #include "image/Decipher.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace ktrb {
@@ -30,13 +31,33 @@ constexpr bool KeyKeepsRecordsCarriable() {
 }
 static_assert(KeyKeepsRecordsCarriable());
 
-constexpr std::int32_t kLastKeyIndex = kDecipherKeyLength - 1;
-
 // KeyIndex is 0..42 by its rules; a value outside is taken modulo the key
 // length rather than read outside the table.
 std::int32_t ValidKeyIndex(std::int32_t keyIndex) {
     const std::int32_t k = keyIndex % kDecipherKeyLength;
     return k < 0 ? k + kDecipherKeyLength : k;
+}
+
+// Shifts line[start..] by the key bytes from position k on (down for
+// deciphering, up for enciphering) into out; returns the next key position.
+// Works in runs up to the key's end, so that the inner loop has no branch.
+std::int32_t ShiftRun(std::string_view line, std::size_t start, std::int32_t k, int direction, std::string& out) {
+    const auto* in = reinterpret_cast<const std::uint8_t*>(line.data());
+    auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
+    std::size_t i = start;
+    while (i < line.size()) {
+        const std::size_t run = std::min(line.size() - i, static_cast<std::size_t>(kDecipherKeyLength - k));
+        const std::uint8_t* key = kKey.data() + k;
+        if (direction < 0) {
+            for (std::size_t j = 0; j < run; ++j) dst[i + j] = static_cast<std::uint8_t>(in[i + j] - key[j]);
+        } else {
+            for (std::size_t j = 0; j < run; ++j) dst[i + j] = static_cast<std::uint8_t>(in[i + j] + key[j]);
+        }
+        i += run;
+        k += static_cast<std::int32_t>(run);
+        if (k == kDecipherKeyLength) k = 0;
+    }
+    return k;
 }
 
 bool BeginsWith(std::string_view line, std::string_view prefix) {
@@ -55,12 +76,7 @@ void DecipherLineInto(std::string_view line, std::int32_t& keyIndex, std::string
         out[1] = '0';
         start = 2;
     }
-    std::int32_t k = ValidKeyIndex(keyIndex);
-    for (std::size_t i = start; i < line.size(); ++i) {
-        out[i] = static_cast<char>(static_cast<std::uint8_t>(line[i]) - kKey[static_cast<std::size_t>(k)]);
-        k = (k == kLastKeyIndex) ? 0 : k + 1;
-    }
-    keyIndex = k;
+    keyIndex = ShiftRun(line, start, ValidKeyIndex(keyIndex), -1, out);
 }
 
 std::string DecipherLine(std::string_view line, ProgramState& state) {
@@ -77,12 +93,7 @@ void EncipherLineInto(std::string_view line, std::int32_t& keyIndex, bool asS0Li
         out[1] = 'S';
         start = 2;
     }
-    std::int32_t k = ValidKeyIndex(keyIndex);
-    for (std::size_t i = start; i < line.size(); ++i) {
-        out[i] = static_cast<char>(static_cast<std::uint8_t>(line[i]) + kKey[static_cast<std::size_t>(k)]);
-        k = (k == kLastKeyIndex) ? 0 : k + 1;
-    }
-    keyIndex = k;
+    keyIndex = ShiftRun(line, start, ValidKeyIndex(keyIndex), +1, out);
 }
 
 }  // namespace ktrb

@@ -170,8 +170,7 @@ void SortFileList(FileGrid& grid) {
 
 bool ReadHeaderLines(const std::string& fileName, std::vector<std::string>& headerLines) {
     headerLines.clear();
-    const std::string text = ReadWholeFile(fileName);
-    LineCursor lines(text);
+    FileLineReader lines(fileName);
     std::string_view line;
     while (lines.Next(line)) {
         if (BeginsWith(line, "S0") || BeginsWith(line, "VS")) return true;

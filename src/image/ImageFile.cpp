@@ -78,15 +78,33 @@ public:
             Fail("record at address " + Hex(address, static_cast<int>(addressDigits)) + " with " +
                  std::to_string(length) + " data bytes reaches beyond 0x7FFFF, the end of the 512 KiB image");
         }
-        MemoryImage& image = *result_.image;
-        for (std::int32_t i = 0; i < length; ++i) {
-            image[address + static_cast<std::uint32_t>(i)] = DataByte(dataColumn + 2 * static_cast<std::size_t>(i), i);
+        if (length <= 0) return Done(address, length);  // stores nothing
+        std::uint8_t* out = result_.image->data() + address;
+        if (dataColumn + 2 * static_cast<std::size_t>(length) <= line_.size()) {
+            // All digits are there: convert them in one pass, and look for the
+            // faulty field only when there is one.
+            const auto* digits = reinterpret_cast<const unsigned char*>(line_.data() + dataColumn);
+            int bad = 0;
+            for (std::int32_t i = 0; i < length; ++i) {
+                const int hi = kHex[digits[2 * i]];
+                const int lo = kHex[digits[2 * i + 1]];
+                bad |= hi | lo;
+                out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+            }
+            if (bad >= 0) return Done(address, length);
         }
+        for (std::int32_t i = 0; i < length; ++i) {
+            out[i] = DataByte(dataColumn + 2 * static_cast<std::size_t>(i), i);
+        }
+        Done(address, length);
+    }
+
+private:
+    void Done(std::uint32_t address, std::int32_t length) {
         result_.lastRecordAddress = address;
         result_.lastRecordLength = length;
     }
 
-private:
     [[noreturn]] void Fail(const std::string& message) const { throw ImageError(fileName_, lineNumber_, message); }
 
     // An unsigned hex field of up to `digits` characters; a field that runs past
@@ -143,12 +161,15 @@ std::int32_t ImageFile::LastBlockNumber() const {
     return static_cast<std::int32_t>(lastByte / kTransferBlockSize);  // C++ division truncates toward zero
 }
 
-ImageFile ReadImageText(std::string_view text, const std::string& fileName, ProgramState& state) {
+namespace {
+
+// Both readers: a text in memory, or a file read in blocks.
+template <class Lines>
+ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState& state) {
     ImageFile result;
     result.image = std::make_unique_for_overwrite<MemoryImage>();
     result.image->fill(kErasedByte);
 
-    LineCursor lines(text);
     std::string_view line;
     std::string deciphered;  // reused for every line
     bool decipher = false;
@@ -180,9 +201,16 @@ ImageFile ReadImageText(std::string_view text, const std::string& fileName, Prog
     return result;
 }
 
+}  // namespace
+
+ImageFile ReadImageText(std::string_view text, const std::string& fileName, ProgramState& state) {
+    LineCursor lines(text);
+    return ReadImageLines(lines, fileName, state);
+}
+
 ImageFile ReadImageFile(const std::string& fileName, ProgramState& state) {
-    const std::string text = ReadWholeFile(fileName);
-    return ReadImageText(text, fileName, state);
+    FileLineReader lines(fileName);
+    return ReadImageLines(lines, fileName, state);
 }
 
 std::uint32_t SumImage(const MemoryImage& image) {

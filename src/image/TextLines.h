@@ -1,21 +1,26 @@
 #pragma once
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ktrb {
-
-// The whole content of a file, read in large blocks. Throws ImageError
-// (line 0) when the file cannot be opened or read.
-std::string ReadWholeFile(const std::string& fileName);
 
 // The line rules of a firmware file: a line ends at LF or CR LF (the line end
 // is not part of the line), a CR not followed by LF is dropped and the line
 // goes on, the byte 0x1A ends the file, a last line without a line end is
 // still a line, and lines have no length limit.
 //
-// Lines are views into the text, or into a buffer of the cursor when a lone CR
-// had to be dropped; a view stays valid until the next call of Next.
+// Both readers below hand out lines as views into their own buffers; a view
+// stays valid until the next call of Next.
+
+// The whole content of a file. Throws ImageError (line 0) when the file
+// cannot be opened or read.
+std::string ReadWholeFile(const std::string& fileName);
+
+// Lines of a text already in memory.
 class LineCursor {
 public:
     explicit LineCursor(std::string_view text);
@@ -37,6 +42,33 @@ private:
     std::size_t pos_ = 0;
     long lineNumber_ = 0;
     std::string_view ending_;
+    std::string scratch_;
+};
+
+// Lines of a file, read in blocks as they are taken: memory stays small and
+// warm however large the file is. Throws ImageError (line 0) when the file
+// cannot be opened or read.
+class FileLineReader {
+public:
+    explicit FileLineReader(const std::string& fileName);
+
+    bool Next(std::string_view& line);
+    long LineNumber() const { return lineNumber_; }
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    void Fill();  // reads the next block behind the bytes already there
+
+    std::string fileName_;
+    std::unique_ptr<std::FILE, Closer> file_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;    // first byte not yet handed out
+    std::size_t end_ = 0;      // one past the last byte read
+    std::size_t scanned_ = 0;  // bytes from begin_ on known to hold no LF
+    bool atEnd_ = false;       // the file (or a 0x1A) has ended
+    long lineNumber_ = 0;
     std::string scratch_;
 };
 

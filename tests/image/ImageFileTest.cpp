@@ -275,6 +275,14 @@ TEST(LongLineTest, LinesOfSeveralMebibytes) {
 
     const ImageFile enciphered = ReadImageText(EncipherFrom(plain), "long.SFL", state);
     EXPECT_EQ(FirstDifference(*enciphered.image, *file.image), "");
+
+    // The same from files, read block by block.
+    imagetest::ScratchDir dir;
+    const ImageFile fromFile = ReadImageFile(dir.write("long.mot", plain), state);
+    EXPECT_EQ(FirstDifference(*fromFile.image, *file.image), "");
+    state.KeyIndex = 0;  // a new pass
+    const ImageFile fromSfl = ReadImageFile(dir.write("long.SFL", EncipherFrom(plain)), state);
+    EXPECT_EQ(FirstDifference(*fromSfl.image, *file.image), "");
 }
 
 TEST(BinaryJunkTest, ClearErrorOrAnImageNeverACrash) {
