@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <numeric>
 
@@ -43,6 +44,13 @@ void ScriptedPeer::Stop()
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
+}
+
+void ScriptedPeer::HangUp()
+{
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
 }
 
 std::size_t ScriptedPeer::frameLength(const std::vector<std::uint8_t>& pending) const
@@ -102,7 +110,7 @@ void ScriptedPeer::handle(const std::vector<std::uint8_t>& frame)
         std::lock_guard lock(mutex_);
         answer = goodAnswer(frame);
     }
-    if (!answer->empty() && ::write(master_, answer->data(), answer->size()) < 0) return;
+    if (master_ >= 0 && !answer->empty() && ::write(master_, answer->data(), answer->size()) < 0) return;
 }
 
 void ScriptedPeer::serve()
@@ -110,6 +118,10 @@ void ScriptedPeer::serve()
     std::vector<std::uint8_t> pending;
     std::uint8_t chunk[4096];
     while (!stop_) {
+        if (master_ < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         pollfd pfd{master_, POLLIN, 0};
         if (::poll(&pfd, 1, 20) <= 0) continue;
         const ssize_t got = ::read(master_, chunk, sizeof chunk);

@@ -35,6 +35,10 @@ public:
     bool Start(const std::string& linkPath);
     void Stop();
 
+    // Pulls the cable: closes the radio's side, so that the writer's port
+    // fails. Call it from the script only (it runs on the peer's thread).
+    void HangUp();
+
     // First bytes of every frame received, in order (a run of syncs or of
     // blocks counts once), and the block numbers received.
     std::vector<std::uint8_t> Commands() const;
