@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++-14 into build-fuzz/ (or
+# $KTRB_FUZZ_BUILD_DIR) and runs each for a bounded time: KTRB_FUZZ_SECONDS
+# (default 20) per target. Names given as arguments run only those targets.
+# Inputs found interesting are kept in <build dir>/corpus/<target>/ for the
+# next run; a crash leaves its input in <build dir>/artifacts/<target>/ and
+# fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir="${KTRB_FUZZ_BUILD_DIR:-build-fuzz}"
+seconds="${KTRB_FUZZ_SECONDS:-20}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKTRB_BUILD_FUZZ=ON -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" --target ktrb_fuzz
+
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(fuzz_image_text fuzz_image_sfl fuzz_decipher_line fuzz_str_to_int)
+  for optional in fuzz_settings fuzz_port_names; do
+    [[ -x "$build_dir/fuzz/$optional" ]] && targets+=("$optional")
+  done
+fi
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+failed=()
+for t in "${targets[@]}"; do
+  corpus="$build_dir/corpus/$t"
+  artifacts="$build_dir/artifacts/$t"
+  mkdir -p "$corpus" "$artifacts"
+  dict=()
+  case "$t" in fuzz_image_*) dict=(-dict=fuzz/srec.dict) ;; esac
+  echo "== $t: ${seconds} s"
+  if ! "$build_dir/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "${dict[@]}" "$corpus" "fuzz/corpus/$t" \
+      >"$build_dir/$t.log" 2>&1; then
+    tail -n 40 "$build_dir/$t.log"
+    failed+=("$t")
+  else
+    grep -E '^stat::(number_of_executed_units|new_units_added)' "$build_dir/$t.log" | tr '\n' ' '
+    echo
+  fi
+done
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "Fuzzing found faults in: ${failed[*]} (inputs in $build_dir/artifacts/)" >&2
+  exit 1
+fi
