@@ -1,6 +1,7 @@
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -134,6 +135,10 @@ void TfrmMain::buildControls()
     QFont courier = PixelFont({"Courier New", "Liberation Mono", "Cousine", "DejaVu Sans Mono"}, QFont::TypeWriter, 11);
     courier.setFixedPitch(true);
     Memo1->setFont(courier);
+    // Display only, yet readable: a darker grey than Qt's disabled text.
+    QPalette memoPalette = Memo1->palette();
+    memoPalette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
+    Memo1->setPalette(memoPalette);
 
     const auto makeButton = [this](const char* caption, int x, int y) {
         auto button = std::make_unique<QPushButton>(caption, Panel1.get());
@@ -377,10 +382,16 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::MouseButtonRelease)
             mousePressOnGrid_ = false;
     }
-    if (event->type() != QEvent::MouseMove || !isEnabled())
+    if (event->type() != QEvent::MouseMove || !MainWindowEnabled())
         return QWidget::eventFilter(watched, event);
 
     auto* widget = static_cast<QWidget*>(watched);
+    if (watched != Panel1.get() && !widget->isEnabled()) {
+        // A disabled control has no hint: the move goes to the background
+        // (Qt's disabled buttons would swallow it).
+        Panel1MouseMove();
+        return true;
+    }
     if (watched == Panel1.get()) {
         // The background, or a disabled control that passed the move on.
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -389,8 +400,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
             control = control->parentWidget();
         if (control == nullptr || !control->isEnabled())
             Panel1MouseMove();
-    } else if (!widget->isEnabled()) {
-        // A disabled control has no hint: the move goes on to the background.
     } else if (watched == btnConfig.get()) {
         btnConfigMouseMove();
     } else if (watched == btnWRITE.get()) {
@@ -401,6 +410,19 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         grdFileListMouseMove();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::SetMainWindowEnabled(bool enabled)
+{
+    Panel1->setEnabled(enabled);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (MainWindowEnabled())
+        QWidget::closeEvent(event);
+    else
+        event->ignore();  // a write is running
 }
 
 bool TfrmMain::event(QEvent* event)
@@ -415,7 +437,7 @@ bool TfrmMain::event(QEvent* event)
 void TfrmMain::bringModalForward()
 {
     QWidget* target = QApplication::activeModalWidget();
-    if (target == nullptr && !isEnabled()) {
+    if (target == nullptr && !MainWindowEnabled()) {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window != this && window->isVisible() && window->isEnabled()) {
                 target = window;

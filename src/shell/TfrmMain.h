@@ -48,6 +48,11 @@ public:
     Host& host() { return host_; }
     const FileGrid& fileGrid() const { return grid_; }
 
+    // The whole window takes no input while a write runs; the progress
+    // window, a child window, stays usable. The close box is refused too.
+    void SetMainWindowEnabled(bool enabled);
+    bool MainWindowEnabled() const { return isEnabled() && Panel1->isEnabled(); }
+
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
     void SetInstruction(const std::string& text);
@@ -105,6 +110,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();

@@ -1,0 +1,681 @@
+// The main window on Qt's offscreen platform: creation and its failure
+// states, the hints, the file list and selection, the lamp and TimerCom.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLocale>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include "image/ScratchDir.h"
+#include "radio/WriteUi.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/LocaleDates.h"
+#include "shell/TfrmMain.h"
+#include "shell/U_About.h"
+#include "shell/U_Message.h"
+
+namespace ktrb {
+namespace {
+
+using imagetest::ScratchDir;
+using imagetest::SetLocalMTime;
+using imagetest::WorkingDirectory;
+
+// A plain firmware file: the header lines, an S0 line, one data byte 0x00 at address 0.
+std::string Firmware(const std::vector<std::string>& header)
+{
+    std::string text;
+    for (const std::string& line : header)
+        text += line + "\r\n";
+    return text + "S00600004844521B\r\nS104000000FB\r\nS9030000FC\r\n";
+}
+// The sum of that image: all 0xFF but one byte 0x00.
+constexpr const char* kSumLine = "     [CHECK SUM]    07F7FF01";
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::App();
+        clearMessageBoxHooks();
+        cwd_.emplace(dir_.path());
+        std::filesystem::create_directory(dir_.path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        clearMessageBoxHooks();
+    }
+
+    MainWindowOptions Options()
+    {
+        MainWindowOptions options;
+        options.dateFormat = DefaultDateTextFormat();  // "2026/03/01 10:00:00"
+        options.probePort = [this](std::int32_t port) {
+            probed_.push_back(port);
+            return openPorts_.count(port) > 0;
+        };
+        return options;
+    }
+
+    TfrmMain& Open(QStringList arguments = {}) { return Open(std::move(arguments), Options()); }
+    TfrmMain& Open(QStringList arguments, MainWindowOptions options)
+    {
+        window_ = std::make_unique<TfrmMain>(std::move(arguments), std::move(options));
+        return *window_;
+    }
+    TfrmMain& OpenShown(QStringList arguments = {})
+    {
+        TfrmMain& window = Open(std::move(arguments));
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return window;
+    }
+
+    // A firmware file dated 2026-03-<day> at the given time.
+    void AddFile(const std::string& name, const std::string& content, int day = 1, int hour = 10, int minute = 0)
+    {
+        dir_.write(name, content);
+        SetLocalMTime(dir_.path() / name, 2026, 3, day, hour, minute, 0);
+    }
+
+    std::vector<std::string> Listed(int column = 0) const
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < window_->grdFileList->rowCount(); ++row)
+            texts.push_back(window_->grdFileList->item(row, column)->text().toStdString());
+        return texts;
+    }
+    std::vector<std::string> MemoLines() const
+    {
+        const QString text = window_->Memo1->toPlainText();
+        std::vector<std::string> lines;
+        if (!text.isEmpty())
+            for (const QString& line : text.split('\n'))
+                lines.push_back(line.toStdString());
+        return lines;
+    }
+    std::string Header(int column) const
+    {
+        return window_->grdFileList->horizontalHeaderItem(column)->text().toStdString();
+    }
+    void ClickRow(int row)
+    {
+        QTableWidget& grid = *window_->grdFileList;
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(row, 0)).center());
+    }
+
+    ScratchDir dir_;
+    std::optional<WorkingDirectory> cwd_;
+    std::set<std::int32_t> openPorts_;
+    std::vector<std::int32_t> probed_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    TfrmMain& w = Open();
+
+    EXPECT_EQ(frmMain, &w);
+    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
+    EXPECT_EQ(w.Label2->text(), "KTRB583 Ver.0.01");
+    EXPECT_EQ(w.state().ProductName, "KTRB583");
+    EXPECT_EQ(w.state().SettingsFileName, "KTRB583.ini");
+    EXPECT_FALSE(w.state().MotMode);
+    EXPECT_EQ(w.Label3->text(), "COM Port:COM0");
+    EXPECT_EQ(Header(0), "SFL File");
+    EXPECT_EQ(Header(1), "Date");
+    EXPECT_EQ(Header(2), "");
+    EXPECT_EQ(w.state().CurrentDir, QDir::currentPath().toStdString());
+    EXPECT_EQ(w.StatusPanel0->text(), QDir::currentPath());
+    EXPECT_TRUE(w.btnWRITE->isEnabled());
+    EXPECT_EQ(w.TimerCom->interval(), 500);
+    EXPECT_TRUE(w.TimerCom->isActive());
+    EXPECT_TRUE(w.imgGreen->isVisibleTo(&w));
+    EXPECT_FALSE(w.imgRed->isVisibleTo(&w));
+    EXPECT_FALSE(w.imgYellow->isVisibleTo(&w));
+    EXPECT_FALSE(w.ProgressBar->isVisibleTo(&w));
+    EXPECT_EQ(w.Label1->text(), "");
+
+    // Window: fixed client area, minimise but no maximise box.
+    EXPECT_EQ(w.size(), QSize(617, 397));
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(w.font().pixelSize(), 12);
+
+    struct Place {
+        const char* name;
+        QWidget* control;
+        QRect geometry;
+        QString text;
+    };
+    const Place places[] = {
+        {"Panel1", w.Panel1.get(), {0, 0, 617, 400}, {}},
+        {"grdFileList", w.grdFileList.get(), {12, 12, 341, 161}, {}},
+        {"Memo1", w.Memo1.get(), {12, 190, 341, 176}, {}},
+        {"btnReload", w.btnReload.get(), {368, 12, 98, 25}, "&Reload"},
+        {"btnBrowse", w.btnBrowse.get(), {368, 60, 98, 25}, "&Browse"},
+        {"btnConfig", w.btnConfig.get(), {504, 12, 98, 25}, "&Configure"},
+        {"Label3", w.Label3.get(), {498, 42, 110, 15}, {}},
+        {"Label2", w.Label2.get(), {468, 95, 130, 15}, {}},
+        {"Image1", w.Image1.get(), {463, 112, 141, 29}, {}},
+        {"btnWRITE", w.btnWRITE.get(), {368, 147, 98, 25}, "&WRITE"},
+        {"btnClose", w.btnClose.get(), {502, 147, 98, 25}, "Cl&ose"},
+        {"Panel7", w.Panel7.get(), {368, 190, 235, 177}, {}},
+        {"ProgressBar", w.ProgressBar.get(), {10, 74, 207, 25}, {}},
+        {"StatusBar1", w.StatusBar1.get(), {1, 370, 615, 28}, {}},
+        {"imgGreen", w.imgGreen.get(), {592, 7, 16, 16}, {}},
+        {"imgRed", w.imgRed.get(), {592, 7, 16, 16}, {}},
+        {"imgYellow", w.imgYellow.get(), {592, 7, 16, 16}, {}},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
+        if (auto* button = qobject_cast<QPushButton*>(p.control)) {
+            EXPECT_EQ(button->text(), p.text) << p.name;
+        }
+    }
+    EXPECT_EQ(w.ProgressBar->parentWidget(), w.Panel7.get());
+    EXPECT_EQ(w.Label1->parentWidget(), w.Panel7.get());
+    EXPECT_TRUE(w.Label1->wordWrap());
+    EXPECT_EQ(w.Image1->pixmap().size(), QSize(141, 29));
+    EXPECT_EQ(w.imgGreen->pixmap().size(), QSize(16, 16));
+    EXPECT_TRUE(w.Label3->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(w.Label2->alignment() & Qt::AlignRight);
+    EXPECT_TRUE(w.Label3->font().bold());
+    EXPECT_TRUE(w.Label2->font().bold());
+
+    // The grid: three columns, whole rows, 18-pixel rows.
+    const QTableWidget& grid = *w.grdFileList;
+    EXPECT_EQ(grid.columnCount(), 3);
+    EXPECT_EQ(grid.columnWidth(0), 133);
+    EXPECT_EQ(grid.columnWidth(1), 132);
+    EXPECT_EQ(grid.columnWidth(2), 52);
+    EXPECT_EQ(grid.rowHeight(0), 18);
+    EXPECT_EQ(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+
+    // The text area: display only, fixed pitch.
+    EXPECT_FALSE(w.Memo1->isEnabled());
+    EXPECT_TRUE(QFontInfo(w.Memo1->font()).fixedPitch());
+    EXPECT_EQ(w.Memo1->font().pixelSize(), 11);
+}
+
+TEST_F(MainWindowTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
+{
+    struct Case {
+        QStringList arguments;
+        bool motMode;
+    };
+    const Case cases[] = {
+        {{"-M"}, true},       {{"-m"}, true},         {{"/M"}, true},   {{"/m"}, true},
+        {{"-m", "x"}, true},  {{}, false},            {{"-mot"}, false}, {{"M"}, false},
+        {{"m"}, false},       {{"--M"}, false},       {{"x", "-M"}, false}, {{" -M"}, false},
+    };
+    for (const Case& c : cases) {
+        TfrmMain& w = Open(c.arguments);
+        EXPECT_EQ(w.state().MotMode, c.motMode) << c.arguments.join(' ').toStdString();
+        // The caption and headers are the same in both modes.
+        EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
+        EXPECT_EQ(Header(0), "SFL File");
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, VersionBlockWithoutTranslationOpensTheWindowInItsDesignState)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    std::ofstream("KTRB583.ini") << "7";
+    VersionTable table = ProductVersionTable("KTRB583", "0.01");
+    table.translations.clear();
+    const EmbeddedVersionSource source(table);
+    MainWindowOptions options = Options();
+    options.versionSource = &source;
+    setNextAnswer(kResultOk);
+
+    TfrmMain& w = Open({"-M"}, options);
+
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    EXPECT_EQ(askedBoxes()[0].caption, "KTRB583 for QV-614 Series (for .mot)");
+    EXPECT_EQ(askedBoxes()[0].message, "情報の取得に失敗しました.");
+    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
+    // The mode was read before the error; nothing after it ran.
+    EXPECT_TRUE(w.state().MotMode);
+    EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614");
+    EXPECT_EQ(w.Label2->text(), "KTRB583 x.xx");
+    EXPECT_EQ(w.Label3->text(), "COM Port:COM1");
+    EXPECT_EQ(w.state().ProductName, "");
+    EXPECT_EQ(w.state().ComPortNo, 0);
+    EXPECT_TRUE(probed_.empty());
+    EXPECT_EQ(Header(0), "");
+    EXPECT_EQ(Header(1), "");
+    EXPECT_EQ(w.grdFileList->rowCount(), 0);
+    EXPECT_EQ(w.StatusPanel0->text(), "");
+    EXPECT_FALSE(w.btnWRITE->isEnabled());
+    EXPECT_TRUE(w.imgGreen->isVisibleTo(&w));
+    EXPECT_EQ(w.TimerCom->interval(), 1000);
+    EXPECT_TRUE(w.TimerCom->isActive());
+}
+
+TEST_F(MainWindowTest, NoVersionBlockGivesAnEmptyNameAndVersion)
+{
+    const EmbeddedVersionSource source(VersionTable{false, {}, {}});
+    MainWindowOptions options = Options();
+    options.versionSource = &source;
+    TfrmMain& w = Open({}, options);
+    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_EQ(w.Label2->text(), " Ver.");
+    EXPECT_EQ(w.windowTitle(), " for QV-614 Series");
+    EXPECT_EQ(w.state().SettingsFileName, ".ini");
+    EXPECT_EQ(w.TimerCom->interval(), 500);
+}
+
+TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
+{
+    AddFile("QP318_V0002.SFL", "first header\r\nS00600004844521B\r\nS1XX000000FB\r\n", 2);
+    AddFile("QP318_V0001.SFL", Firmware({"fine"}), 1);
+    std::ofstream("KTRB583.ini") << "7";
+    setNextAnswer(kResultOk);
+
+    TfrmMain& w = Open();
+
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    const std::string& message = askedBoxes()[0].message;
+    EXPECT_NE(message.find("QP318_V0002.SFL"), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '.');
+    EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle);
+    // Steps up to the file list ran ...
+    EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0002.SFL", "QP318_V0001.SFL"}));
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{"first header"});
+    EXPECT_TRUE(w.btnWRITE->isEnabled());
+    // ... and none after it: no settings read, the design port label and timer.
+    EXPECT_EQ(w.state().ComPortNo, 0);
+    EXPECT_EQ(w.Label3->text(), "COM Port:COM1");
+    EXPECT_EQ(w.TimerCom->interval(), 1000);
+    EXPECT_TRUE(w.imgGreen->isVisibleTo(&w));
+}
+
+TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> settings;
+        std::set<std::int32_t> open;
+        const char* label;
+        std::vector<std::int32_t> probed;
+        std::optional<std::string> settingsAfter;
+    };
+    const Case cases[] = {
+        {"file names a missing port", "7", {}, "COM Port:COM7", {}, "7"},
+        {"file that is no number", "12 ", {3}, "COM Port:COM1", {}, "12 "},
+        {"first run, COM4 opens", std::nullopt, {4, 6}, "COM Port:COM4", {1, 2, 3, 4}, "4"},
+        {"first run, nothing opens", std::nullopt, {11}, "COM Port:COM0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("KTRB583.ini");
+        if (c.settings)
+            std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
+        openPorts_ = c.open;
+        probed_.clear();
+        TfrmMain& w = Open();
+        EXPECT_EQ(w.Label3->text().toStdString(), c.label) << c.what;
+        EXPECT_EQ(probed_, c.probed) << c.what;
+        std::optional<std::string> after;
+        if (std::ifstream in{"KTRB583.ini", std::ios::binary})
+            after = std::string(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(after, c.settingsAfter) << c.what;
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, HintsFollowThePointerAndTheBackgroundClearsThem)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    TfrmMain& w = OpenShown();
+    const std::string untouched = "The writing procedure is completed.";
+    struct Step {
+        const char* what;
+        QWidget* control;
+        std::optional<std::string> before;  // set first, when given
+        std::string after;
+    };
+    const Step steps[] = {
+        {"file list", w.grdFileList->viewport(), untouched, TfrmMain::kHintFileList},
+        {"Configure", w.btnConfig.get(), untouched, TfrmMain::kHintConfig},
+        {"WRITE", w.btnWRITE.get(), untouched, TfrmMain::kHintWrite},
+        {"Close", w.btnClose.get(), untouched, TfrmMain::kHintClose},
+        {"background", w.Panel1.get(), untouched, ""},
+        {"Reload has no hint", w.btnReload.get(), untouched, untouched},
+        {"Browse has no hint", w.btnBrowse.get(), untouched, untouched},
+        {"the version label has no hint", w.Label2.get(), untouched, untouched},
+        {"the logo has no hint", w.Image1.get(), untouched, untouched},
+        {"the instruction area has no hint", w.Label1.get(), untouched, untouched},
+        {"the disabled text area passes the move to the background", w.Memo1.get(), untouched, ""},
+    };
+    for (const Step& s : steps) {
+        w.SetInstruction(*s.before);
+        // The background's point (2, 2) lies outside every control.
+        const QPoint point = s.control == w.Panel1.get() ? QPoint(2, 180) : s.control->rect().center();
+        QTest::mouseMove(s.control, point);
+        QTest::mouseMove(s.control, point + QPoint(1, 1));
+        EXPECT_EQ(w.Instruction(), s.after) << s.what;
+    }
+    // The label shows CR LF as line breaks.
+    QTest::mouseMove(w.btnWRITE.get(), w.btnWRITE->rect().center());
+    EXPECT_EQ(w.Label1->text(), QString(TfrmMain::kHintWrite).replace("\r\n", "\n"));
+
+    // A disabled WRITE button has no hint: the move reaches the background.
+    w.btnWRITE->setEnabled(false);
+    w.SetInstruction(untouched);
+    QTest::mouseMove(w.btnWRITE.get(), w.btnWRITE->rect().center() + QPoint(2, 0));
+    EXPECT_EQ(w.Instruction(), "");
+
+    // While the whole window is disabled (a write runs), hints stay.
+    w.SetMainWindowEnabled(false);
+    w.SetInstruction(untouched);
+    QTest::mouseMove(w.btnClose.get(), w.btnClose->rect().center());
+    QTest::mouseMove(w.Panel1.get(), QPoint(2, 180));
+    EXPECT_EQ(w.Instruction(), untouched);
+}
+
+TEST_F(MainWindowTest, ListIsNewestDateTextFirstWithNamesBreakingTies)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"one"}), 1, 10);
+    AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
+    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);   // midnight: the date alone
+    AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
+    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);     // not listed without -M
+    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);     // name does not match
+    TfrmMain& w = Open();
+
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL",
+                                                  "QP318_V0003.SFL"}));
+    EXPECT_EQ(Listed(1), (std::vector<std::string>{"2026/03/02 09:00:00", "2026/03/01 10:00:00",
+                                                   "2026/03/01 10:00:00", "2026/03/01"}));
+    // The first row is selected at once.
+    EXPECT_EQ(w.grdFileList->currentRow(), 0);
+    EXPECT_EQ(w.state().SelectedFile, "QP318_V0004.SFL");
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"four", kSumLine}));
+    EXPECT_TRUE(w.btnWRITE->isEnabled());
+}
+
+TEST_F(MainWindowTest, DateTextsAreTheLocalesAndSortAsText)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"jan"}), 1, 10);
+    std::filesystem::last_write_time("QP318_V0001.SFL", std::filesystem::last_write_time("QP318_V0001.SFL"));
+    SetLocalMTime(dir_.path() / "QP318_V0001.SFL", 2026, 1, 31, 22, 5, 7);  // odd seconds are cut to even
+    AddFile("QP318_V0002.SFL", Firmware({"feb"}), 1, 8);
+    SetLocalMTime(dir_.path() / "QP318_V0002.SFL", 2026, 2, 1, 8, 0, 0);
+    struct Case {
+        QLocale locale;
+        std::vector<std::string> names;
+        std::vector<std::string> dates;
+    };
+    const Case cases[] = {
+        // Day first: the 31st of January sorts above the 1st of February.
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"QP318_V0001.SFL", "QP318_V0002.SFL"},
+         {"31.01.26 22:05:06", "01.02.26 08:00:00"}},
+        // Month first: "2/1/26" is the greater text.
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"QP318_V0002.SFL", "QP318_V0001.SFL"},
+         {"2/1/26 8:00:00 AM", "1/31/26 10:05:06 PM"}},
+    };
+    for (const Case& c : cases) {
+        // The window takes the default locale when it is given no format.
+        QLocale::setDefault(c.locale);
+        MainWindowOptions options = Options();
+        options.dateFormat.reset();
+        Open({}, options);
+        EXPECT_EQ(Listed(), c.names) << c.locale.name().toStdString();
+        // Compared with any blank as a space: newer locale data puts a narrow
+        // no-break space before AM/PM.
+        std::vector<std::string> dates;
+        for (const std::string& date : Listed(1))
+            dates.push_back(QString::fromStdString(date).replace(QChar(0x202F), ' ').toStdString());
+        EXPECT_EQ(dates, c.dates) << c.locale.name().toStdString();
+        window_.reset();
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
+{
+    AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
+    AddFile("QP318_V0001.SFL", "only text\r\nno records\r\n", 1);
+    TfrmMain& w = OpenShown();
+    ASSERT_TRUE(w.btnWRITE->isEnabled());
+
+    // The keyboard moves to the file without an S0 line.
+    w.grdFileList->setFocus();
+    QTest::keyClick(w.grdFileList.get(), Qt::Key_Down);
+    EXPECT_EQ(w.state().SelectedFile, "QP318_V0001.SFL");
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{});
+    EXPECT_FALSE(w.btnWRITE->isEnabled());
+
+    // A click on the good file shows it but leaves WRITE off.
+    ClickRow(0);
+    EXPECT_EQ(w.state().SelectedFile, "QP318_V0002.SFL");
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"good", kSumLine}));
+    EXPECT_FALSE(w.btnWRITE->isEnabled());
+
+    QTest::mouseClick(w.btnReload.get(), Qt::LeftButton);
+    EXPECT_TRUE(w.btnWRITE->isEnabled());
+    EXPECT_EQ(w.state().SelectedFile, "QP318_V0002.SFL");
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
+TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ScratchDir&)> make;  // makes QP318_V0001.SFL
+        std::vector<std::string> memo;
+    };
+    const Case cases[] = {
+        {"a record field that is not hex",
+         [](ScratchDir& d) { d.write("QP318_V0001.SFL", "head\r\nS00600004844521B\r\nS104ZZ0000FB\r\n"); },
+         {"head"}},
+        {"a folder whose name matches",
+         [](ScratchDir& d) { std::filesystem::create_directory(d.path() / "QP318_V0001.SFL"); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("QP318_V0001.SFL");
+        std::filesystem::remove_all("QP318_V0002.SFL");
+        AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
+        TfrmMain& w = OpenShown();
+        c.make(dir_);
+        SetLocalMTime(dir_.path() / "QP318_V0001.SFL", 2026, 3, 1, 10, 0, 0);
+        clearMessageBoxHooks();
+        setNextAnswer(kResultOk);
+        QTest::mouseClick(w.btnReload.get(), Qt::LeftButton);
+        ASSERT_EQ(Listed().size(), 2u) << c.what;
+
+        QTest::keyClick(w.grdFileList.get(), Qt::Key_Down);
+        ASSERT_EQ(askedBoxes().size(), 1u) << c.what;
+        EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle) << c.what;
+        EXPECT_NE(askedBoxes()[0].message.find("QP318_V0001.SFL"), std::string::npos) << askedBoxes()[0].message;
+        EXPECT_EQ(MemoLines(), c.memo) << c.what;
+        EXPECT_TRUE(w.btnWRITE->isEnabled()) << c.what;
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, MotModeListsEveryMotFileButShowsOnlyQp318Names)
+{
+    AddFile("abc.mot", Firmware({"abc"}), 5);
+    AddFile("Qp318_mixed.mot", Firmware({"mixed"}), 4);
+    AddFile("qp318_lower.MOT", Firmware({"lower"}), 3);
+    AddFile("QP318_V0001.SFL", Firmware({"sfl"}), 9);  // not listed with -M
+    TfrmMain& w = OpenShown({"-M"});
+
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"abc.mot", "Qp318_mixed.mot", "qp318_lower.MOT"}));
+    struct Step {
+        int row;
+        std::vector<std::string> memo;
+    };
+    const Step steps[] = {{0, {}}, {1, {}}, {2, {"lower", kSumLine}}, {0, {}}};
+    for (const Step& s : steps) {
+        w.Memo1->setPlainText("stale");
+        ClickRow(s.row);
+        EXPECT_EQ(w.state().SelectedFile, Listed()[static_cast<std::size_t>(s.row)]);
+        EXPECT_EQ(MemoLines(), s.memo) << s.row;
+        EXPECT_TRUE(w.btnWRITE->isEnabled()) << s.row;
+    }
+}
+
+TEST_F(MainWindowTest, AnEmptyFolderLeavesTheTitleRowAloneAndWriteOff)
+{
+    TfrmMain& w = Open();
+    EXPECT_EQ(w.grdFileList->rowCount(), 0);
+    EXPECT_EQ(Header(0), "SFL File");
+    EXPECT_FALSE(w.btnWRITE->isEnabled());
+    EXPECT_EQ(MemoLines(), std::vector<std::string>{});
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
+TEST_F(MainWindowTest, SelectingTheSelectedRowAgainRereadsTheFile)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"before"}));
+    TfrmMain& w = OpenShown();
+    ASSERT_EQ(MemoLines(), (std::vector<std::string>{"before", kSumLine}));
+    dir_.write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    w.state().KeyIndex = 17;
+    ClickRow(0);
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"after", "edit", kSumLine}));
+    EXPECT_EQ(w.state().KeyIndex, 0);
+}
+
+TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
+{
+    AddFile("QP318_V0001.SFL", "no S0 line\r\n");
+    std::filesystem::create_directory("other");
+    AddFile("other/QP318_V0009.SFL", Firmware({"other"}));
+    const std::string start = QDir::currentPath().toStdString();
+    const std::string other = start + "/other";
+
+    struct Case {
+        const char* what;
+        QString chosen;
+        std::string dir;
+    };
+    const Case cases[] = {
+        {"cancelled", "", start},
+        {"a folder that does not exist", QString::fromStdString(start + "/missing"), start},
+        {"another folder", QString::fromStdString(other), other},
+    };
+    for (const Case& c : cases) {
+        QDir::setCurrent(QString::fromStdString(start));
+        QString offered;
+        MainWindowOptions options = Options();
+        options.chooseDirectory = [&](QWidget* parent, const QString& startDir) {
+            EXPECT_EQ(parent, window_.get());
+            offered = startDir;
+            return c.chosen;
+        };
+        TfrmMain& w = Open({}, options);
+        ASSERT_FALSE(w.btnWRITE->isEnabled());  // the file without an S0 line
+        QTest::mouseClick(w.btnBrowse.get(), Qt::LeftButton);
+
+        EXPECT_EQ(offered.toStdString(), start) << c.what;
+        EXPECT_EQ(w.state().CurrentDir, c.dir) << c.what;
+        EXPECT_EQ(QDir::currentPath().toStdString(), c.dir) << c.what;
+        EXPECT_EQ(w.StatusPanel0->text().toStdString(), c.dir) << c.what;
+        const bool moved = c.dir == other;
+        EXPECT_EQ(w.btnWRITE->isEnabled(), moved) << c.what;
+        EXPECT_EQ(Listed(), std::vector<std::string>{moved ? "QP318_V0009.SFL" : "QP318_V0001.SFL"}) << c.what;
+        window_.reset();
+    }
+}
+
+TEST_F(MainWindowTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
+{
+    TfrmMain& w = Open();
+    struct Step {
+        std::int32_t code;
+        bool red, green, yellow;
+    };
+    const Step steps[] = {
+        {LampBusy, true, false, false},   {3, true, false, false},     {LampFailed, false, false, true},
+        {0, false, false, true},          {-1, false, false, true},    {6, false, false, true},
+        {LampReady, false, true, false},  {LampBusy, true, false, false},
+    };
+    for (const Step& s : steps) {
+        SetLamp(s.code);
+        EXPECT_EQ(w.imgRed->isVisibleTo(&w), s.red) << s.code;
+        EXPECT_EQ(w.imgGreen->isVisibleTo(&w), s.green) << s.code;
+        EXPECT_EQ(w.imgYellow->isVisibleTo(&w), s.yellow) << s.code;
+    }
+    window_.reset();
+    EXPECT_EQ(frmMain, nullptr);
+    SetLamp(LampReady);  // no window: nothing to do
+}
+
+TEST_F(MainWindowTest, TimerComTicksOnceAndMarksTheReplyTimedOut)
+{
+    TfrmMain& w = Open();
+    EXPECT_FALSE(w.state().ReplyTimedOut);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.state().ReplyTimedOut; }, 5000));
+    EXPECT_FALSE(w.TimerCom->isActive());
+    EXPECT_FALSE(w.host().TimerComEnabled());
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
+{
+    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    TfrmMain& w = OpenShown();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.grdFileList->setFocus();
+    const std::vector<QWidget*> order = {w.btnWRITE.get(), w.btnClose.get(), w.btnReload.get(),
+                                         w.btnBrowse.get(), w.btnConfig.get(), w.grdFileList.get()};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+    }
+    // A disabled WRITE is passed over.
+    w.btnWRITE->setEnabled(false);
+    w.grdFileList->setFocus();
+    QTest::keyClick(w.grdFileList.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.btnClose.get());
+}
+
+TEST_F(MainWindowTest, ActivatingTheDisabledWindowBringsTheOtherWindowForward)
+{
+    TfrmMain& w = OpenShown();
+    QDialog progress(&w);  // the progress window of a write
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    w.SetMainWindowEnabled(false);
+    EXPECT_TRUE(progress.isEnabled());
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progress; }, 2000));
+}
+
+TEST_F(MainWindowTest, CloseButtonClosesTheWindowButNotDuringAWrite)
+{
+    TfrmMain& w = OpenShown();
+    w.SetMainWindowEnabled(false);
+    w.close();  // the close box
+    EXPECT_TRUE(w.isVisible());
+    w.SetMainWindowEnabled(true);
+    QTest::mouseClick(w.btnClose.get(), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
+}  // namespace
+}  // namespace ktrb
