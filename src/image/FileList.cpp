@@ -116,9 +116,11 @@ bool ListFirmwareFiles(const std::string& dir, const std::string& pattern, const
                        FileGrid& grid) {
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
-    if (ec) return false;  // as a search that finds nothing
     bool found = false;
-    for (const fs::directory_entry& entry : it) {
+    // A folder that cannot be searched, or a search that breaks off, lists
+    // what it found so far, as the platform's directory search does.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
         if (!WildcardMatch(pattern, name)) continue;
         // Folders and links are listed like files; a link's own time is taken
