@@ -307,3 +307,23 @@ TEST_F(ExchangeRig, TransferWithUnansweredEndBlockFails)
 
 }  // namespace
 }  // namespace ktrb
+
+namespace ktrb {
+namespace {
+
+TEST(Exchange40Exhausted, GivesUpAfterTenWaitsEachAfterAPause)
+{
+    test::WriteRig rig(0.02);  // 10 x (500 ms + 5000 ms) becomes about a second
+    test::ScriptedPeer peer;
+    peer.SetScript([](const Bytes&, int) -> std::optional<Bytes> { return Bytes{}; });
+    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(rig.link.OpenBootLink(38400));
+    rig.host.SetTimerComInterval(5000);
+    Exchanges exchanges(rig.link);
+    EXPECT_EQ(exchanges.Exchange40(), 1);
+    EXPECT_EQ(rig.host.sleeps, std::vector<int>(10, 500));
+    EXPECT_EQ(peer.Frames().size(), 1u);  // 0x40 is sent once
+}
+
+}  // namespace
+}  // namespace ktrb
