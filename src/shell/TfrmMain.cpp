@@ -14,11 +14,16 @@
 #include <stdexcept>
 
 #include "radio/BootLink.h"
+#include "radio/WriteFirmware.h"
 #include "radio/WriteUi.h"
+#include "serial/PortChoice.h"
+#include "shell/Fonts.h"
 #include "shell/LocaleDates.h"
 #include "shell/Pictures.h"
+#include "shell/TfrmConfig.h"
 #include "shell/U_About.h"
 #include "shell/U_Message.h"
+#include "shell/WindowWriteUi.h"
 
 namespace ktrb {
 
@@ -32,22 +37,6 @@ constexpr int kGridRowHeight = 18;       // file list rows and title row
 constexpr int kGridColumnWidths[] = {133, 132, 52};
 constexpr int kTimerComDesignMs = 1000;  // TimerCom's interval before FormCreate sets its own
 constexpr int kTimerComMs = 500;         // TimerCom's interval after FormCreate
-
-QFont PixelFont(const QStringList& families, QFont::StyleHint hint, int pixels, bool bold = false)
-{
-    QFont font;
-    font.setFamilies(families);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// Arial where it exists, else its metric twin, else any sans-serif face.
-QFont ArialFont(int pixels, bool bold = false)
-{
-    return PixelFont({"Arial", "Liberation Sans", "Arimo", "DejaVu Sans"}, QFont::SansSerif, pixels, bold);
-}
 
 QString FromBytes(const std::string& text)
 {
@@ -186,7 +175,7 @@ void TfrmMain::buildControls()
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
-    Label1->setFont(PixelFont({"Tahoma", "Verdana", "DejaVu Sans", "Liberation Sans"}, QFont::SansSerif, 11));
+    Label1->setFont(TahomaFont(11));
 
     ProgressBar = std::make_unique<QProgressBar>(Panel7.get());
     ProgressBar->setGeometry(10, 74, 207, 25);
@@ -341,13 +330,32 @@ void TfrmMain::btnBrowseClick()
 }
 
 // The write from the window: WriteFirmware with this window as its face.
+// It returns when the write has ended; meanwhile its waits dispatch events.
 void TfrmMain::btnWRITEClick()
 {
+    BootLink link(state_, host_);
+    link.SetWaitForInput(true);  // an idle poll wakes as soon as the radio answers
+    WindowWriteUi ui(*this);
+    try {
+        WriteFirmware(link, ui);
+    } catch (...) {
+        // Whatever escapes still leaves the window usable and the port free.
+        link.CloseBootLink();
+        ui.DestroyProgressWindow();
+        ui.HideProgressBar();
+        SetLamp(LampReady);
+        SetMainWindowEnabled(true);
+        throw;
+    }
 }
 
 // The port configuration dialog; a new port is stored and shown in Label3.
 void TfrmMain::btnConfigClick()
 {
+    TfrmConfig dialog(*this, state_);
+    dialog.SelectedPortNo = state_.ComPortNo;
+    if (dialog.exec() == QDialog::Accepted && ApplyChosenPort(state_, dialog.SelectedPortNo))
+        Label3->setText(FromBytes(PortLabelText(state_.ComPortNo)));
 }
 
 void TfrmMain::btnCloseClick()

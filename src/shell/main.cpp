@@ -1,19 +1,25 @@
-// ktrb583: the desktop program. Creates the one main window and runs the GUI
-// until that window closes.
+// ktrb583: the desktop program. Refuses to run beside another copy, then
+// creates the one main window and runs the GUI until that window closes.
 #include <QApplication>
 #include <QStringList>
 
-#include <vector>
-
+#include "shell/SingleInstance.h"
 #include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
 
 int main(int argc, char* argv[])
 {
-    // The single-instance guard comes first here.
+    // Another copy runs: end at once, showing nothing. The marker stays ours
+    // until the process ends.
+    const ktrb::SingleInstance instance;
+    if (instance.AnotherInstanceRuns())
+        return 0;
 
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName("ktrb583");
+    // The application title (ktrb::kApplicationTitle) captions the error box
+    // and the custom message kind. It is not Qt's display name, which Qt
+    // would append to every window caption.
 
     // Only the first argument has a meaning; the window reads it.
     QStringList arguments;
