@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/Command.h"
 #include "cli/LineTrace.h"
@@ -83,6 +84,10 @@ public:
         app.add_option("--port", port_, "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0");
         app.add_option("--retries", retries_, "Attempts to start again after a failed one (default 0)")
             ->check(CLI::Range(0, 1000));
+        app.add_option("--poll", poll_,
+                       "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
+                       "default) or sleep (10 ms); default from KTRB583_POLL")
+            ->check(CLI::IsMember({"wait", "sleep"}));
         app.add_option("--trace", traceFile_, "Log every chunk sent and received, with time and bit rate, to FILE");
         simulateOption_ = app.add_option("--simulate", faults_,
                        "Write to a simulated radio inside this program; FAULTS is a comma list of: silent, "
@@ -143,7 +148,7 @@ public:
             if (gInterrupted) state.StopFlag = true;  // the Cancel button
         });
         BootLink link(state, host);
-        link.SetWaitForInput(true);
+        if (const std::optional<IdlePoll> way = ParseIdlePoll(poll_)) link.SetIdlePoll(*way);
         if (!portOverride.empty()) link.SetPortOverride(portOverride);
         if (!traceFile_.empty()) link.SetTrace(&trace);
 
@@ -237,6 +242,7 @@ private:
     std::string port_;
     int retries_ = 0;
     std::string traceFile_;
+    std::string poll_;
     std::string faults_;
     CLI::Option* simulateOption_ = nullptr;
 };

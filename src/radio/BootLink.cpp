@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace ktrb {
@@ -21,6 +22,19 @@ std::string comName(std::int32_t number)
 }
 
 }  // namespace
+
+std::optional<IdlePoll> ParseIdlePoll(std::string_view text)
+{
+    if (text == "sleep") return IdlePoll::Sleep;
+    if (text == "wait") return IdlePoll::WaitForInput;
+    return std::nullopt;
+}
+
+IdlePoll DefaultIdlePoll()
+{
+    const char* value = std::getenv(kIdlePollVariable);
+    return value == nullptr ? IdlePoll::WaitForInput : ParseIdlePoll(value).value_or(IdlePoll::WaitForInput);
+}
 
 BootLink::BootLink(ProgramState& state, Host& host) : state_(state), host_(host) {}
 
@@ -100,8 +114,8 @@ std::int32_t BootLink::WaitReply(TCRsDrv& driver, std::uint8_t* buffer, std::int
             break;
         }
         if (got == 0) {
-            if (waitForInput_) {
-                driver.WaitForInput(kIdlePollMs);
+            if (idlePoll_ == IdlePoll::WaitForInput) {
+                host_.WaitForInput(driver, kIdlePollMs);
             } else {
                 host_.Sleep(kIdlePollMs);
             }

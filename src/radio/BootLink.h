@@ -2,13 +2,27 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "radio/Host.h"
 #include "serial/TCRsDrv.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
+
+// How a poll of the reply wait that found nothing pauses: sleeping the whole
+// pause, or waiting up to the same pause for input and going on as soon as a
+// byte arrives (the default: a write then runs at the line's speed).
+enum class IdlePoll { Sleep, WaitForInput };
+
+constexpr const char* kIdlePollVariable = "KTRB583_POLL";  // environment: "sleep" or "wait"
+
+// "sleep" or "wait"; nothing for any other text.
+std::optional<IdlePoll> ParseIdlePoll(std::string_view text);
+// KTRB583_POLL when it names a way, otherwise IdlePoll::WaitForInput.
+IdlePoll DefaultIdlePoll();
 
 // The serial connection to the radio's boot program: its life (open, close,
 // probe) and the one polling routine with which every exchange waits for the
@@ -44,9 +58,11 @@ public:
     // Attached to every driver this link creates.
     void SetTrace(ByteTrace* trace) { trace_ = trace; }
 
-    // When on, a poll that found nothing waits for input to arrive (up to the
-    // same 10 ms) instead of sleeping for the whole pause.
-    void SetWaitForInput(bool on) { waitForInput_ = on; }
+    // How a poll that found nothing pauses; DefaultIdlePoll() until set.
+    void SetIdlePoll(IdlePoll way) { idlePoll_ = way; }
+    IdlePoll GetIdlePoll() const { return idlePoll_; }
+    // On: IdlePoll::WaitForInput; off: IdlePoll::Sleep.
+    void SetWaitForInput(bool on) { idlePoll_ = on ? IdlePoll::WaitForInput : IdlePoll::Sleep; }
 
     ProgramState& state() { return state_; }
     Host& host() { return host_; }
@@ -60,7 +76,7 @@ private:
     std::string portOverride_;
     std::string lastOpenError_;
     ByteTrace* trace_ = nullptr;
-    bool waitForInput_ = false;
+    IdlePoll idlePoll_ = DefaultIdlePoll();
 };
 
 }  // namespace ktrb

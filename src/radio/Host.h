@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/TCRsDrv.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -17,6 +18,11 @@ public:
 
     virtual void ProcessMessages() = 0;
     virtual void Sleep(int milliseconds) = 0;
+    // The pause of a poll that found nothing, when the link waits for input:
+    // up to the given time, over as soon as the driver has input. Hosts on
+    // virtual time override it; the time is not scaled, since the wait ends
+    // with the input anyway.
+    virtual void WaitForInput(TCRsDrv& driver, int milliseconds) { driver.WaitForInput(milliseconds); }
 
     virtual void SetTimerComInterval(int milliseconds) = 0;
     virtual int TimerComInterval() const = 0;

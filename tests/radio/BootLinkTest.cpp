@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <tuple>
 
 #include "radio/PollingHost.h"
 #include "serial/PtyPeer.h"
@@ -41,7 +42,20 @@ public:
             TimerComTimer(state_, *this);
         }
     }
-    void Sleep(int milliseconds) override { now += milliseconds; }
+    void Sleep(int milliseconds) override
+    {
+        ++sleeps;
+        now += milliseconds;
+    }
+    // On virtual time input arrives only at a dispatch: a wait that finds
+    // none lasts its whole time.
+    void WaitForInput(TCRsDrv& driver, int milliseconds) override
+    {
+        ++inputWaits;
+        if (driver.InQueueCount() == 0) {
+            now += milliseconds;
+        }
+    }
     void SetTimerComInterval(int milliseconds) override { interval_ = milliseconds; }
     int TimerComInterval() const override { return interval_; }
     void SetTimerComEnabled(bool enabled) override
@@ -55,6 +69,8 @@ public:
 
     int now = 0;
     int dispatches = 0;
+    int sleeps = 0;
+    int inputWaits = 0;
     std::function<void(int now)> hook;
 
 private:
@@ -201,13 +217,31 @@ struct WaitCase {
 };
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.label; }
 
-class WaitReplyTest : public LinkFixture, public ::testing::WithParamInterface<WaitCase> {
+const char* IdlePollName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput"; }
+
+// Both ways of pausing a poll that found nothing obey the same bounds.
+const auto kIdlePolls = ::testing::Values(IdlePoll::Sleep, IdlePoll::WaitForInput);
+
+class WaitOnVirtualTime : public LinkFixture {
 protected:
+    virtual IdlePoll Way() const = 0;
+
     void SetUp() override
     {
         LinkFixture::SetUp();
         host.SetTimerComInterval(kInterval);
+        link.SetIdlePoll(Way());
         ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+    }
+
+    // Every pause of the wait went the chosen way.
+    void ExpectPausedTheChosenWay() const
+    {
+        if (Way() == IdlePoll::Sleep) {
+            EXPECT_EQ(host.inputWaits, 0);
+        } else {
+            EXPECT_EQ(host.sleeps, 0);
+        }
     }
 
     // The peer sends each piece when the virtual clock reaches its time.
@@ -247,9 +281,15 @@ protected:
     Bytes buffer;
 };
 
+class WaitReplyTest : public WaitOnVirtualTime,
+                      public ::testing::WithParamInterface<std::tuple<WaitCase, IdlePoll>> {
+protected:
+    IdlePoll Way() const override { return std::get<1>(GetParam()); }
+};
+
 TEST_P(WaitReplyTest, ReturnsTheReplyOrTimesOut)
 {
-    const WaitCase& c = GetParam();
+    const WaitCase& c = std::get<0>(GetParam());
     Script(c.pieces);
     EXPECT_EQ(Wait(c.count), c.result);
     if (c.reply) {
@@ -263,13 +303,14 @@ TEST_P(WaitReplyTest, ReturnsTheReplyOrTimesOut)
     EXPECT_EQ(link.RsDrv()->InQueueCount(), c.leftQueued);
     EXPECT_FALSE(host.TimerComEnabled());
     EXPECT_EQ(state.ReplyTimedOut, c.result == BootLink::kReplyTimedOut);
+    ExpectPausedTheChosenWay();
 }
 
 const Bytes kFive = {0x11, 0x22, 0x33, 0x44, 0x55};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WaitReplyTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
         WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
         // The second piece comes after one interval from the start but within
@@ -296,18 +337,27 @@ INSTANTIATE_TEST_SUITE_P(
                      return reply;
                  }(),
                  52}),
-    [](const auto& param) { return std::string(param.param.label); });
+                       kIdlePolls),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).label) + "_" + IdlePollName(std::get<1>(param.param));
+    });
 
-class WaitReplyFlowTest : public WaitReplyTest {};
+class WaitReplyFlowTest : public WaitOnVirtualTime, public ::testing::WithParamInterface<IdlePoll> {
+protected:
+    IdlePoll Way() const override { return GetParam(); }
+};
 
-TEST_F(WaitReplyFlowTest, ATimeOutComesAfterOneIntervalPlusAtMostOnePoll)
+INSTANTIATE_TEST_SUITE_P(Ways, WaitReplyFlowTest, kIdlePolls,
+                         [](const auto& param) { return std::string(IdlePollName(param.param)); });
+
+TEST_P(WaitReplyFlowTest, ATimeOutComesAfterOneIntervalPlusAtMostOnePoll)
 {
     EXPECT_EQ(Wait(1), BootLink::kReplyTimedOut);
     EXPECT_GE(host.now, kInterval);
     EXPECT_LE(host.now, kInterval + BootLink::kIdlePollMs);
 }
 
-TEST_F(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
+TEST_P(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
 {
     peer.Deliver(kFive);
     state.StopFlag = true;
@@ -318,7 +368,7 @@ TEST_F(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
     EXPECT_EQ(link.RsDrv()->InQueueCount(), 5);
 }
 
-TEST_F(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
+TEST_P(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
 {
     peer.Deliver({0x11, 0x22});
     host.hook = [this](int now) {
@@ -333,7 +383,7 @@ TEST_F(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
     EXPECT_FALSE(host.TimerComEnabled());
 }
 
-TEST_F(WaitReplyFlowTest, APulledCableFailsTheWait)
+TEST_P(WaitReplyFlowTest, APulledCableFailsTheWait)
 {
     peer.Deliver({0x11});
     host.hook = [this](int now) {
@@ -347,7 +397,7 @@ TEST_F(WaitReplyFlowTest, APulledCableFailsTheWait)
     EXPECT_FALSE(host.TimerComEnabled());
 }
 
-TEST_F(WaitReplyFlowTest, AnEarlierTickDoesNotEndTheNextWait)
+TEST_P(WaitReplyFlowTest, AnEarlierTickDoesNotEndTheNextWait)
 {
     state.ReplyTimedOut = true;  // a tick while no wait ran
     peer.Deliver({0x06});
@@ -356,7 +406,7 @@ TEST_F(WaitReplyFlowTest, AnEarlierTickDoesNotEndTheNextWait)
     EXPECT_FALSE(state.ReplyTimedOut);
 }
 
-TEST_F(WaitReplyFlowTest, ACountOutsideTheScratchIsRefusedWithoutReading)
+TEST_P(WaitReplyFlowTest, ACountOutsideTheScratchIsRefusedWithoutReading)
 {
     peer.Deliver(kFive);
     Bytes big(BootLink::kScratchSize + 1, kUntouched);
@@ -425,6 +475,32 @@ TEST_F(PolledWaitTest, WaitingForInputInsteadOfSleeping)
     host.SetTimeScale(0.01);
     host.SetTimerComInterval(500);
     EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyTimedOut);
+}
+
+// Every front end waits for input unless KTRB583_POLL asks for the sleeping way.
+TEST(IdlePollChoice, TheEnvironmentChoosesTheDefaultAndAnythingElseMeansWaiting)
+{
+    struct Case {
+        const char* value;  // nullptr: unset
+        IdlePoll way;
+    };
+    const Case cases[] = {{nullptr, IdlePoll::WaitForInput},
+                          {"sleep", IdlePoll::Sleep},
+                          {"wait", IdlePoll::WaitForInput},
+                          {"SLEEP", IdlePoll::WaitForInput},
+                          {"", IdlePoll::WaitForInput}};
+    for (const Case& c : cases) {
+        if (c.value == nullptr) {
+            ::unsetenv(kIdlePollVariable);
+        } else {
+            ::setenv(kIdlePollVariable, c.value, 1);
+        }
+        ProgramState state;
+        PollingHost host{state};
+        BootLink link{state, host};
+        EXPECT_EQ(link.GetIdlePoll(), c.way) << (c.value == nullptr ? "(unset)" : c.value);
+    }
+    ::unsetenv(kIdlePollVariable);
 }
 
 }  // namespace
