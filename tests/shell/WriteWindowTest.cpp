@@ -1,0 +1,373 @@
+// The write from the main window, on Qt's offscreen platform, against the
+// simulated radio on a pty behind COM33: the lamp, the texts, the progress
+// window and bar, the boxes and their places, Cancel, retry and a bad file.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "e2e/Firmware.h"
+#include "image/ScratchDir.h"
+#include "radio/WriteFirmware.h"
+#include "serial/TCRsDrv.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TfrmMain.h"
+#include "shell/TfrmMsg.h"
+#include "shell/U_Message.h"
+#include "sim/SimulatedRadio.h"
+
+namespace ktrb {
+namespace {
+
+using imagetest::ScratchDir;
+using imagetest::WorkingDirectory;
+
+constexpr std::uint32_t kImageBytes = 8 * 1024;  // 64 blocks: quick, yet long enough to watch
+constexpr const char* kFileName = "QP318_V0001.SFL";
+const QPoint kMainWindowAt{60, 40};
+
+// What the main window and the progress window show at one moment.
+struct Look {
+    int lamp = 0;  // the visible lamp's code, 0 when none or several
+    std::string instruction;
+    bool mainEnabled = true;
+    bool progressWindowShown = false;
+    QPoint progressWindowAt;
+    bool barShown = false;
+    int barMaximum = 0;
+    int barValue = 0;
+};
+
+Look LookNow()
+{
+    Look look;
+    TfrmMain& w = *frmMain;
+    const bool red = w.imgRed->isVisibleTo(&w), green = w.imgGreen->isVisibleTo(&w),
+               yellow = w.imgYellow->isVisibleTo(&w);
+    look.lamp = (red + green + yellow != 1) ? 0 : red ? LampBusy : green ? LampReady : LampFailed;
+    look.instruction = w.Instruction();
+    look.mainEnabled = w.MainWindowEnabled();
+    look.progressWindowShown = frmMsg != nullptr && frmMsg->isVisible();
+    if (look.progressWindowShown)
+        look.progressWindowAt = frmMsg->pos();
+    look.barShown = w.ProgressBar->isVisibleTo(&w);
+    look.barMaximum = w.ProgressBar->maximum();
+    look.barValue = w.ProgressBar->value();
+    return look;
+}
+
+std::string SumsText(std::uint32_t pc, std::uint32_t chip)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "CHECKSUM\r\n        %08X (PC)\r\n        %08X (CPU)", pc, chip);
+    return text;
+}
+
+class WriteWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::App();
+        clearMessageBoxHooks();
+        cwd_.emplace(dir_.path());
+        std::filesystem::create_directory(dir_.path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+        dir_.write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
+        firmware_ = test::MakeFirmware(kImageBytes, 5);
+        dir_.write(kFileName, firmware_.text);
+    }
+    void TearDown() override
+    {
+        watch_.stop();
+        window_.reset();
+        radio_.reset();
+        clearMessageBoxHooks();
+    }
+
+    void StartRadio(sim::SimOptions options = {})
+    {
+        radio_ = std::make_unique<sim::SimulatedRadio>(options);
+        std::string error;
+        ASSERT_TRUE(radio_->Start((dir_.path() / "dev" / "ttyUSB0").string(), error)) << error;
+    }
+
+    TfrmMain& OpenWindow()
+    {
+        MainWindowOptions options;
+        options.dateFormat = DefaultDateTextFormat();
+        options.probePort = [](std::int32_t) { return false; };
+        window_ = std::make_unique<TfrmMain>(QStringList{}, std::move(options));
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        window_->move(kMainWindowAt);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window_->state().ComPortNo, 33);
+        EXPECT_TRUE(window_->btnWRITE->isEnabled());
+        return *window_;
+    }
+
+    // Presses WRITE and returns when the write has ended. While it runs,
+    // every dispatch of events samples the windows, and `during` may act.
+    void Write(std::function<void(const Look&)> during = {})
+    {
+        looks_.clear();
+        watch_.setInterval(0);
+        watch_.callOnTimeout([this, during] {
+            looks_.push_back(LookNow());
+            if (during)
+                during(looks_.back());
+        });
+        watch_.start();
+        QTest::mouseClick(window_->btnWRITE.get(), Qt::LeftButton);
+        watch_.stop();
+        watch_.disconnect();
+    }
+
+    // Answers the next box once it is on screen: notes how things look and
+    // where the box is, then presses the button with this caption (nullptr:
+    // closes it from its title bar).
+    void AnswerNextBox(const char* caption)
+    {
+        setNextBoxAction([this, caption](QMessageBox& box) {
+            boxLooks_.push_back(LookNow());
+            boxPlaces_.push_back(box.pos());
+            if (caption == nullptr)
+                box.close();
+            else
+                shelltest::ButtonWithCaption(box, caption)->click();
+        });
+    }
+
+    bool PortIsFree() const
+    {
+        TCRsDrv probe;
+        const bool opened = probe.Open("COM33") == 0;
+        probe.Close();
+        return opened;
+    }
+
+    // The lamps seen during the write, in order, each change once.
+    std::vector<int> LampSequence() const
+    {
+        std::vector<int> lamps;
+        for (const Look& look : looks_)
+            if (lamps.empty() || lamps.back() != look.lamp)
+                lamps.push_back(look.lamp);
+        return lamps;
+    }
+
+    void ExpectIdleAfterWrite(const TfrmMain& w) const
+    {
+        EXPECT_TRUE(w.MainWindowEnabled());
+        EXPECT_EQ(LookNow().lamp, LampReady);
+        EXPECT_EQ(frmMsg, nullptr);
+        EXPECT_FALSE(w.ProgressBar->isVisibleTo(&w));
+        EXPECT_TRUE(PortIsFree());
+    }
+
+    ScratchDir dir_;
+    std::optional<WorkingDirectory> cwd_;
+    test::Firmware firmware_;
+    std::unique_ptr<sim::SimulatedRadio> radio_;
+    std::unique_ptr<TfrmMain> window_;
+    QTimer watch_;
+    std::vector<Look> looks_;
+    std::vector<Look> boxLooks_;
+    std::vector<QPoint> boxPlaces_;
+};
+
+TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
+{
+    StartRadio();
+    TfrmMain& w = OpenWindow();
+    AnswerNextBox("OK");
+
+    // The progress window as it first shows.
+    std::optional<QRect> msgGeometry;
+    QString msgCaption, msgLabel, msgButton;
+    QRect msgLabelPlace, msgButtonPlace;
+    Qt::WindowFlags msgFlags;
+    Write([&](const Look&) {
+        if (frmMsg == nullptr || msgGeometry)
+            return;
+        msgGeometry = QRect(frmMsg->pos(), frmMsg->size());
+        msgCaption = frmMsg->windowTitle();
+        msgFlags = frmMsg->windowFlags();
+        msgLabel = frmMsg->Label1->text();
+        msgLabelPlace = frmMsg->Label1->geometry();
+        msgButton = frmMsg->btnWCancel->text();
+        msgButtonPlace = frmMsg->btnWCancel->geometry();
+    });
+
+    // The radio holds the image, and both sums are shown with the closing steps.
+    EXPECT_EQ(radio_->Flash(), firmware_.image);
+    EXPECT_EQ(w.Instruction(), SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    ExpectIdleAfterWrite(w);
+
+    // During the attempt: red lamp, "Now writing...", the window disabled,
+    // the progress window at left + 150, top + 150 and the bar counting blocks.
+    // (Events are dispatched while the "Ok ?" box is open, too.)
+    EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampReady}));
+    std::set<int> positions;
+    for (const Look& look : looks_) {
+        EXPECT_FALSE(look.mainEnabled);
+        if (look.lamp != LampBusy)
+            continue;
+        EXPECT_EQ(look.instruction, kTextNowWriting);
+        EXPECT_TRUE(look.progressWindowShown);
+        EXPECT_EQ(look.progressWindowAt, kMainWindowAt + QPoint(150, 150));
+        if (look.barShown) {
+            EXPECT_EQ(look.barMaximum, firmware_.lastBlock);
+            positions.insert(look.barValue);
+        }
+    }
+    // Events are dispatched between the blocks: the bar is seen at many positions.
+    EXPECT_GE(positions.size(), static_cast<std::size_t>(firmware_.lastBlock / 2));
+    EXPECT_TRUE(w.ProgressBar->styleSheet().contains("107, 194, 46"));
+
+    ASSERT_TRUE(msgGeometry);
+    EXPECT_EQ(msgGeometry->size(), QSize(186, 104));
+    EXPECT_EQ(msgCaption, "KTRB583");
+    EXPECT_TRUE(msgFlags & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(msgFlags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(msgLabel, "Now writing...");
+    EXPECT_EQ(msgLabelPlace, QRect(14, 24, 158, 17));
+    EXPECT_EQ(msgButton, "Cancel");
+    EXPECT_EQ(msgButtonPlace, QRect(56, 56, 75, 25));
+
+    // The "Ok ?" box at left + 250, top + 150, over the green lamp and the sums,
+    // the progress window hidden and the main window still disabled.
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(askedBoxes()[0].kind, kKindConfirmation);
+    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
+    EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(250, 150));
+    const Look& confirming = boxLooks_.at(0);
+    EXPECT_EQ(confirming.lamp, LampReady);
+    EXPECT_EQ(confirming.instruction, w.Instruction());
+    EXPECT_FALSE(confirming.mainEnabled);
+    EXPECT_FALSE(confirming.progressWindowShown);
+    EXPECT_FALSE(confirming.barShown);
+}
+
+TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
+{
+    sim::SimOptions options;
+    options.nakBlock = 5;
+    options.sessions = 2;
+    StartRadio(options);
+    TfrmMain& w = OpenWindow();
+    AnswerNextBox("OK");  // "Problem on COM port": try again
+    AnswerNextBox("OK");  // "Ok ?"
+    Write();
+
+    ASSERT_EQ(askedBoxes().size(), 2u);
+    EXPECT_EQ(askedBoxes()[0].message, "Problem on COM port");
+    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
+    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOkCancel);
+    EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(150, 150));
+    const Look& failed = boxLooks_.at(0);
+    EXPECT_EQ(failed.lamp, LampFailed);
+    EXPECT_EQ(failed.instruction, kTextFailed);
+    EXPECT_FALSE(failed.mainEnabled);
+    EXPECT_FALSE(failed.progressWindowShown);
+    EXPECT_FALSE(failed.barShown);
+
+    EXPECT_EQ(askedBoxes()[1].message, "Ok ?");
+    EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(250, 150));
+
+    // The second attempt started afresh: red lamp and a progress window in
+    // the same place; the radio got the whole image.
+    EXPECT_EQ(radio_->Report().sessionsServed, 2);
+    EXPECT_EQ(radio_->Flash(), firmware_.image);
+    EXPECT_EQ(w.Instruction(), SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampFailed, LampBusy, LampReady}));
+    for (const Look& look : looks_) {
+        if (look.lamp == LampBusy) {
+            EXPECT_EQ(look.instruction, kTextNowWriting);
+            EXPECT_TRUE(look.progressWindowShown);
+            EXPECT_EQ(look.progressWindowAt, kMainWindowAt + QPoint(150, 150));
+        }
+    }
+    ExpectIdleAfterWrite(w);
+}
+
+TEST_F(WriteWindowTest, CancelInTheProgressWindowEndsQuietly)
+{
+    StartRadio();
+    TfrmMain& w = OpenWindow();
+    bool clicked = false;
+    Write([&](const Look& look) {
+        if (!clicked && look.barShown && look.barValue >= 3 && frmMsg != nullptr) {
+            clicked = true;
+            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+        }
+    });
+
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_EQ(w.Instruction(), kTextNowWriting);
+    ExpectIdleAfterWrite(w);
+    EXPECT_LT(radio_->Report().blocks, firmware_.lastBlock + 1);
+    EXPECT_FALSE(radio_->Report().endBlockSeen);
+}
+
+TEST_F(WriteWindowTest, OkBoxClosedFromItsTitleBarIsAProblemOnThePort)
+{
+    StartRadio();
+    TfrmMain& w = OpenWindow();
+    AnswerNextBox(nullptr);       // "Ok ?" closed from its title bar
+    AnswerNextBox("キャンセル");  // "Problem on COM port": stop
+    Write();
+
+    ASSERT_EQ(askedBoxes().size(), 2u);
+    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(askedBoxes()[1].message, "Problem on COM port");
+    EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(150, 150));
+    EXPECT_EQ(boxLooks_.at(1).lamp, LampFailed);
+    EXPECT_EQ(boxLooks_.at(1).instruction, kTextFailed);
+    // Stopped there: green lamp, the failure steps still shown.
+    EXPECT_EQ(w.Instruction(), kTextFailed);
+    ExpectIdleAfterWrite(w);
+}
+
+TEST_F(WriteWindowTest, FileThatCannotBeReadShowsTheErrorBoxAndEnablesTheWindow)
+{
+    StartRadio();
+    TfrmMain& w = OpenWindow();
+    std::filesystem::remove(dir_.path() / kFileName);  // gone after it was selected
+    setNextAnswer(kResultOk);
+    Write();
+
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle);
+    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
+    EXPECT_NE(askedBoxes()[0].message.find(kFileName), std::string::npos) << askedBoxes()[0].message;
+    ExpectIdleAfterWrite(w);
+    EXPECT_TRUE(radio_->Report().commands.empty());
+}
+
+TEST_F(WriteWindowTest, CloseBoxIsRefusedWhileWriting)
+{
+    StartRadio();
+    TfrmMain& w = OpenWindow();
+    AnswerNextBox("OK");
+    bool refused = false;
+    Write([&](const Look& look) {
+        if (!refused && look.barShown) {
+            refused = !w.close();  // the close box, while the write runs
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(radio_->Flash(), firmware_.image);
+    EXPECT_TRUE(w.close());
+}
+
+}  // namespace
+}  // namespace ktrb
