@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace ktrb {
@@ -33,6 +34,9 @@ struct KeyIndexCase {
     std::string expected;  // deciphered
     std::int32_t endIndex;
 };
+
+// Names the case instead of dumping its bytes in test listings.
+void PrintTo(const KeyIndexCase& c, std::ostream* os) { *os << c.name; }
 
 class DecipherLineTest : public ::testing::TestWithParam<KeyIndexCase> {};
 

@@ -1,5 +1,6 @@
 #include "image/ImageFile.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -49,6 +50,9 @@ struct ReadCase {
     std::uint32_t lastAddress = 0;
     std::int32_t lastLength = 0;
 };
+
+// Names the case instead of dumping its bytes in test listings.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadImageTextTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -124,6 +128,9 @@ struct ErrorCase {
     std::string text;
     std::string expected;  // the whole message
 };
+
+// Names the case instead of dumping its bytes in test listings.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadImageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 

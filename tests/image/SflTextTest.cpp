@@ -1,5 +1,6 @@
 #include "image/SflText.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "SampleFirmware.h"
@@ -42,6 +43,9 @@ struct RefusalCase {
     std::string text;
     std::string expected;
 };
+
+// Names the case instead of dumping its bytes in test listings.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class EncipherRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
