@@ -1,8 +1,8 @@
 #include "image/ImageFile.h"
 
-#include <ostream>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
