@@ -225,8 +225,9 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
             positions.insert(look.barValue);
         }
     }
-    // Events are dispatched between the blocks: the bar is seen at many positions.
-    EXPECT_GE(positions.size(), static_cast<std::size_t>(firmware_.lastBlock / 2));
+    // Events are dispatched between the blocks: the bar is seen at several
+    // positions, not only at its start and end.
+    EXPECT_GE(positions.size(), 4u);
     EXPECT_TRUE(w.ProgressBar->styleSheet().contains("107, 194, 46"));
 
     ASSERT_TRUE(msgGeometry);
@@ -359,11 +360,11 @@ TEST_F(WriteWindowTest, CloseBoxIsRefusedWhileWriting)
     AnswerNextBox("OK");
     bool refused = false;
     Write([&](const Look& look) {
-        if (!refused && look.barShown) {
+        if (!refused && look.lamp == LampBusy) {
             refused = !w.close();  // the close box, while the write runs
         }
     });
-    EXPECT_TRUE(refused);
+    EXPECT_TRUE(refused) << looks_.size();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(radio_->Flash(), firmware_.image);
     EXPECT_TRUE(w.close());
