@@ -52,7 +52,8 @@ BootProgram::BootProgram(SimOptions options)
       flash_(kFlashSize, 0xFF),
       nakBlock_(options_.nakBlock),
       unplugAfterBlock_(options_.unplugAfterBlock),
-      slow40Pending_(options_.slow40Seconds > 0) {
+      slow40Pending_(options_.slow40Seconds > 0),
+      loseReply_(options_.loseReply) {
     if (options_.badE6) badE6_ = *options_.badE6;
     if (options_.ackError) ackErrorCommand_ = options_.ackError->first;
 }
@@ -95,7 +96,7 @@ BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clo
     }
     if (unit_.empty()) {
         noteCommand(byte);
-        return dispatch(byte, line, now);
+        return lose(byte, false, dispatch(byte, line, now));
     }
 
     // The rest of a frame or block, heard at the rate of its phase.
@@ -108,8 +109,23 @@ BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clo
         const bool end = std::all_of(unit_.begin() + 1, unit_.end(), [](std::uint8_t b) { return b == 0xFF; });
         unitSize_ = end ? kEndBlockSize : kBlockSize;
     }
-    if (unitSize_ != 0 && unit_.size() >= unitSize_) return unit(now);
+    if (unitSize_ != 0 && unit_.size() >= unitSize_) {
+        const std::uint8_t command = unit_.front();
+        const bool endBlock = command == kProgramBlock && unitSize_ == kEndBlockSize;
+        return lose(command, endBlock, unit(now));
+    }
     return {};
+}
+
+// The first reply to the chosen command never reaches the writer; the
+// command itself took effect. Of the blocks only the end block's counts.
+BootAction BootProgram::lose(std::uint8_t command, bool endBlock, BootAction action) {
+    if (!loseReply_ || *loseReply_ != command || action.reply.empty()) return action;
+    if (command == kProgramBlock && !endBlock) return action;
+    loseReply_.reset();
+    NoteFault("lost-reply " + Hex(command));
+    action.reply.clear();
+    return action;
 }
 
 void BootProgram::noteCommand(std::uint8_t byte) {

@@ -101,6 +101,7 @@ private:
     BootAction selectingCommand(std::uint8_t byte, Clock::time_point now);
     BootAction programmingCommand(std::uint8_t byte, Clock::time_point now);
     BootAction unit(Clock::time_point now);
+    BootAction lose(std::uint8_t command, bool endBlock, BootAction action);
     BootAction frame();
     BootAction block(Clock::time_point now);
 
@@ -126,6 +127,7 @@ private:
     std::optional<int> unplugAfterBlock_;
     std::optional<int> ackErrorCommand_;
     bool slow40Pending_;
+    std::optional<std::uint8_t> loseReply_;
     bool silentReported_ = false;
 };
 

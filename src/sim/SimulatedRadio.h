@@ -24,6 +24,7 @@ struct SimOptions {
     std::optional<int> unplugAfterBlock;           // close the master after acknowledging block N
     std::optional<std::pair<std::uint8_t, std::uint8_t>> ackError;  // command byte, error code: answer 0x90 + code
     double slow40Seconds = 0;                      // delay before acknowledging 0x40
+    std::optional<std::uint8_t> loseReply;         // the reply to this command is lost on the line (0x50: the end block's)
     int noise = 0;                                 // garbage bytes waiting before the handshake
     bool lineRate = false;                         // emulate 10 bits per byte at the writer's bit rate
     int sessions = 1;                              // attempts served before Run returns / done
