@@ -1,5 +1,6 @@
 #include "shell/TfrmConfig.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -72,6 +73,9 @@ void TfrmConfig::FormCreate()
         ListComPorts(entries);
     for (const std::string& entry : entries)
         cmbCom->addItem(QString::fromLocal8Bit(entry));
+    // The list itself, when dropped down, is as wide as its longest entry
+    // (a cable kind and a device path can follow the port).
+    cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 2 * cmbCom->view()->frameWidth());
     const std::optional<std::size_t> preselected = PreselectedEntry(entries, state_.ComPortNo);
     cmbCom->setCurrentIndex(preselected ? static_cast<int>(*preselected) : -1);
 }

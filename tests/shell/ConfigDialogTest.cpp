@@ -1,0 +1,380 @@
+// The port configuration dialog on Qt's offscreen platform: its layout and
+// keys, the preselection, OK and Cancel; and the main window's Configure
+// button over a fake sysfs, with the settings file and the port label.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "image/ScratchDir.h"
+#include "radio/WriteUi.h"
+#include "serial/FakeSysfs.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TfrmConfig.h"
+#include "shell/TfrmMain.h"
+#include "shell/U_Message.h"
+
+namespace ktrb {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+PortLister ListOf(Entries entries)
+{
+    return [entries](std::vector<std::string>& list) { list = entries; };
+}
+
+// The dialog over an owner window, shown modelessly so that the test can act on it.
+class ConfigDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::App();
+        clearMessageBoxHooks();
+        owner_ = std::make_unique<QWidget>();
+        owner_->setFixedSize(617, 397);
+        owner_->move(100, 60);
+        owner_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(owner_.get()));
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        owner_.reset();
+        clearMessageBoxHooks();
+    }
+
+    TfrmConfig& Open(Entries entries, std::int32_t comPortNo)
+    {
+        state_.ComPortNo = comPortNo;
+        dialog_.reset();
+        dialog_ = std::make_unique<TfrmConfig>(*owner_, state_, ListOf(std::move(entries)));
+        dialog_->SelectedPortNo = comPortNo;
+        dialog_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        dialog_->activateWindow();
+        QApplication::processEvents();
+        return *dialog_;
+    }
+
+    // A key as a user presses it: to the focused control.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = dialog_->focusWidget() != nullptr ? dialog_->focusWidget() : dialog_.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    std::unique_ptr<QWidget> owner_;  // the main window
+    ProgramState state_;
+    std::unique_ptr<TfrmConfig> dialog_;
+};
+
+TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
+{
+    TfrmConfig& d = Open({"COM3", "COM12"}, 12);
+
+    EXPECT_EQ(d.windowTitle(), "Configuration");
+    EXPECT_EQ(d.size(), QSize(311, 139));
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    EXPECT_TRUE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(d.isModal());
+    // Centred over the main window.
+    EXPECT_EQ(d.geometry().center(), owner_->geometry().center());
+
+    struct Place {
+        const char* name;
+        QWidget* control;
+        QRect geometry;
+        QString text;
+    };
+    const Place places[] = {
+        {"Panel1", d.Panel1.get(), {0, 0, 311, 139}, {}},
+        {"Panel2", d.Panel2.get(), {26, 26, 105, 21}, " Com &Port"},
+        {"cmbCom", d.cmbCom.get(), {138, 26, 145, 21}, {}},
+        {"btnOk", d.btnOk.get(), {130, 90, 75, 25}, "&Ok"},
+        {"btnCancel", d.btnCancel.get(), {210, 90, 75, 25}, "&Cancel"},
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
+        if (auto* button = qobject_cast<QPushButton*>(p.control)) {
+            EXPECT_EQ(button->text(), p.text) << p.name;
+            EXPECT_FALSE(button->isDefault()) << p.name;
+            EXPECT_FALSE(button->autoDefault()) << p.name;
+        }
+    }
+    EXPECT_EQ(d.Panel2->text(), " Com &Port");
+    EXPECT_EQ(d.Panel2->frameShadow(), QFrame::Sunken);
+    EXPECT_FALSE(d.cmbCom->isEditable());
+    EXPECT_EQ(d.font().pixelSize(), 11);
+
+    // Focus on Ok; Tab goes Ok, Cancel, list, Ok.
+    EXPECT_EQ(d.focusWidget(), d.btnOk.get());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), d.btnCancel.get());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), d.cmbCom.get());
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), d.btnOk.get());
+}
+
+TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
+{
+    struct Case {
+        std::int32_t comPortNo;
+        Entries entries;
+        int selected;
+    };
+    const Case cases[] = {
+        {12, {"COM3", "COM12"}, 1},
+        {1, {"COM3", "COM12"}, 1},    // "COM1" is part of "COM12"
+        {1, {"COM1", "COM12"}, 0},
+        {0, {"COM3", "COM10"}, 0},    // "COM0" is part of neither: the first entry
+        {5, {"COM3", "COM4"}, 0},
+        {33, {"COM3   [/dev/ttyS2]", "COM33   (VMQ-42)   [/dev/ttyUSB0]"}, 1},
+        {3, {}, -1},
+    };
+    for (const Case& c : cases) {
+        TfrmConfig& d = Open(c.entries, c.comPortNo);
+        EXPECT_EQ(d.cmbCom->count(), static_cast<int>(c.entries.size())) << c.comPortNo;
+        EXPECT_EQ(d.cmbCom->currentIndex(), c.selected) << "ComPortNo " << c.comPortNo;
+        d.reject();
+    }
+}
+
+TEST_F(ConfigDialogTest, OkTakesThePortOfTheChosenEntry)
+{
+    struct Case {
+        const char* name;
+        Entries entries;
+        int choose;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"plain", {"COM3", "COM12"}, 1, 12},
+        {"with cable kind", {"COM3", "COM12   (VMQ-42)   [/dev/ttyS11]"}, 1, 12},
+        {"four digits", {"COM1234   (VMQ-40)"}, 0, 1234},
+        {"not a number: ComPortNo", {"COMX"}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        TfrmConfig& d = Open(c.entries, 3);
+        d.cmbCom->setCurrentIndex(c.choose);
+        d.SelectedPortNo = 7;  // what the caller put in; OK replaces it
+        QTest::mouseClick(d.btnOk.get(), Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(d.SelectedPortNo, c.expected) << c.name;
+    }
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
+TEST_F(ConfigDialogTest, KeysOfTheDialog)
+{
+    // Enter right after opening confirms the preselected port.
+    TfrmConfig& d = Open({"COM3", "COM12"}, 12);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.SelectedPortNo, 12);
+
+    // Enter on the focused Cancel button cancels.
+    TfrmConfig& d2 = Open({"COM3", "COM12"}, 12);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Enter);
+    EXPECT_EQ(d2.result(), QDialog::Rejected);
+    EXPECT_FALSE(d2.isVisible());
+
+    // Alt+P, also with Shift or Ctrl, moves to the list; Esc cancels from anywhere.
+    for (Qt::KeyboardModifiers extra : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                        Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        TfrmConfig& d3 = Open({"COM3", "COM12"}, 3);
+        ASSERT_EQ(d3.focusWidget(), d3.btnOk.get());
+        Press(Qt::Key_P, Qt::AltModifier | extra);
+        EXPECT_EQ(d3.focusWidget(), d3.cmbCom.get()) << extra;
+        EXPECT_TRUE(d3.isVisible());
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(d3.result(), QDialog::Rejected);
+        EXPECT_FALSE(d3.isVisible());
+        EXPECT_EQ(d3.SelectedPortNo, 3);
+    }
+
+    // Alt+P does nothing while the list is disabled; P alone does not move either.
+    TfrmConfig& d4 = Open({"COM3", "COM12"}, 3);
+    Press(Qt::Key_P);
+    EXPECT_EQ(d4.focusWidget(), d4.btnOk.get());
+    d4.cmbCom->setEnabled(false);
+    Press(Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(d4.focusWidget(), d4.btnOk.get());
+    EXPECT_TRUE(d4.isVisible());
+}
+
+TEST_F(ConfigDialogTest, CloseBoxIsCancel)
+{
+    TfrmConfig& d = Open({"COM3", "COM12"}, 3);
+    d.cmbCom->setCurrentIndex(1);
+    d.close();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_EQ(d.SelectedPortNo, 3);
+}
+
+TEST_F(ConfigDialogTest, OkOnAnEmptyListShowsTheErrorAndKeepsThePort)
+{
+    TfrmConfig& d = Open({}, 4);
+    setNextAnswer(kResultOk);
+    QTest::mouseClick(d.btnOk.get(), Qt::LeftButton);
+
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    EXPECT_EQ(askedBoxes()[0].message, "COM port Setting Error");
+    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
+    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
+    EXPECT_EQ(askedBoxes()[0].x, -1);  // centred on the screen
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.SelectedPortNo, 4);
+}
+
+// --- The Configure button of the main window ---------------------------------
+
+std::string FileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+enum class Act { PickCom33AndOk, PickCom3AndOk, Cancel, Escape, CloseBox };
+
+class ConfigureButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::App();
+        clearMessageBoxHooks();
+        cwd_.emplace(dir_.path());
+        std::filesystem::create_directory(dir_.path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+        // "+3" reads as port 3; any write would leave "3" or another number.
+        dir_.write("KTRB583.ini", "+3");
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        ::unsetenv("KTRB583_SYSFS_ROOT");
+        clearMessageBoxHooks();
+    }
+
+    // A sysfs with COM3 (ttyS2) and COM33 (an FTDI cable on ttyUSB0), or none.
+    void FakePorts(bool any)
+    {
+        sysfs_.emplace(dir_.path() / "sys");
+        if (any) {
+            sysfs_->legacy8250("ttyS2", "4");
+            sysfs_->usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+        }
+        ::setenv("KTRB583_SYSFS_ROOT", sysfs_->root().c_str(), 1);
+    }
+
+    TfrmMain& OpenWindow()
+    {
+        MainWindowOptions options;
+        options.dateFormat = DefaultDateTextFormat();
+        options.probePort = [](std::int32_t) { return false; };
+        window_ = std::make_unique<TfrmMain>(QStringList{}, std::move(options));
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        EXPECT_EQ(window_->state().ComPortNo, 3);
+        return *window_;
+    }
+
+    // Presses Configure; once the dialog is up, notes its list and acts.
+    void Configure(Act act)
+    {
+        seen_.clear();
+        QTimer::singleShot(0, [this, act] {
+            auto* dialog = qobject_cast<TfrmConfig*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < dialog->cmbCom->count(); ++i)
+                seen_.push_back(dialog->cmbCom->itemText(i).toStdString());
+            selectedAtOpen_ = dialog->cmbCom->currentIndex();
+            switch (act) {
+            case Act::PickCom33AndOk:
+            case Act::PickCom3AndOk:
+                dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
+                QTest::mouseClick(dialog->btnOk.get(), Qt::LeftButton);
+                break;
+            case Act::Cancel:
+                dialog->cmbCom->setCurrentIndex(1);
+                QTest::mouseClick(dialog->btnCancel.get(), Qt::LeftButton);
+                break;
+            case Act::Escape:
+                dialog->cmbCom->setCurrentIndex(1);
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+                break;
+            case Act::CloseBox:
+                dialog->cmbCom->setCurrentIndex(1);
+                dialog->close();
+                break;
+            }
+        });
+        QTest::mouseClick(window_->btnConfig.get(), Qt::LeftButton);
+    }
+
+    imagetest::ScratchDir dir_;
+    std::optional<imagetest::WorkingDirectory> cwd_;
+    std::optional<ktrb::testing::FakeSysfs> sysfs_;
+    std::unique_ptr<TfrmMain> window_;
+    Entries seen_;
+    int selectedAtOpen_ = -2;
+};
+
+TEST_F(ConfigureButtonTest, OkOnAnotherPortWritesTheFileAndTheLabel)
+{
+    FakePorts(true);
+    TfrmMain& w = OpenWindow();
+    Configure(Act::PickCom33AndOk);
+
+    ASSERT_EQ(seen_.size(), 2u);
+    EXPECT_EQ(seen_[0].rfind("COM3 ", 0), 0u) << seen_[0];
+    EXPECT_EQ(seen_[1].rfind("COM33 ", 0), 0u) << seen_[1];
+    EXPECT_EQ(selectedAtOpen_, 0);
+    EXPECT_EQ(w.state().ComPortNo, 33);
+    EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "33");
+    EXPECT_EQ(w.Label3->text(), "COM Port:COM33");
+    EXPECT_TRUE(w.MainWindowEnabled());
+}
+
+TEST_F(ConfigureButtonTest, NoChangeWritesNothing)
+{
+    const Act acts[] = {Act::PickCom3AndOk, Act::Cancel, Act::Escape, Act::CloseBox};
+    FakePorts(true);
+    TfrmMain& w = OpenWindow();
+    for (Act act : acts) {
+        Configure(act);
+        EXPECT_EQ(w.state().ComPortNo, 3) << static_cast<int>(act);
+        EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "+3") << static_cast<int>(act);
+        EXPECT_EQ(w.Label3->text(), "COM Port:COM3") << static_cast<int>(act);
+    }
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
+TEST_F(ConfigureButtonTest, NoPortsShowsTheErrorAndChangesNothing)
+{
+    FakePorts(false);
+    TfrmMain& w = OpenWindow();
+    setNextAnswer(kResultOk);
+    Configure(Act::PickCom3AndOk);  // OK with nothing selected
+
+    EXPECT_TRUE(seen_.empty());
+    EXPECT_EQ(selectedAtOpen_, -1);
+    ASSERT_EQ(askedBoxes().size(), 1u);
+    EXPECT_EQ(askedBoxes()[0].message, "COM port Setting Error");
+    EXPECT_EQ(w.state().ComPortNo, 3);
+    EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "+3");
+    EXPECT_EQ(w.Label3->text(), "COM Port:COM3");
+}
+
+}  // namespace
+}  // namespace ktrb
