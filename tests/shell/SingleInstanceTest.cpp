@@ -1,0 +1,208 @@
+// The single-instance guard: the lock in-process, where its file lives and
+// how it is made, and the real program started twice.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/ScratchDir.h"
+#include "serial/FakeSysfs.h"
+#include "shell/SingleInstance.h"
+
+namespace ktrb {
+namespace {
+
+namespace fs = std::filesystem;
+using imagetest::ScratchDir;
+using ktrb::testing::ScopedEnv;
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    ScratchDir runtime_;
+    ScratchDir temp_;
+    ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path().string()};
+    ScopedEnv tempEnv_{"TMPDIR", temp_.path().string()};
+};
+
+TEST_F(SingleInstanceTest, SecondGuardFindsTheFirstUntilItEnds)
+{
+    {
+        SingleInstance first;
+        EXPECT_TRUE(first.Held());
+        EXPECT_FALSE(first.AnotherInstanceRuns());
+        SingleInstance second;
+        EXPECT_FALSE(second.Held());
+        EXPECT_TRUE(second.AnotherInstanceRuns());
+    }
+    SingleInstance again;  // the first has ended
+    EXPECT_TRUE(again.Held());
+    EXPECT_FALSE(again.AnotherInstanceRuns());
+}
+
+TEST_F(SingleInstanceTest, LockFileInTheRuntimeDirectoryIsTheUsersOwn)
+{
+    SingleInstance guard;
+    const fs::path lock = runtime_.path() / "KTRB-583.lock";
+    struct stat info {};
+    ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_TRUE(fs::is_empty(temp_.path()));
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheTemporaryDirectoryServes)
+{
+    for (const char* runtime : {"", "relative/dir"}) {
+        ScopedEnv unset("XDG_RUNTIME_DIR", runtime);
+        SingleInstance first;
+        SingleInstance second;
+        EXPECT_TRUE(first.Held()) << runtime;
+        EXPECT_TRUE(second.AnotherInstanceRuns()) << runtime;
+        const fs::path lock = temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock");
+        struct stat info {};
+        ASSERT_EQ(::lstat(lock.c_str(), &info), 0) << runtime;
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+// A link planted where the lock file goes is not followed: its target is
+// neither created nor locked, and the temporary directory's file serves.
+TEST_F(SingleInstanceTest, LinkAtTheLockFileIsNotFollowed)
+{
+    ScratchDir elsewhere;
+    const fs::path target = elsewhere.path() / "victim";
+    fs::create_symlink(target, runtime_.path() / "KTRB-583.lock");
+
+    SingleInstance first;
+    SingleInstance second;
+    EXPECT_TRUE(first.Held());
+    EXPECT_TRUE(second.AnotherInstanceRuns());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::exists(temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock")));
+}
+
+// --- The program itself -------------------------------------------------------
+
+// Whether process pid holds an flock on the file (from /proc/locks, which
+// looking does not disturb, unlike trying the lock).
+bool HoldsLock(pid_t pid, const fs::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    const std::string pidText = " " + std::to_string(pid) + " ";
+    const std::string inodeText = ":" + std::to_string(info.st_ino);
+    while (std::getline(locks, line))
+        if (line.find("FLOCK") != std::string::npos && line.find(pidText) != std::string::npos &&
+            line.size() >= inodeText.size() + 1 && line.find(inodeText + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// ktrb583 with the offscreen platform, a private runtime directory, an
+// empty device root and an empty working directory.
+class ProgramRun {
+public:
+    ProgramRun(const fs::path& runtime, const fs::path& work)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            ::setenv("KTRB583_DEV_ROOT", (work / "dev").c_str(), 1);
+            if (::chdir(work.c_str()) != 0)
+                ::_exit(126);
+            ::execl(KTRB583_PROGRAM, KTRB583_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~ProgramRun() { Kill(); }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // The exit status once the process has ended by itself within the limit.
+    std::optional<int> WaitExit(std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    bool Running() const
+    {
+        int status = 0;
+        return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SingleInstanceProgramTest, SecondCopyEndsAtOnceWithCodeZero)
+{
+    ScratchDir runtime, work;
+    fs::create_directory(work.path() / "dev");
+    const fs::path lock = runtime.path() / "KTRB-583.lock";
+
+    ProgramRun first(runtime.path(), work.path());
+    ASSERT_TRUE(WaitUntil([&] { return HoldsLock(first.Pid(), lock); }, std::chrono::seconds(20)));
+
+    // The second ends on its own (a copy that opened its window would run on).
+    ProgramRun second(runtime.path(), work.path());
+    EXPECT_EQ(second.WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(HoldsLock(first.Pid(), lock));
+
+    // Once the first has ended (killed here), a new copy runs at once.
+    first.Kill();
+    ProgramRun third(runtime.path(), work.path());
+    EXPECT_TRUE(WaitUntil([&] { return HoldsLock(third.Pid(), lock); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(third.Running());
+}
+
+}  // namespace
+}  // namespace ktrb
