@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
 
@@ -37,6 +38,20 @@ constexpr int kGridRowHeight = 18;       // file list rows and title row
 constexpr int kGridColumnWidths[] = {133, 132, 52};
 constexpr int kTimerComDesignMs = 1000;  // TimerCom's interval before FormCreate sets its own
 constexpr int kTimerComMs = 500;         // TimerCom's interval after FormCreate
+
+// A picture that keeps its colours while the window is disabled: the lamp
+// must show red during a write (Qt would grey a disabled label's picture).
+class PictureLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, pixmap());
+    }
+};
 
 QString FromBytes(const std::string& text)
 {
@@ -160,7 +175,7 @@ void TfrmMain::buildControls()
     systemFont.setBold(true);
     Label2->setFont(systemFont);
 
-    Image1 = std::make_unique<QLabel>(Panel1.get());
+    Image1 = std::make_unique<PictureLabel>(Panel1.get());
     Image1->setGeometry(463, 112, kLogoWidth, kLogoHeight);
     Image1->setPixmap(LogoPicture());
 
@@ -184,6 +199,14 @@ void TfrmMain::buildControls()
     ProgressBar->setValue(0);
     ProgressBar->hide();
 
+    // While a write holds the window disabled, its texts stay as they are
+    // (the sums must be read then); only the controls grey out.
+    for (QLabel* text : {Label1.get(), Label2.get(), Label3.get()}) {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+        text->setPalette(palette);
+    }
+
     StatusBar1 = std::make_unique<QFrame>(Panel1.get());
     StatusBar1->setGeometry(1, 370, 615, 28);
     StatusPanel0 = std::make_unique<QLabel>(StatusBar1.get());
@@ -195,7 +218,7 @@ void TfrmMain::buildControls()
     StatusPanel1->setGeometry(584, 2, 30, 24);
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const auto makeLamp = [this](const QColor& colour, bool shown) {
-        auto lamp = std::make_unique<QLabel>(StatusBar1.get());
+        auto lamp = std::make_unique<PictureLabel>(StatusBar1.get());
         lamp->setGeometry(592, 7, kLampSize, kLampSize);
         lamp->setPixmap(LampPicture(colour));
         lamp->setVisible(shown);

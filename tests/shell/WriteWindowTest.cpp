@@ -191,7 +191,10 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     QString msgCaption, msgLabel, msgButton;
     QRect msgLabelPlace, msgButtonPlace;
     Qt::WindowFlags msgFlags;
-    Write([&](const Look&) {
+    std::optional<QColor> redLampShows;  // the lamp as drawn while the window is disabled
+    Write([&](const Look& look) {
+        if (look.lamp == LampBusy && !redLampShows)
+            redLampShows = w.imgRed->grab().toImage().pixelColor(8, 8);
         if (frmMsg == nullptr || msgGeometry)
             return;
         msgGeometry = QRect(frmMsg->pos(), frmMsg->size());
@@ -229,6 +232,8 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     // positions, not only at its start and end.
     EXPECT_GE(positions.size(), 4u);
     EXPECT_TRUE(w.ProgressBar->styleSheet().contains("107, 194, 46"));
+    ASSERT_TRUE(redLampShows);
+    EXPECT_GT(redLampShows->red(), 2 * redLampShows->green()) << redLampShows->name().toStdString();
 
     ASSERT_TRUE(msgGeometry);
     EXPECT_EQ(msgGeometry->size(), QSize(186, 104));
