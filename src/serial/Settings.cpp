@@ -1,6 +1,7 @@
 #include "serial/Settings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "serial/AtomicFile.h"
@@ -75,11 +76,17 @@ std::string PortLabelText(std::int32_t portNo) {
 
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe) {
     if (!ReadSettings(state)) {
+        // A settings file that is there but cannot be read (no permission, a
+        // folder of that name) is left as it is: the probed port is used for
+        // this run only, and the user's file is not replaced.
+        std::error_code ignored;
+        const bool present = std::filesystem::symlink_status(state.SettingsFileName, ignored).type() !=
+                             std::filesystem::file_type::not_found;
         state.ComPortNo = 0;
         for (std::int32_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
             if (probe(n)) {
                 state.ComPortNo = n;
-                WriteSettings(state);
+                if (!present) WriteSettings(state);
                 break;
             }
         }

@@ -37,7 +37,8 @@ inline constexpr std::int32_t kLastProbedPort = 10;   // ... to COM10
 
 // The start-up port selection: ComPortNo from the settings file; when there
 // is none, the first of COM1 to COM10 that probe accepts (then written to the
-// file), else 0. Returns the port label text.
+// file, unless a file of that name is there but could not be read), else 0.
+// Returns the port label text.
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe);
 
 }  // namespace ktrb
