@@ -1,0 +1,196 @@
+// ktrb583-cli against bad input: a folder named like a firmware file, port
+// names and devices that are no serial port, a port without permission, a
+// bad --poll. Each ends with a clear error and leaves everything as it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "e2e/Firmware.h"
+
+namespace ktrb::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitUsage = 2;        // bad arguments or a file that cannot be read
+constexpr int kExitWriteFailed = 4;  // an attempt failed
+constexpr uid_t kNobody = 65534;     // the unprivileged user of Debian and most systems
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Result RunTool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "ktrb583-cli");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    Result r;
+    r.code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class BadInputCli : public testing::Test {
+protected:
+    void SetUp() override { firmware = dir.Write("QP318_V0001.mot", test::MakeFirmware(300).text); }
+
+    test::TempDir dir;
+    std::string firmware;
+};
+
+TEST_F(BadInputCli, AFolderNamedLikeAFirmwareFileIsListedButNotRead)
+{
+    const std::string folder = dir.Path() + "/QP318_V0002.SFL";
+    fs::create_directory(folder);
+    const Result list = RunTool({"list", dir.Path()});
+    EXPECT_EQ(list.code, 0);
+    EXPECT_NE(list.out.find("QP318_V0002.SFL"), std::string::npos) << list.out;
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"write", folder, "--simulate"}, std::vector<std::string>{"info", folder},
+          std::vector<std::string>{"sum", folder}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = RunTool(args);
+        EXPECT_EQ(r.code, kExitUsage);
+        EXPECT_NE(r.err.find("QP318_V0002.SFL"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Now writing"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// Twelve characters are one too many for a port name, whatever the number.
+TEST_F(BadInputCli, APortNameOfTwelveCharactersIsRefusedBeforeAnythingOpens)
+{
+    for (const char* port : {"COM123456789", "COM000000033", "123456789"}) {
+        SCOPED_TRACE(port);
+        const Result r = RunTool({"write", firmware, "--port", port});
+        EXPECT_EQ(r.code, kExitUsage);
+        EXPECT_NE(r.err.find(port), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Now writing"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(BadInputCli, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
+{
+    const std::string regular = dir.Write("notes.txt", "keep me\n");
+    for (const std::string& port : {regular, std::string("/dev/null")}) {
+        SCOPED_TRACE(port);
+        const Result r = RunTool({"write", firmware, "--port", port});
+        EXPECT_EQ(r.code, kExitWriteFailed);
+        EXPECT_NE(r.err.find(port), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("not a serial device"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadAll(regular), "keep me\n");
+}
+
+TEST_F(BadInputCli, PollChoosesTheWayAndRefusesOthers)
+{
+    const Result bad = RunTool({"write", firmware, "--simulate", "--poll=nap"});
+    EXPECT_EQ(bad.code, kExitUsage);
+    EXPECT_NE(bad.err.find("--poll"), std::string::npos) << bad.err;
+    for (const char* way : {"--poll=sleep", "--poll=wait"}) {
+        SCOPED_TRACE(way);
+        const Result r = RunTool({"write", firmware, "--simulate", way});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("The simulated radio's memory equals the image."), std::string::npos) << r.out;
+    }
+}
+
+// A pty whose slave the writer may not open. As root permissions do not
+// apply, so the writer runs as the process of an unprivileged user (nobody);
+// otherwise the slave's permissions are taken away.
+class PortWithoutPermission : public BadInputCli {
+protected:
+    void SetUp() override
+    {
+        BadInputCli::SetUp();
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        slave_ = ::ptsname(master_);
+    }
+    void TearDown() override
+    {
+        if (master_ >= 0) ::close(master_);
+    }
+
+    // Runs the CLI executable as nobody; false when this process cannot switch users.
+    bool RunAsNobody(const std::vector<std::string>& args, Result& result)
+    {
+        std::array<int, 2> pipe{};
+        if (::pipe(pipe.data()) != 0) return false;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pipe[1], STDERR_FILENO);
+            ::close(pipe[0]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+            std::vector<std::string> all{KTRB_CLI_PATH};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(KTRB_CLI_PATH, argv.data());
+            ::_exit(126);
+        }
+        ::close(pipe[1]);
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0) result.err.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result.code != 125;
+    }
+
+    int master_ = -1;
+    std::string slave_;
+};
+
+TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
+{
+    Result r;
+    if (::geteuid() == 0) {
+        // The folder and the file must be readable for nobody.
+        fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        ::chmod(slave_.c_str(), 0600);
+        if (!RunAsNobody({"write", firmware, "--port", slave_}, r)) {
+            GTEST_SKIP() << "running as root and cannot switch to user nobody: permissions cannot be tested";
+        }
+    } else {
+        ASSERT_EQ(::chmod(slave_.c_str(), 0), 0);
+        r = RunTool({"write", firmware, "--port", slave_});
+    }
+    EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
+    EXPECT_NE(r.err.find(slave_), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace ktrb::cli
