@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
+  xvfb xauth xdotool fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
   srecord
   g++-mingw-w64-x86-64
 )
