@@ -23,6 +23,7 @@ constexpr std::chrono::milliseconds kSettle{20};             // lets a reply rea
 constexpr std::chrono::milliseconds kDrainPollStep{10};      // between looks at the writer's queue
 constexpr std::chrono::milliseconds kUnplugDrain{500};       // for the writer to read the last acknowledge before the cable goes
 constexpr std::chrono::milliseconds kFinalDrain{1000};       // for the writer to read the last reply before the radio stops
+constexpr std::chrono::microseconds kSpinTime{150};         // the end of a pause, spun rather than slept
 constexpr std::size_t kReadChunk = 4096;                     // bytes read from the master at once
 constexpr int kMaxNoise = 2048;                              // garbage bytes at most; the writer drops up to 2048
 
@@ -129,13 +130,23 @@ void SimulatedRadio::Run() {
     std::array<std::uint8_t, kReadChunk> chunk{};
     bool running = pty_ != nullptr;
 
-    // Carries out one decision of the boot program; false when the radio must stop.
-    auto perform = [this](const BootAction& action, const LineSettings& line) {
-        if (action.delay.count() > 0 &&
-            !pause(std::chrono::duration_cast<Clock::duration>(action.delay))) {
+    // Carries out one decision of the boot program about a byte that has
+    // crossed the line at heardAt; false when the radio must stop. Nothing
+    // the writer can see happens before heardAt, and a reply is scheduled
+    // from heardAt, so that the lateness of one pause is not added to the next.
+    auto perform = [this](const BootAction& action, const LineSettings& line, Clock::time_point heardAt) {
+        const bool acts = action.delay.count() > 0 || !action.reply.empty() || action.unplug;
+        if (!acts) return true;
+        if (!pause(heardAt - Clock::now())) return false;
+        Clock::time_point replyFrom = heardAt;
+        if (action.delay.count() > 0) {
+            if (!pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
+            replyFrom = Clock::now();
+        }
+        if (!action.reply.empty() &&
+            !sendReply(action.reply, line.bitsPerSecond, line.BitsPerByte(), replyFrom)) {
             return false;
         }
-        if (!action.reply.empty() && !sendReply(action.reply, line.bitsPerSecond, line.BitsPerByte())) return false;
         return !action.unplug || unplug();
     };
 
@@ -166,22 +177,24 @@ void SimulatedRadio::Run() {
                 std::lock_guard lock(mutex_);
                 program_->NoteLine(line);
             }
-            // Each byte is handled when it has fully crossed the emulated line.
+            // Each byte is heard when it has fully crossed the emulated line.
             // The schedule runs from the arrival, not from the end of the last
-            // pause, so that a pause that overshoots is made up by the next bytes.
+            // pause, so that a pause that overshoots is made up by the next
+            // bytes; a byte that draws no answer is taken without a pause.
             const Clock::time_point arrival = Clock::now();
             for (ssize_t i = 0; running && i < count; ++i) {
+                Clock::time_point heardAt = Clock::now();
                 if (options_.lineRate) {
                     lineFreeAt = std::max(arrival, lineFreeAt.value_or(arrival)) +
                                  ByteTime(line.bitsPerSecond, line.BitsPerByte());
-                    if (!pause(*lineFreeAt - Clock::now())) break;
+                    heardAt = *lineFreeAt;
                 }
                 BootAction action;
                 {
                     std::lock_guard lock(mutex_);
-                    action = program_->Receive(chunk[static_cast<std::size_t>(i)], line, Clock::now());
+                    action = program_->Receive(chunk[static_cast<std::size_t>(i)], line, heardAt);
                 }
-                running = perform(action, line);
+                running = perform(action, line, heardAt);
                 if (action.unplug) break;  // the rest was sent down a cable that is gone
             }
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
@@ -196,7 +209,7 @@ void SimulatedRadio::Run() {
                 std::lock_guard lock(mutex_);
                 action = program_->Expire(Clock::now());
             }
-            running = perform(action, pty_->ReadLine());
+            running = perform(action, pty_->ReadLine(), Clock::now());
         }
     }
     if (pty_ && !stopRequested_.load()) drainReplies(kFinalDrain);
@@ -210,20 +223,32 @@ void SimulatedRadio::finish() {
 }
 
 bool SimulatedRadio::pause(Clock::duration length) {
+    // poll counts in whole milliseconds, too coarse for a byte time (260 us at
+    // 38400 bit/s): it waits for the stop pipe only while a millisecond or
+    // more is left, rounded down; a fine sleep follows, and the last moments
+    // are spun, since a sleep wakes up late by the timer slack (50 us and more).
     const auto until = Clock::now() + length;
     while (!stopRequested_.load()) {
-        if (Clock::now() >= until) return true;
-        pollfd stop{stopPipe_[0], POLLIN, 0};
-        ::poll(&stop, 1, MillisecondsUntil(until));
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        const auto wholeMs = std::chrono::floor<std::chrono::milliseconds>(left).count();
+        if (wholeMs >= 1) {
+            pollfd stop{stopPipe_[0], POLLIN, 0};
+            ::poll(&stop, 1, static_cast<int>(std::min<long long>(wholeMs, kIdlePollMs)));
+        } else if (left > kSpinTime) {
+            std::this_thread::sleep_for(left - kSpinTime);
+        } else {
+            std::this_thread::yield();
+        }
     }
     return false;
 }
 
-bool SimulatedRadio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte) {
+bool SimulatedRadio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
+                               Clock::time_point start) {
     // With line-rate emulation byte i leaves (i + 1) byte times after the
     // start, on a fixed schedule; otherwise the whole reply leaves at once.
     const std::size_t step = options_.lineRate ? 1 : reply.size();
-    const Clock::time_point start = Clock::now();
     const Clock::duration byteTime = ByteTime(bitsPerSecond, bitsPerByte);
     std::size_t sent = 0;
     while (sent < reply.size()) {

@@ -77,7 +77,8 @@ public:
 
 private:
     bool pause(std::chrono::steady_clock::duration length);
-    bool sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte);
+    bool sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
+                   std::chrono::steady_clock::time_point start);
     void drainReplies(std::chrono::milliseconds limit);
     bool unplug();
     void finish();
