@@ -1,8 +1,11 @@
 #include "shell/GuiHost.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ktrb {
 
@@ -11,10 +14,22 @@ void GuiHost::ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// A pause as long as the reply wait's idle poll is a plain sleep. A longer
+// one (the pauses before re-opening the link and before the 0x40 waits, up
+// to half a second) goes in such slices with events dispatched between
+// them, so that the window repaints and Cancel is seen meanwhile.
 void GuiHost::Sleep(int milliseconds)
 {
-    if (milliseconds > 0)
-        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        const qint64 left = milliseconds - elapsed.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kSleepSliceMs)));
+        if (milliseconds > kSleepSliceMs)
+            ProcessMessages();
+    }
 }
 
 // A new interval restarts a running timer, as the reply wait expects.

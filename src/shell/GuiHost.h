@@ -12,6 +12,9 @@ class GuiHost : public Host {
 public:
     explicit GuiHost(QTimer& timerCom) : timerCom_(timerCom) {}
 
+    // Longest stretch a pause goes without dispatching events.
+    static constexpr int kSleepSliceMs = 10;
+
     void ProcessMessages() override;
     void Sleep(int milliseconds) override;
 

@@ -356,8 +356,7 @@ void TfrmMain::btnBrowseClick()
 // It returns when the write has ended; meanwhile its waits dispatch events.
 void TfrmMain::btnWRITEClick()
 {
-    BootLink link(state_, host_);
-    link.SetWaitForInput(true);  // an idle poll wakes as soon as the radio answers
+    BootLink link(state_, host_);  // its idle poll as KTRB583_POLL says (waiting for input by default)
     WindowWriteUi ui(*this);
     try {
         WriteFirmware(link, ui);

@@ -14,6 +14,7 @@
 #include "image/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
+#include "shell/GuiHost.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TfrmMain.h"
 #include "shell/TfrmMsg.h"
@@ -373,6 +374,24 @@ TEST_F(WriteWindowTest, CloseBoxIsRefusedWhileWriting)
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(radio_->Flash(), firmware_.image);
     EXPECT_TRUE(w.close());
+}
+
+// The write's longer pauses (half a second before each 0x40 wait) keep the
+// window served: events are dispatched during them, a short pause is a
+// plain sleep.
+TEST(GuiHostTest, LongPauseDispatchesEventsShortOneDoesNot)
+{
+    shelltest::App();
+    QTimer timer;
+    GuiHost host(timer);
+    for (const auto& [pause, dispatched] : {std::pair{200, true}, std::pair{GuiHost::kSleepSliceMs, false}}) {
+        bool fired = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        host.Sleep(pause);
+        EXPECT_EQ(fired, dispatched) << pause;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fired);
+    }
 }
 
 }  // namespace
