@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the core, the CLI and the simulated radio with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ (or $KTRB_ASAN_BUILD_DIR) and
+# runs their tests. Any sanitizer report fails the test that caused it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir="${KTRB_ASAN_BUILD_DIR:-build-asan}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKTRB_SANITIZE=ON -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=ON >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+# halt_on_error: the first report ends the test with a failure instead of a note in its log.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Cross-builds the core libraries, ktrb583-cli and the tests that need no
+# simulated radio for Windows with MinGW-w64 (through scripts/cross-windows.sh)
+# into build-win/ (or $KTRB_WIN_BUILD_DIR), and runs those tests under Wine.
+# GoogleTest is built for the cross compiler from Debian's source package
+# (googletest, /usr/src/googletest): libgtest-dev's libraries are Linux ones.
+# Without Wine (/usr/lib/wine/wine64, Debian's wine64) the tests are only built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir="${KTRB_WIN_BUILD_DIR:-build-win}"
+mkdir -p "$build_dir"
+build_dir="$(cd "$build_dir" && pwd)"
+wine="${KTRB_WINE:-/usr/lib/wine/wine64}"
+toolchain="$PWD/cmake/mingw-w64.cmake"
+
+# GoogleTest for Windows, once per build directory.
+gtest_prefix="$build_dir/googletest"
+if [[ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]]; then
+  # The toolchain names only a C++ compiler; GoogleTest's project also enables C.
+  mingw_cc="$(command -v x86_64-w64-mingw32-gcc-posix || command -v x86_64-w64-mingw32-gcc)"
+  cmake -S /usr/src/googletest -B "$build_dir/googletest-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_COMPILER="$mingw_cc" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
+  cmake --build "$build_dir/googletest-build" --parallel "$(nproc)" >/dev/null
+  cmake --install "$build_dir/googletest-build" >/dev/null
+fi
+
+# Wine in a prefix of its own (created on first use), quiet; CMake runs test
+# programs through it, both to list their cases and under ctest. Without Wine
+# the runner does nothing, so the programs are built and list no cases.
+runner="$build_dir/wine-run"
+cat >"$runner" <<RUNNER
+#!/bin/sh
+# Runs a Windows program under Wine in the build's own prefix.
+[ -x "$wine" ] || exit 0
+export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG="\${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+exec "$wine" "\$@"
+RUNNER
+chmod +x "$runner"
+
+KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh \
+  -DKTRB_BUILD_TESTS=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR="$runner"
+
+# Test programs that do not build for Windows yet: their test helpers call
+# POSIX functions (mkdtemp in tests/image/ScratchDir.h, tests/serial/FakeSysfs.h
+# and tests/e2e/Firmware.cpp; setenv; poll.h in tests/e2e/ScriptedPeer.cpp;
+# sys/resource.h in tests/serial/SettingsTest.cpp). Remove a name once its
+# helpers are portable.
+not_portable=(image_file_test image_file_list_test image_text_lines_test cli_test
+              serial_settings_test serial_port_choice_test radio_exchanges_test)
+
+# Every other test program the Windows build defines (the CMake files leave
+# out those that need ptys or the simulated radio).
+mapfile -t tests < <(cmake --build "$build_dir" --target help | sed -n 's/^\([a-z0-9_]*_test\): .*/\1/p' |
+                     grep -vxF -f <(printf '%s\n' "${not_portable[@]}"))
+cmake --build "$build_dir" --parallel "$(nproc)" --target "${tests[@]}"
+if [[ ! -x "$wine" ]]; then
+  echo "Wine is not installed ($wine): the Windows tests were built, not run."
+  exit 0
+fi
+echo "Not built for Windows (POSIX-only test helpers): ${not_portable[*]}"
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 -E '_NOT_BUILT$')
+
+# The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
+# firmware through COM9 into the simulated radio, a Linux program on a pty
+# from the main build (build/, or $KTRB_HOST_BUILD_DIR). Wine maps COM9 to the
+# pty's link through its registry; the pty refuses DTR and RTS, as on Linux.
+host_build="${KTRB_HOST_BUILD_DIR:-build}"
+sim="$host_build/src/sim/ktrb583-sim"
+host_cli="$host_build/ktrb583-cli"
+samples="$host_build/samples"
+if [[ ! -x "$sim" || ! -x "$host_cli" || ! -f "$samples/QP318_V0001.SFL" ]]; then
+  echo "No simulated radio in $host_build/: the Win32 driver was not tried end to end."
+  exit 0
+fi
+e2e="$build_dir/e2e"
+mkdir -p "$e2e"
+link="$e2e/ttySIM"
+"$runner" reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$link" /f >/dev/null 2>&1
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -k || true  # the next start maps COM9
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w || true
+"$host_cli" image "$samples/QP318_V0001.SFL" -o "$e2e/expected.bin" >/dev/null
+
+# wine_write NAME EXPECTED-EXIT SIM-OPTIONS...: one write against a fresh simulated radio.
+wine_write() {
+  local name="$1" expected="$2"
+  shift 2
+  rm -f "$link" "$e2e/flash.bin"
+  "$sim" --link "$link" --dump "$e2e/flash.bin" "$@" >"$e2e/$name-sim.log" 2>&1 &
+  local simpid=$! rc=0
+  for _ in $(seq 50); do [[ -e "$link" ]] && break; sleep 0.1; done
+  (cd "$samples" && timeout 300 "$runner" "$build_dir/ktrb583-cli.exe" write --port COM9 QP318_V0001.SFL) \
+    >"$e2e/$name.log" 2>&1 || rc=$?
+  for _ in $(seq 50); do kill -0 "$simpid" 2>/dev/null || break; sleep 0.1; done
+  kill "$simpid" 2>/dev/null || true
+  wait "$simpid" 2>/dev/null || true
+  if [[ $rc -ne $expected ]]; then
+    echo "Wine end to end, $name: ktrb583-cli.exe exited $rc, expected $expected" >&2
+    grep -av '^[ 0-9a-fx]*:' "$e2e/$name.log" | tail -n 20 >&2
+    return 1
+  fi
+  echo "Wine end to end, $name: exit $rc as expected"
+}
+wine_write good-radio 0
+cmp "$e2e/flash.bin" "$e2e/expected.bin"
+echo "Wine end to end: the simulated radio holds the exact image"
+wine_write cable-pulled 4 --unplug-after-block 100
+
