@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "SampleFirmware.h"
 #include "image/SflText.h"
@@ -37,7 +38,11 @@ struct Gaps {
     qint64 worstTransferNs = 0;  // while the blocks are programmed
     long dispatches = 0;
     long transferDispatches = 0;
+    long over15Ms = 0;                // gaps longer than 15 ms
+    std::vector<qint64> transferGaps;
 };
+
+constexpr qint64 kAimNs = 15'000'000;  // the aim: no gap longer than 15 ms
 
 }  // namespace
 
@@ -101,8 +106,10 @@ int main(int argc, char** argv)
             gaps.worstNs = std::max(gaps.worstNs, now - last);
             if (transfer) {
                 gaps.worstTransferNs = std::max(gaps.worstTransferNs, now - last);
+                gaps.transferGaps.push_back(now - last);
                 ++gaps.transferDispatches;
             }
+            if (now - last > kAimNs) ++gaps.over15Ms;
         }
         ++gaps.dispatches;
         last = now;
@@ -123,6 +130,16 @@ int main(int argc, char** argv)
                 "%.1f ms while the blocks were programmed (%ld dispatches)\n",
                 static_cast<double>(gaps.worstNs) / 1e6, gaps.dispatches,
                 static_cast<double>(gaps.worstTransferNs) / 1e6, gaps.transferDispatches);
+    std::sort(gaps.transferGaps.begin(), gaps.transferGaps.end());
+    if (!gaps.transferGaps.empty()) {
+        const auto at = [&gaps](double share) {
+            const auto index = static_cast<std::size_t>(share * static_cast<double>(gaps.transferGaps.size() - 1));
+            return static_cast<double>(gaps.transferGaps[index]) / 1e6;
+        };
+        std::printf("  gaps while programming: median %.2f ms, 99th percentile %.2f ms, 99.9th %.2f ms; "
+                    "%ld gap(s) over 15 ms in the whole write\n",
+                    at(0.5), at(0.99), at(0.999), gaps.over15Ms);
+    }
     std::error_code ignored;
     std::filesystem::current_path("/", ignored);
     std::filesystem::remove_all(dir, ignored);
