@@ -138,7 +138,8 @@ protected:
         if (master_ >= 0) ::close(master_);
     }
 
-    // Runs the CLI executable as nobody; false when this process cannot switch users.
+    // Runs the CLI executable as nobody; false when this process cannot switch
+    // users or nobody cannot reach the executable.
     bool RunAsNobody(const std::vector<std::string>& args, Result& result)
     {
         std::array<int, 2> pipe{};
@@ -164,7 +165,7 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result.code != 125;
+        return result.code != 125 && result.code != 126;  // 126: nobody may not run the program from here
     }
 
     int master_ = -1;
@@ -180,7 +181,8 @@ TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
                                         fs::perms::others_read | fs::perms::others_exec);
         ::chmod(slave_.c_str(), 0600);
         if (!RunAsNobody({"write", firmware, "--port", slave_}, r)) {
-            GTEST_SKIP() << "running as root and cannot switch to user nobody: permissions cannot be tested";
+            GTEST_SKIP() << "running as root, and the program cannot run as user nobody here: "
+                            "permissions cannot be tested";
         }
     } else {
         ASSERT_EQ(::chmod(slave_.c_str(), 0), 0);
