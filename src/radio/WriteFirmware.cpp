@@ -112,6 +112,9 @@ std::int32_t WriteProcedure::Run()
 
     while (!st.StopFlag) {
         st.KeyIndex = 0;
+        // Only this attempt's read-back may show a radio sum: one that gets
+        // no answer must not leave an earlier write's sum beside the new one.
+        st.ChipSumText.clear();
         if (!fileReadable()) {
             endWithFileError(WriteOutcome::FileError, fileError_);
             return 0;

@@ -249,6 +249,23 @@ TEST_F(SimWriteDetail, CablePulledTellsThePortsError)
     EXPECT_NE(rig.ui.failures[0].detail.find("port failed"), std::string::npos) << rig.ui.failures[0].detail;
 }
 
+// The radio's sum shown after a write is that write's own: a read-back that
+// gets no answer must not leave an earlier write's sum beside the new one.
+TEST_F(SimWriteDetail, ALostSumReadBackShowsNoEarlierSum)
+{
+    WriteRig rig(0.05);
+    const test::Firmware fw = test::MakeFirmware(256);
+    RunAgainst(sim::SimOptions{}, rig, fw);
+    ASSERT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    ASSERT_NE(rig.state.ChipSumText.find("(CPU)"), std::string::npos);
+
+    RunAgainst(Options([](auto& o) { o.loseReply = 0x4B; }), rig, fw);
+    EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    EXPECT_EQ(rig.state.ChipSumText, "");
+    ASSERT_FALSE(rig.ui.texts.empty());
+    EXPECT_EQ(rig.ui.texts.back().find("(CPU)"), std::string::npos) << rig.ui.texts.back();
+}
+
 TEST(FullImageWrite, EveryBlockOfA512KiBImage)
 {
     WriteRig rig;
