@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
   srecord
   g++-mingw-w64-x86-64
+  clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine
 )
 if [[ "${KTRB_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KTRB_EXTRA_PACKAGES"

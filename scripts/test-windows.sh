@@ -38,6 +38,11 @@ export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG="\${WINEDEBUG:--all}" WINEDL
 exec "$wine" "\$@"
 RUNNER
 chmod +x "$runner"
+if [[ -x "$wine" && ! -f "$build_dir/wineprefix/system.reg" ]]; then
+  # Create the prefix once, before test programs start Wine side by side.
+  "$runner" wineboot --init >/dev/null 2>&1 || true
+  WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w || true
+fi
 
 KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh \
   -DKTRB_BUILD_TESTS=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR="$runner"
@@ -60,7 +65,9 @@ if [[ ! -x "$wine" ]]; then
   exit 0
 fi
 echo "Not built for Windows (POSIX-only test helpers): ${not_portable[*]}"
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 -E '_NOT_BUILT$')
+# A second try for a failed test: Wine's own start-up now and then loses a
+# client ("recvmsg: Connection reset by peer").
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 --repeat until-pass:2 -E '_NOT_BUILT$')
 
 # The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
 # firmware through COM9 into the simulated radio, a Linux program on a pty

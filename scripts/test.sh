@@ -8,3 +8,7 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 # The Windows code must at least compile: cross-build the core and the CLI.
 cd ..
 scripts/cross-windows.sh
+# Robustness: the Windows tests under Wine, the sanitizer build, a short fuzzing run.
+KTRB_WIN_BUILD_DIR=build-mingw scripts/test-windows.sh  # reuses the cross-build above
+scripts/test-sanitize.sh
+scripts/test-fuzz.sh
