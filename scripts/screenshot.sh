@@ -26,13 +26,13 @@ mkdir -p "$output_dir"
 for tool in xvfb-run import xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
-if [[ ! -x "$build_dir/ktrb583" || ! -x "$build_dir/tools/samplegen/ktrb583-samplegen" || ! -x "$build_dir/src/sim/ktrb583-sim" ]]; then
+if [[ ! -x "$build_dir/ktrb583" || ! -x "$build_dir/tools/samplegen/ktrb583-samplegen" || ! -x "$build_dir/ktrb583-sim" ]]; then
   cmake -S . -B "$build_dir" -G Ninja -DKTRB_BUILD_GUI=ON >/dev/null
   cmake --build "$build_dir" --target ktrb583 ktrb583-samplegen ktrb583-sim >/dev/null
 fi
 program=$(realpath "$build_dir/ktrb583")
 samplegen=$(realpath "$build_dir/tools/samplegen/ktrb583-samplegen")
-simulator=$(realpath "$build_dir/src/sim/ktrb583-sim")
+simulator=$(realpath "$build_dir/ktrb583-sim")
 
 work=$(mktemp -d -t ktrb583-shot.XXXXXX)
 trap 'rm -rf "$work"' EXIT

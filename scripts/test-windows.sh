@@ -74,7 +74,7 @@ echo "Not built for Windows (POSIX-only test helpers): ${not_portable[*]}"
 # from the main build (build/, or $KTRB_HOST_BUILD_DIR). Wine maps COM9 to the
 # pty's link through its registry; the pty refuses DTR and RTS, as on Linux.
 host_build="${KTRB_HOST_BUILD_DIR:-build}"
-sim="$host_build/src/sim/ktrb583-sim"
+sim="$host_build/ktrb583-sim"
 host_cli="$host_build/ktrb583-cli"
 samples="$host_build/samples"
 if [[ ! -x "$sim" || ! -x "$host_cli" || ! -f "$samples/QP318_V0001.SFL" ]]; then
