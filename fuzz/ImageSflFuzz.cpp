@@ -13,6 +13,7 @@
 #include "FuzzCheck.h"
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
+#include "ImagePool.h"
 
 namespace {
 
