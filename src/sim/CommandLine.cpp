@@ -98,6 +98,10 @@ bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string&
         if (!noise) return fail("noise", commandLine.noise, "a byte count 0 to 2048");
         options.noise = *noise;
     }
+    if (!commandLine.loseReply.empty()) {
+        options.loseReply = ParseByte(commandLine.loseReply);
+        if (!options.loseReply) return fail("lose-reply", commandLine.loseReply, "a command byte, e.g. 0x4B");
+    }
     options.lineRate = commandLine.lineRate;
     if (!commandLine.sessions.empty()) {
         const auto sessions = ParseInt(commandLine.sessions, 1, kMaxSessions);

@@ -19,6 +19,7 @@ struct CommandLine {
     std::string ackError;         // "CMD:CODE", two bytes
     std::string slow40;           // seconds
     std::string noise;            // a byte count
+    std::string loseReply;        // a command byte whose reply is lost once
     bool lineRate = false;
     std::string sessions;         // attempts to serve
     std::string dump;             // file for the flash

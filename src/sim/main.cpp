@@ -33,6 +33,8 @@ void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line) {
         ->type_name("CMD:CODE");
     app.add_option("--slow40", line.slow40, "Seconds to wait before acknowledging 0x40")->type_name("SECONDS");
     app.add_option("--noise", line.noise, "Garbage bytes waiting before the handshake")->type_name("N");
+    app.add_option("--lose-reply", line.loseReply, "Lose the reply to command CMD once (0x50: the end block's)")
+        ->type_name("CMD");
     app.add_flag("--line-rate", line.lineRate, "Take 10 bits per byte at the writer's bit rate");
     app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)")->type_name("N");
     app.add_option("--dump", line.dump, "File to write the flash into at exit")->type_name("FILE");

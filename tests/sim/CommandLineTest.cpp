@@ -14,6 +14,7 @@ TEST(SimCommandLine, AcceptsBytesInHexAndDecimal) {
     line.ackError = "0x3F:36";
     line.syncRates = "9600,4800";
     line.slow40 = "1.5";
+    line.loseReply = "0x4B";
     SimOptions options;
     std::string error;
     ASSERT_TRUE(ToOptions(line, options, error)) << error;
@@ -23,6 +24,11 @@ TEST(SimCommandLine, AcceptsBytesInHexAndDecimal) {
     EXPECT_EQ(options.ackError->second, 36);
     EXPECT_EQ(options.syncRates, (std::vector<int>{9600, 4800}));
     EXPECT_DOUBLE_EQ(options.slow40Seconds, 1.5);
+    EXPECT_EQ(options.loseReply, std::uint8_t{0x4B});
+
+    line.loseReply = "80";  // decimal: the end block's command
+    ASSERT_TRUE(ToOptions(line, options, error)) << error;
+    EXPECT_EQ(options.loseReply, std::uint8_t{0x50});
 }
 
 struct BadOption {
@@ -55,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"BlockBeyondFlash", [](CommandLine& l) { l.nakBlock = "4096"; }, "--nak-block"},
                       BadOption{"NegativeBlock", [](CommandLine& l) { l.unplugAfterBlock = "-1"; }, "--unplug-after-block"},
                       BadOption{"DecimalComma", [](CommandLine& l) { l.slow40 = "1,5"; }, "--slow40"},
+                      BadOption{"LostReplyBeyondAByte", [](CommandLine& l) { l.loseReply = "0x150"; }, "--lose-reply"},
+                      BadOption{"LostReplyNotANumber", [](CommandLine& l) { l.loseReply = "4B"; }, "--lose-reply"},
                       BadOption{"NoSessions", [](CommandLine& l) { l.sessions = "0"; }, "--sessions"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
