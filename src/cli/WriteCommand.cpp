@@ -92,7 +92,7 @@ public:
         simulateOption_ = app.add_option("--simulate", faults_,
                        "Write to a simulated radio inside this program; FAULTS is a comma list of: silent, "
                        "sync-rates=R[:R], bad-e6=BYTE, nak-block=N, unplug-after-block=N, ack-error=CMD:CODE, "
-                       "slow40=SECONDS, noise=N, line-rate, sessions=N")
+                       "slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, sessions=N")
             ->expected(0, 1)
             ->default_str("");
     }

@@ -19,6 +19,7 @@ namespace ktrb::cli {
 //   ack-error=CMD:CODE     refuses command CMD with 0x90 and error code CODE
 //   slow40=SECONDS         answers 0x40 only after this time
 //   noise=N                leaves N garbage bytes waiting before the handshake
+//   lose-reply=CMD         loses the reply to command CMD on the line (0x50: the end block's)
 //   line-rate              takes the time the bytes would take on a real line
 //   sessions=N             serves N attempts (default: 1 + the --retries count)
 // Numbers are decimal or hexadecimal ("0x21", "$21"). Each fault fires once,

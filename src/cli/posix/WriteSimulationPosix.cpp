@@ -80,13 +80,16 @@ bool parseFaults(const std::string& faults, int retries, sim::SimOptions& option
         } else if (name == "noise") {
             ok = number(value, 0, 2048, n);
             options.noise = n;
+        } else if (name == "lose-reply") {
+            ok = number(value, 0, 255, n);
+            options.loseReply = static_cast<std::uint8_t>(n);
         } else if (name == "sessions") {
             ok = number(value, 1, 1000, n);
             options.sessions = n;
         } else {
             error = "--simulate: unknown fault \"" + item +
                     "\" (known: silent, sync-rates=R[:R], bad-e6=BYTE, nak-block=N, unplug-after-block=N, "
-                    "ack-error=CMD:CODE, slow40=SECONDS, noise=N, line-rate, sessions=N)";
+                    "ack-error=CMD:CODE, slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, sessions=N)";
             return false;
         }
         if (!ok) {
