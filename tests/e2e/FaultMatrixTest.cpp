@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,13 @@
 #include "sim/SimulatedRadio.h"
 
 namespace ktrb {
+
+// Names the way in test listings; GoogleTest looks for PrintTo beside IdlePoll.
+static void PrintTo(IdlePoll way, std::ostream* os)
+{
+    *os << (way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput");
+}
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

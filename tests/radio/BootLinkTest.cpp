@@ -16,6 +16,13 @@
 #include "serial/PtyPeer.h"
 
 namespace ktrb {
+
+// Names the way in test listings; GoogleTest looks for PrintTo beside IdlePoll.
+static void PrintTo(IdlePoll way, std::ostream* os)
+{
+    *os << (way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput");
+}
+
 namespace {
 
 using test::Bytes;

@@ -4,24 +4,43 @@
 // lays out its ttys: class/tty/<name> links into devices/, each device with
 // its subsystem and driver links, all links relative.
 
-#include <stdlib.h>
-
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace ktrb::testing {
 
+// Setting and removing environment variables: POSIX and the Windows C library
+// name these differently (an empty value removes a variable on Windows).
+#ifdef _WIN32
+inline void SetEnvVar(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
+inline void UnsetEnvVar(const char* name) { ::_putenv_s(name, ""); }
+#else
+inline void SetEnvVar(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+inline void UnsetEnvVar(const char* name) { ::unsetenv(name); }
+#endif
+
 // A fresh directory under the system's temporary directory, removed with its content.
 class ScratchDir {
 public:
+    // A random name, tried again while it exists: tests run side by side.
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-serial-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        const auto base = std::filesystem::temp_directory_path();
+        std::mt19937_64 random(std::random_device{}());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[17];
+            std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+            auto candidate = base / ("ktrb-serial-" + std::string(suffix));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = std::move(candidate);
+                return;
+            }
         }
-        path_ = pattern;
+        throw std::runtime_error("cannot make a scratch directory in " + base.string());
     }
     ~ScratchDir() {
         std::error_code error;
@@ -40,17 +59,17 @@ private:
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) {
+        if (const char* old = std::getenv(name)) {
             old_ = old;
             hadOld_ = true;
         }
-        ::setenv(name, value.c_str(), 1);
+        SetEnvVar(name, value);
     }
     ~ScopedEnv() {
         if (hadOld_) {
-            ::setenv(name_, old_.c_str(), 1);
+            SetEnvVar(name_, old_);
         } else {
-            ::unsetenv(name_);
+            UnsetEnvVar(name_);
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "serial/PtyPeer.h"
 
 namespace ktrb {
@@ -11,6 +13,8 @@ struct MapCase {
     std::int32_t number;
     const char* node;
 };
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << "COM" << c.number << "_" << c.node; }
 
 class PortMapTableTest : public ::testing::TestWithParam<MapCase> {};
 
@@ -74,6 +78,8 @@ struct NameCase {
     const char* name;
     std::optional<std::string> resolved;  // relative to /dev
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
 class ResolvePortNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -2,16 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "serial/FakeSysfs.h"
+#include "serial/SettingsFixture.h"
 
 namespace ktrb {
 namespace {
@@ -19,51 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ScratchDir;
-
-constexpr const char* kFileName = "KTRB583.ini";
-
-// Runs each case in a fresh current directory, with the bare file name the
-// program uses.
-class Settings : public ::testing::Test {
-protected:
-    Settings() : previousDir_(fs::current_path()) {
-        fs::current_path(scratch.path());
-        state.SettingsFileName = kFileName;
-    }
-    ~Settings() override { fs::current_path(previousDir_); }
-
-    static void writeFile(const std::string& content) {
-        std::ofstream(kFileName, std::ios::binary) << content;
-    }
-    static std::string fileContent() {
-        std::ifstream in(kFileName, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // Everything in the directory, to see that no temporary file is left.
-    std::vector<std::string> directoryNames() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(scratch.path())) {
-            names.push_back(e.path().filename().string());
-        }
-        return names;
-    }
-
-    // A probe that answers true for the listed ports and records each call.
-    PortProbe probeOpening(std::vector<std::int32_t> opening) {
-        return [this, opening](std::int32_t n) {
-            probed.push_back(n);
-            return std::find(opening.begin(), opening.end(), n) != opening.end();
-        };
-    }
-
-    ScratchDir scratch;
-    ProgramState state;
-    std::vector<std::int32_t> probed;
-
-private:
-    fs::path previousDir_;
-};
+using Settings = settingstest::Settings;
+using settingstest::kFileName;
 
 TEST_F(Settings, FileNameIsTheProductNameWithIni) {
     EXPECT_EQ(SettingsFileNameFor("KTRB583"), "KTRB583.ini");
@@ -166,45 +118,6 @@ TEST_F(Settings, TheFileNameIsResolvedInTheCurrentDirectory) {
     EXPECT_EQ(fileContent(), "6");
     fs::current_path("..");
     EXPECT_EQ(fileContent(), "5");
-}
-
-// Restores the file size limit and the SIGXFSZ disposition.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_ = nullptr;
-};
-
-// A write that fails half-way (a full disk; here a file size limit, which
-// binds root too) leaves the old file as it was and no temporary file.
-TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
-    writeFile("12");
-    state.ComPortNo = 7;
-    {
-        FileSizeLimit noRoom(0);
-        WriteSettings(state);
-    }
-    EXPECT_EQ(fileContent(), "12");
-    EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
-    ProgramState reread;
-    reread.SettingsFileName = kFileName;
-    EXPECT_TRUE(ReadSettings(reread));
-    EXPECT_EQ(reread.ComPortNo, 12);
 }
 
 }  // namespace
