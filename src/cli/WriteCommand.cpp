@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/LineTrace.h"
+#include "cli/ShownDevicePath.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
 #include "cli/WriteSimulation.h"
@@ -193,7 +194,7 @@ private:
         if (number) {
             state.ComPortNo = *number;
             portShown = "COM" + std::to_string(*number);
-            if (const auto path = PortDevicePath(*number)) portShown += " (" + *path + ")";
+            if (const auto path = ShownDevicePath(*number)) portShown += " (" + *path + ")";
             return *number > 0;
         }
         if (port_.find('/') != std::string::npos || port_.find('\\') != std::string::npos) {

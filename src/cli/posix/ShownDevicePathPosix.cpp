@@ -1,0 +1,12 @@
+#include "cli/ShownDevicePath.h"
+
+#include "serial/PortMap.h"
+
+namespace ktrb::cli {
+
+std::optional<std::string> ShownDevicePath(std::int32_t portNumber)
+{
+    return PortDevicePath(portNumber);
+}
+
+}  // namespace ktrb::cli

@@ -1,0 +1,11 @@
+#include "cli/ShownDevicePath.h"
+
+namespace ktrb::cli {
+
+// Windows opens "COMn" itself: there is no other name worth showing.
+std::optional<std::string> ShownDevicePath(std::int32_t)
+{
+    return std::nullopt;
+}
+
+}  // namespace ktrb::cli
