@@ -47,13 +47,10 @@ fi
 KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh \
   -DKTRB_BUILD_TESTS=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR="$runner"
 
-# Test programs that do not build for Windows yet: their test helpers call
-# POSIX functions (mkdtemp in tests/image/ScratchDir.h, tests/serial/FakeSysfs.h
-# and tests/e2e/Firmware.cpp; setenv; poll.h in tests/e2e/ScriptedPeer.cpp;
-# sys/resource.h in tests/serial/SettingsTest.cpp). Remove a name once its
-# helpers are portable.
-not_portable=(image_file_test image_file_list_test image_text_lines_test cli_test
-              serial_settings_test serial_port_choice_test radio_exchanges_test)
+# Test programs that do not build for Windows: radio_exchanges_test drives the
+# writer through tests/e2e's scripted radio, which sits on a pty (poll.h,
+# mkdtemp in tests/e2e/ScriptedPeer.cpp and Firmware.cpp).
+not_portable=(radio_exchanges_test)
 
 # Every other test program the Windows build defines (the CMake files leave
 # out those that need ptys or the simulated radio).
@@ -65,9 +62,16 @@ if [[ ! -x "$wine" ]]; then
   exit 0
 fi
 echo "Not built for Windows (POSIX-only test helpers): ${not_portable[*]}"
+# Cases left out on Windows, each for a reason of its own:
+# - ListFirmwareFilesTest.HiddenFilesAndFoldersAreListed dates a folder with
+#   std::filesystem::last_write_time, which MinGW's libstdc++ cannot do for a
+#   directory ("cannot set file time: Permission denied").
+wine_skipped='^ListFirmwareFilesTest\.HiddenFilesAndFoldersAreListed$'
+echo "Left out on Windows: $wine_skipped"
 # A second try for a failed test: Wine's own start-up now and then loses a
 # client ("recvmsg: Connection reset by peer").
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 --repeat until-pass:2 -E '_NOT_BUILT$')
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 --repeat until-pass:2 \
+                          -E "_NOT_BUILT\$|$wine_skipped")
 
 # The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
 # firmware through COM9 into the simulated radio, a Linux program on a pty
