@@ -10,26 +10,14 @@
 #include <string>
 #include <system_error>
 
+#include "support/ScratchFolder.h"
+
 namespace ktrb::imagetest {
 
 // A fresh temporary folder per test, removed with its content.
 class ScratchDir {
 public:
-    // A random name, tried again while it exists: tests run side by side.
-    ScratchDir() {
-        const auto base = std::filesystem::temp_directory_path();
-        std::mt19937_64 random(std::random_device{}());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[17];
-            std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-            auto candidate = base / ("ktrb-image-" + std::string(suffix));
-            if (std::filesystem::create_directory(candidate)) {
-                path_ = std::move(candidate);
-                return;
-            }
-        }
-        throw std::runtime_error("cannot make a scratch directory in " + base.string());
-    }
+    ScratchDir() : path_(testsupport::MakeScratchFolder("ktrb-image-")) {}
     ~ScratchDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/ScratchFolder.h"
+
 namespace ktrb::testing {
 
 // Setting and removing environment variables: POSIX and the Windows C library
@@ -27,21 +29,7 @@ inline void UnsetEnvVar(const char* name) { ::unsetenv(name); }
 // A fresh directory under the system's temporary directory, removed with its content.
 class ScratchDir {
 public:
-    // A random name, tried again while it exists: tests run side by side.
-    ScratchDir() {
-        const auto base = std::filesystem::temp_directory_path();
-        std::mt19937_64 random(std::random_device{}());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[17];
-            std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-            auto candidate = base / ("ktrb-serial-" + std::string(suffix));
-            if (std::filesystem::create_directory(candidate)) {
-                path_ = std::move(candidate);
-                return;
-            }
-        }
-        throw std::runtime_error("cannot make a scratch directory in " + base.string());
-    }
+    ScratchDir() : path_(testsupport::MakeScratchFolder("ktrb-serial-")) {}
     ~ScratchDir() {
         std::error_code error;
         std::filesystem::remove_all(path_, error);
