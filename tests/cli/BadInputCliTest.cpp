@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/RunTool.h"
 #include "e2e/Firmware.h"
 
 namespace ktrb::cli {
@@ -27,25 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kExitUsage = 2;        // bad arguments or a file that cannot be read
 constexpr int kExitWriteFailed = 4;  // an attempt failed
 constexpr uid_t kNobody = 65534;     // the unprivileged user of Debian and most systems
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunTool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "ktrb583-cli");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    Result r;
-    r.code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 std::string ReadAll(const std::string& path)
 {

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,6 @@ namespace ktrb::cli {
 namespace {
 
 using imagetest::ScratchDir;
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-Result RunTool(std::vector<std::string> args) {
-    args.insert(args.begin(), "ktrb583-cli");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    Result r;
-    r.code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cli/Cli.h"
+#include "cli/RunTool.h"
 #include "cli/PortHints.h"
 #include "e2e/Firmware.h"
 #include "e2e/ScriptedPeer.h"
@@ -29,23 +30,6 @@ namespace ktrb::cli {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Result Cli(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "ktrb583-cli");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 bool Has(const std::string& text, const std::string& part)
 {
@@ -68,7 +52,7 @@ protected:
 
 TEST_F(WriteCommand, SimulatedWriteShowsBothSumsAndChecksTheFlash)
 {
-    const Result r = Cli({"write", file, "--simulate"});
+    const Result r = RunTool({"write", file, "--simulate"});
     EXPECT_EQ(r.code, 0) << r.err;
     char sums[96];
     std::snprintf(sums, sizeof sums, "CHECKSUM\n        %08X (PC)\n        %08X (CPU)\n", fw.sum, fw.sum);
@@ -94,7 +78,7 @@ TEST_P(WriteFailure, TellsWhyAndExits)
 {
     std::vector<std::string> args{"write", file};
     args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
-    const Result r = Cli(args);
+    const Result r = RunTool(args);
     EXPECT_EQ(r.code, GetParam().code) << r.err;
     for (const std::string& part : GetParam().errParts) EXPECT_TRUE(Has(r.err, part)) << part << "\n" << r.err;
 }
@@ -131,7 +115,7 @@ TEST_F(WriteCommand, BadFileSendsNothingAndExits2)
     sim::SimulatedRadio radio({});
     std::string error;
     ASSERT_TRUE(radio.Start(PortPath(), error)) << error;
-    const Result r = Cli({"write", bad, "--port", PortPath()});
+    const Result r = RunTool({"write", bad, "--port", PortPath()});
     radio.RequestStop();
     radio.WaitDone(std::chrono::seconds(2));
     EXPECT_EQ(r.code, 2);
@@ -148,7 +132,7 @@ TEST_F(WriteCommand, PortHeldByAnotherProgram)
     ASSERT_TRUE(radio.Start(PortPath(), error)) << error;
     TCRsDrv holder;
     ASSERT_EQ(holder.Open(PortPath()), 0) << holder.LastError;
-    const Result r = Cli({"write", file, "--port", PortPath()});
+    const Result r = RunTool({"write", file, "--port", PortPath()});
     holder.Close();
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(Has(r.err, "Another program holds the port")) << r.err;
@@ -173,7 +157,7 @@ TEST_P(WriteSums, AWrongOrMissingChipSumExits3)
         return GetParam().answer4B;
     });
     ASSERT_TRUE(peer.Start(PortPath()));
-    const Result r = Cli({"write", file, "--port", PortPath()});
+    const Result r = RunTool({"write", file, "--port", PortPath()});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_TRUE(Has(r.out, GetParam().verdict)) << r.out;
     EXPECT_TRUE(peer.Flash() == fw.image);
@@ -187,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteSums,
 TEST_F(WriteCommand, TraceLogsEveryChunkWithTimeAndBitRate)
 {
     const std::string trace = dir.Path() + "/trace.txt";
-    const Result r = Cli({"write", file, "--simulate", "--trace", trace});
+    const Result r = RunTool({"write", file, "--simulate", "--trace", trace});
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(trace);
     std::vector<std::string> lines;
