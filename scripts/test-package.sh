@@ -9,7 +9,7 @@
 # pages render without a warning.
 #
 # The zip: it holds the programs, the README and the licence texts; its
-# programs import Windows system DLLs only; its ktrb583-cli.exe runs under
+# programs are stripped and import Windows system DLLs only; its ktrb583-cli.exe runs under
 # Wine (/usr/lib/wine/wine64 or $KTRB_WINE) and reads the sample firmware as
 # the Linux program does. Without Wine that last part is left out.
 #
@@ -110,6 +110,7 @@ for exe in "$top"/*.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
   others=$(grep -viE "$system_dlls" <<<"$dlls" || true)
   [[ -z "$others" ]] || fail "$(basename "$exe") needs DLLs that Windows does not have: $others"
+  [[ -z $(x86_64-w64-mingw32-nm "$exe" 2>/dev/null | head -n 1) ]] || fail "$(basename "$exe") is not stripped"
   echo "$(basename "$exe") imports: $(tr '\n' ' ' <<<"$dlls")"
 done
 if [[ -x "$wine" ]]; then
