@@ -12,3 +12,5 @@ scripts/cross-windows.sh
 KTRB_WIN_BUILD_DIR=build-mingw scripts/test-windows.sh  # reuses the cross-build above
 scripts/test-sanitize.sh
 scripts/test-fuzz.sh
+# Installable: the .deb and the Windows zip, built and checked as users get them.
+scripts/test-package.sh

@@ -59,6 +59,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Simulated QV-614 radio in boot mode, on a pseudo-terminal", "ktrb583-sim"};
+    app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     ktrb::sim::CommandLine commandLine;
     AddOptions(app, commandLine);
     CLI11_PARSE(app, argc, argv);

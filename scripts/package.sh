@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the packages:
+#   build-pkg/ktrb583_<version>_<arch>.deb  a Release build with Debian's
+#       compiler flags (dpkg-buildflags, hardening on), without tests
+#       ($KTRB_PKG_BUILD_DIR);
+#   build-mingw/ktrb583-<version>-win64.zip  from the MinGW cross-build of
+#       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR).
+#
+#   scripts/package.sh [deb|zip] [-- CMAKE_ARGS...]
+#
+# Without deb or zip it makes both. CMAKE_ARGS go to both configure steps
+# (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>"). Prints the paths
+# of the packages it made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+kinds=(deb zip)
+if [[ $# -gt 0 && "$1" != "--" ]]; then
+  kinds=("$1")
+  shift
+fi
+[[ "${1:-}" == "--" ]] && shift
+jobs="${KTRB_JOBS:-$(nproc)}"
+# The manual pages' date: the last commit's, so that a rebuild gives the same pages.
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
+  export SOURCE_DATE_EPOCH
+fi
+
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    deb)
+      build_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
+      export DEB_BUILD_MAINT_OPTIONS="hardening=+all" DEB_CXXFLAGS_MAINT_STRIP="-g"  # stripped anyway
+      # Release, at the optimisation level Debian builds its packages with (-O2
+      # from dpkg-buildflags, not CMake's -O3).
+      cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
+        -DCMAKE_INSTALL_PREFIX=/usr \
+        -DKTRB_BUILD_GUI=ON -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+        "$@" >/dev/null
+      cmake --build "$build_dir" --parallel "$jobs"
+      rm -f "$build_dir"/ktrb583_*.deb
+      (cd "$build_dir" && cpack -G DEB >/dev/null)
+      ls "$build_dir"/ktrb583_*.deb
+      ;;
+    zip)
+      build_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
+      KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh "$@" >/dev/null
+      rm -f "$build_dir"/ktrb583-*-win*.zip
+      (cd "$build_dir" && cpack -G ZIP >/dev/null)
+      ls "$build_dir"/ktrb583-*-win*.zip
+      ;;
+    *)
+      echo "package.sh: deb or zip, not $kind" >&2
+      exit 2
+      ;;
+  esac
+done
