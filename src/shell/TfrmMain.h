@@ -120,13 +120,14 @@ private:
     void centreOnScreen();
     void bringModalForward();
     void guarded(const std::function<void()>& handler);
+    void fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
 
     ProgramState state_;
     MainWindowOptions options_;
     QStringList arguments_;
     FileGrid grid_{{FileRow{}}};  // design state: the title row without texts
     std::string instruction_;
-    bool mousePressOnGrid_ = false;
+    int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it
     GuiHost host_{*TimerCom};  // declared after TimerCom: made after it, gone before it
 };
 
