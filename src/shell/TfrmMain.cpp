@@ -388,6 +388,7 @@ void TfrmMain::btnBrowseClick()
 void TfrmMain::btnWRITEClick()
 {
     BootLink link(state_, host_);  // its idle poll as KTRB583_POLL says (waiting for input by default)
+    link.SetTrace(options_.lineTrace);
     WindowWriteUi ui(*this);
     try {
         WriteFirmware(link, ui);

@@ -32,6 +32,7 @@ struct MainWindowOptions {
     PortProbe probePort;                           // BootLink::ProbePort
     // The folder chooser: the chosen folder, or an empty text when cancelled.
     std::function<QString(QWidget* parent, const QString& startDir)> chooseDirectory;
+    ByteTrace* lineTrace = nullptr;  // sees every chunk a write sends and receives; none by default
 };
 
 // The program's one main window. It owns the process's program state; the
@@ -45,7 +46,7 @@ public:
     ~TfrmMain() override;
 
     ProgramState& state() { return state_; }
-    Host& host() { return host_; }
+    GuiHost& host() { return host_; }
     const FileGrid& fileGrid() const { return grid_; }
 
     // The whole window takes no input while a write runs; the progress
