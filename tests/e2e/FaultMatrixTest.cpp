@@ -153,8 +153,8 @@ private:
     // Taken after the inner timer's own start, so never earlier than its deadline.
     void startInterval()
     {
-        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
-                                       inner.TimerComInterval() * inner.TimeScale()));
+        const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
+        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
         pausesAfterInterval_ = 0;
     }
     void notePause()
