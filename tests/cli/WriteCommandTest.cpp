@@ -269,8 +269,10 @@ class WriteCtrlC : public WriteCommand, public testing::WithParamInterface<CtrlC
 TEST_P(WriteCtrlC, TellsHowFarTheWriteGotAndExits130)
 {
     test::ScriptedPeer peer;
-    peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
-        if (!GetParam().at(frame)) return std::nullopt;
+    bool pressed = false;  // once: a second Ctrl-C would end this process
+    peer.SetScript([&pressed](const Bytes& frame, int) -> std::optional<Bytes> {
+        if (pressed || !GetParam().at(frame)) return std::nullopt;
+        pressed = true;
         ::raise(SIGINT);  // the handler only notes it; the write sees it at its next poll
         return Bytes{};
     });
