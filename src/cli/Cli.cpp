@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include "cli/Command.h"
@@ -64,6 +65,11 @@ bool WriteOutput(CommandContext& context, const std::string& path, std::string_v
 }
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::istringstream nothing;
+    return RunCli(argc, argv, nothing, out, err);
+}
+
+int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
     CLI::App app{KTRB_PRODUCT_NAME " command-line tool: firmware files for QV-614 series radios", kProgramName};
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     app.require_subcommand(1);
@@ -102,7 +108,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     ProgramState state;
     state.ProductName = KTRB_PRODUCT_NAME;
-    CommandContext context{state, out, err};
+    CommandContext context{state, out, err, in};
     for (Bound& bound : commands) {
         if (bound.app->parsed()) return bound.command->Run(context);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,11 +15,12 @@ namespace ktrb::cli {
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 2;  // bad usage, or a file that cannot be read, parsed or written
 
-// What a command works with: the tool's own program state and its two streams.
+// What a command works with: the tool's own program state and its streams.
 struct CommandContext {
     ProgramState& state;
     std::ostream& out;  // results only
     std::ostream& err;  // one line per failure; nothing on success
+    std::istream& in;   // the user's answers, where a command asks
 };
 
 // One subcommand. Setup binds its arguments to members of the object; Run is

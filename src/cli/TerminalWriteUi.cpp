@@ -1,6 +1,7 @@
 #include "cli/TerminalWriteUi.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "cli/PortHints.h"
 #include "radio/WriteFirmware.h"
@@ -8,9 +9,23 @@
 namespace ktrb::cli {
 
 TerminalWriteUi::TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
-                                 const std::atomic<bool>& interrupted)
-    : out_(out), err_(err), terminal_(terminal), retries_(retries), interrupted_(interrupted)
+                                 const std::atomic<bool>& interrupted, WaitForEnter waitForEnter)
+    : out_(out),
+      err_(err),
+      terminal_(terminal),
+      retries_(retries),
+      interrupted_(interrupted),
+      waitForEnter_(std::move(waitForEnter))
 {
+}
+
+std::string TerminalWriteUi::Lines(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c != '\r') out.push_back(c);
+    }
+    return out;
 }
 
 std::string TerminalWriteUi::Clock(double seconds)
@@ -23,13 +38,20 @@ std::string TerminalWriteUi::Clock(double seconds)
 
 void TerminalWriteUi::SetInstruction(const std::string& text)
 {
-    // The sums and the instructions for the window are told by the command
-    // itself at the end; only the start of an attempt is news here.
-    if (text != kTextNowWriting) return;
-    ++attempts_;
-    out_ << kTextNowWriting;
-    if (attempts_ > 1) out_ << " (attempt " << attempts_ << " of " << retries_ + 1 << ")";
-    out_ << std::endl;
+    // The start of an attempt, and the sums once they are read; the rest of
+    // Label1's texts tell a window's user what to click.
+    if (text == kTextNowWriting) {
+        ++attempts_;
+        out_ << kTextNowWriting;
+        if (attempts_ > 1) out_ << " (attempt " << attempts_ << " of " << retries_ + 1 << ")";
+        out_ << std::endl;
+        return;
+    }
+    const std::string_view completed = kTextCompleted;
+    if (std::string_view(text).ends_with(completed)) {
+        endLine();
+        out_ << Lines(text.substr(0, text.size() - completed.size())) << std::endl;
+    }
 }
 
 void TerminalWriteUi::PrepareProgressBar()
@@ -98,8 +120,17 @@ int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::ui
     if (interrupted_) return kResultCancel;
     if (retriesUsed_ < retries_) {
         ++retriesUsed_;
-        err_ << message << ": trying again (" << retriesUsed_ << " of " << retries_ << " retries)" << std::endl;
-        return kResultOk;
+        // How to start the radio in its boot mode again, as the window tells it.
+        err_ << Lines(kTextFailed) << std::endl;
+        const std::string count = std::to_string(retriesUsed_) + " of " + std::to_string(retries_) + " retries";
+        if (!waitForEnter_) {
+            err_ << message << ": trying again (" << count << ")" << std::endl;
+            return kResultOk;
+        }
+        err_ << message << ": press Enter (OK) to try again (" << count << "), Ctrl-C to give up" << std::endl;
+        if (waitForEnter_()) return kResultOk;
+        err_ << message << ": giving up" << std::endl;
+        return kResultCancel;
     }
     err_ << message << ": giving up";
     if (retries_ > 0) err_ << " after " << retries_ + 1 << " attempts";

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,18 +13,24 @@ namespace ktrb::cli {
 
 // The write's face in a terminal. The lamp and the windows have no place
 // here; the progress bar is a live line on a terminal and a plain line every
-// few percent otherwise. "Ok ?" is answered OK; "Problem on COM port" is
-// answered OK while retries are left (and no Ctrl-C came), else Cancel. The
-// reason of every failed attempt goes to the error stream.
+// few percent otherwise, and the sums are shown as the window shows them.
+// "Ok ?" is answered OK. "Problem on COM port" is answered OK while retries
+// are left and no Ctrl-C came, else Cancel; before a retry the window's
+// failure instructions are shown and, with someone at the terminal, Enter
+// is awaited. The reason of every failed attempt goes to the error stream.
 class TerminalWriteUi : public WriteUi {
 public:
+    // True when Enter was pressed; false to give up (Ctrl-C, end of input).
+    // Empty: nobody to ask, the next attempt starts at once.
+    using WaitForEnter = std::function<bool()>;
+
     static constexpr int kPlainStepPercent = 10;          // a plain progress line per this much
     static constexpr int kRedrawMs = 100;                  // the live line's redraw interval
     static constexpr int kBarWidth = 30;                   // characters of the live bar
     static constexpr std::size_t kBytesPerBlock = 134;     // a programming block on the line
 
     TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
-                    const std::atomic<bool>& interrupted);
+                    const std::atomic<bool>& interrupted, WaitForEnter waitForEnter = {});
 
     void SetMainWindowEnabled(bool) override {}
     void SetLamp(std::int32_t) override {}
@@ -46,6 +53,8 @@ public:
 
     // "1:05" for 65 seconds.
     static std::string Clock(double seconds);
+    // The texts' CR LF line breaks as a terminal writes them.
+    static std::string Lines(const std::string& text);
 
 private:
     void drawLive(bool force);
@@ -56,6 +65,7 @@ private:
     bool terminal_;
     int retries_;
     const std::atomic<bool>& interrupted_;
+    WaitForEnter waitForEnter_;
     int attempts_ = 0;
     int retriesUsed_ = 0;
     std::vector<AttemptFailure> failures_;

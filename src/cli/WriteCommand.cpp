@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "cli/Command.h"
+#include "cli/CtrlC.h"
 #include "cli/LineTrace.h"
 #include "cli/ShownDevicePath.h"
 #include "cli/Terminal.h"
@@ -28,7 +29,7 @@ constexpr int kExitSumsDiffer = 3;   // written, but the radio's sum is not the 
 constexpr int kExitWriteFailed = 4;  // the radio did not answer, or an attempt failed
 constexpr int kExitCancelled = 130;  // Ctrl-C, as a shell reports SIGINT
 
-// Set by Ctrl-C; the host's dispatch turns it into the Cancel button.
+// Set by Ctrl-C; the host turns it into the Cancel button (ConnectCtrlC).
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -67,14 +68,18 @@ std::string sumDigits(const std::string& text)
     return {};
 }
 
-// "\r\n" as the terminal writes it.
-std::string lines(std::string text)
+// What a Ctrl-C left behind, by how far the radio got.
+std::string CancelledText(Programming reached)
 {
-    std::string out;
-    for (char c : text) {
-        if (c != '\r') out.push_back(c);
+    switch (reached) {
+    case Programming::NotBegun:
+        break;
+    case Programming::Begun:
+        return "cancelled (Ctrl-C); the radio is not completely written: write it again";
+    case Programming::Done:
+        return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
     }
-    return out;
+    return "cancelled (Ctrl-C); the write did not finish";
 }
 
 class WriteCommand : public Command {
@@ -83,7 +88,10 @@ public:
     {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
         app.add_option("--port", port_, "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0");
-        app.add_option("--retries", retries_, "Attempts to start again after a failed one (default 0)")
+        app.add_option("--retries", retries_,
+                       "Attempts to start again after a failed one (default 0). Before each, the steps that "
+                       "restart the radio in its boot mode are shown and, when standard input is a terminal, "
+                       "Enter starts the attempt (Ctrl-C gives up); otherwise it starts at once")
             ->check(CLI::Range(0, 1000));
         app.add_option("--poll", poll_,
                        "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
@@ -145,36 +153,35 @@ public:
 
         InterruptGuard interruptGuard;
         PollingHost host(state);
-        host.SetProcessMessagesHook([&state] {
-            if (gInterrupted) state.StopFlag = true;  // the Cancel button
-        });
+        ConnectCtrlC(host, state, gInterrupted);
         BootLink link(state, host);
         if (const std::optional<IdlePoll> way = ParseIdlePoll(poll_)) link.SetIdlePoll(*way);
         if (!portOverride.empty()) link.SetPortOverride(portOverride);
         if (!traceFile_.empty()) link.SetTrace(&trace);
 
-        TerminalWriteUi ui(context.out, context.err, IsTerminal(context.out), retries_, gInterrupted);
+        TerminalWriteUi::WaitForEnter waitForEnter;
+        if (IsTerminal(context.in)) waitForEnter = [] { return WaitForEnter(gInterrupted) == EnterWait::Pressed; };
+        TerminalWriteUi ui(context.out, context.err, IsTerminal(context.out), retries_, gInterrupted,
+                           std::move(waitForEnter));
         WriteProcedure procedure(link, ui);
         procedure.Run();
         if (simulation) simulation->Finish();
 
-        if (gInterrupted) {
-            context.err << "ktrb583-cli: cancelled (Ctrl-C); the write did not finish" << std::endl;
-            return kExitCancelled;
-        }
         switch (procedure.Outcome()) {
         case WriteOutcome::Written:
+            // A Ctrl-C that came after the write had succeeded changes nothing.
             return reportSums(context, state, simulation.get(), *image.image);
         case WriteOutcome::FileError:
             return kExitFailure;  // told through ShowError; nothing was sent
         case WriteOutcome::FileErrorInTransfer:
             return kExitWriteFailed;
         case WriteOutcome::Stopped:
-            // A stop that no Ctrl-C caused: the first command after the
-            // handshake could not be sent.
-            if (const auto& failure = procedure.LastFailure()) ui.AttemptFailed(*failure);
-            return kExitWriteFailed;
         case WriteOutcome::GaveUp:
+            if (gInterrupted) {
+                context.err << "ktrb583-cli: " << CancelledText(procedure.ProgrammingReached()) << std::endl;
+                return kExitCancelled;
+            }
+            break;
         case WriteOutcome::None:
             break;
         }
@@ -207,7 +214,7 @@ private:
     int reportSums(CommandContext& context, const ProgramState& state, WriteSimulation* simulation,
                    const MemoryImage& image)
     {
-        context.out << lines(state.PcSumText + state.ChipSumText) << std::endl;
+        // The sums themselves were shown as the write read them.
         const std::string pc = sumDigits(state.PcSumText);
         const std::string chip = sumDigits(state.ChipSumText);
         int code = kExitSuccess;

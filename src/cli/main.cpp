@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return ktrb::cli::RunCli(argc, argv, std::cout, std::cerr);
+    return ktrb::cli::RunCli(argc, argv, std::cin, std::cout, std::cerr);
 }

@@ -100,7 +100,7 @@ std::int32_t BootLink::WaitReply(TCRsDrv& driver, std::uint8_t* buffer, std::int
 
     state_.ReplyTimedOut = false;
     host_.SetTimerComEnabled(true);
-    while (!state_.StopFlag) {
+    while (!state_.StopFlag && !state_.CancelRequested) {
         // Ask for the whole count each time, never beyond the scratch.
         const auto wanted = static_cast<std::uint32_t>(std::min(count, kScratchSize - received));
         std::uint32_t got = 0;

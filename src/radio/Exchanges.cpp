@@ -67,7 +67,7 @@ std::int32_t Exchanges::Wait(std::uint8_t* buffer, std::int32_t count, const std
         SetNote("no " + what + " within " + std::to_string(link_.host().TimerComInterval()) + " ms");
     } else if (result == BootLink::kReplyFailed) {
         notePortFailure("the port failed while waiting for " + what);
-    } else if (link_.state().StopFlag) {
+    } else if (StopRequested()) {
         SetNote("stopped while waiting for " + what);
     }
     return result;
@@ -75,13 +75,35 @@ std::int32_t Exchanges::Wait(std::uint8_t* buffer, std::int32_t count, const std
 
 bool Exchanges::Stopped(std::int32_t waitResult) const
 {
-    return waitResult == BootLink::kReplyOk && link_.state().StopFlag;
+    return waitResult == BootLink::kReplyOk && StopRequested();
 }
 
+bool Exchanges::StopRequested() const
+{
+    return link_.state().StopFlag || link_.state().CancelRequested;
+}
+
+bool Exchanges::Cancelled()
+{
+    link_.host().CheckCancel();
+    return link_.state().CancelRequested;
+}
+
+void Exchanges::noteCancelled(const std::string& what)
+{
+    SetNote("cancelled before " + what);
+}
+
+// False when the link does not open again, or when Cancel came during the
+// pause: then the link stays closed.
 bool Exchanges::reopen(std::int32_t rate)
 {
     link_.CloseBootLink();
     link_.host().Sleep(kReopenPauseMs);
+    if (Cancelled()) {
+        noteCancelled("opening the link at " + std::to_string(rate) + " bit/s");
+        return false;
+    }
     if (!link_.OpenBootLink(rate)) {
         SetNote("cannot open " + link_.state().LinkPortName + " at " + std::to_string(rate) +
                 " bit/s: " + link_.LastOpenError());
@@ -118,12 +140,17 @@ std::int32_t Exchanges::BootHandshake()
         for (int attempt = 0; attempt < kSyncTriesPerPass; ++attempt) {
             link_.host().ProcessMessages();
             link_.host().Sleep(kSyncTryPauseMs);
+            if (Cancelled()) {
+                noteCancelled("sending 0x00");
+                link_.CloseBootLink();
+                return 0;
+            }
             if (Send(sync, "the synchronisation byte 0x00") != 0) {
                 status = 1;
                 continue;
             }
             status = Wait(&reply, kReplyOneByte, "answer to 0x00 at " + std::to_string(rate) + " bit/s");
-            if (state.StopFlag) {
+            if (StopRequested()) {
                 link_.CloseBootLink();
                 return 0;
             }
@@ -143,12 +170,12 @@ std::int32_t Exchanges::BootHandshake()
     }
 
     const std::array<std::uint8_t, 1> hello{kHandshakeByte};
-    if (Send(hello, "0x55") != 0) {
+    if (Cancelled() || Send(hello, "0x55") != 0) {
         link_.CloseBootLink();
         return 0;
     }
     const std::int32_t result = Wait(&reply, kReplyOneByte, "answer to 0x55");
-    if (state.StopFlag || result != BootLink::kReplyOk) {
+    if (StopRequested() || result != BootLink::kReplyOk) {
         link_.CloseBootLink();
         return 0;
     }
@@ -166,6 +193,7 @@ std::int32_t Exchanges::RunInquiries()
     ClearNote();
     ProgramState& state = link_.state();
     const std::array<std::uint8_t, 1> inquiry27{kCmdInquiry27};
+    if (Cancelled()) return 1;
     if (Send(inquiry27, "0x27") != 0) return 1;
     state.StopFlag = false;
     std::array<std::uint8_t, kReply27Length> first{};
@@ -177,6 +205,7 @@ std::int32_t Exchanges::RunInquiries()
     }
 
     const std::array<std::uint8_t, 1> inquiry29{kCmdInquiry29};
+    if (Cancelled()) return 1;
     if (Send(inquiry29, "0x29") != 0) return 1;
     std::array<std::uint8_t, kReply29Length> second{};
     result = Wait(second.data(), kReply29Length, "answer to 0x29");
@@ -195,6 +224,7 @@ std::int32_t Exchanges::AckRule(std::span<const std::uint8_t> command)
     ClearNote();
     ProgramState& state = link_.state();
     const std::string name = HexByte(command[0]);
+    if (Cancelled()) return 1;
     if (Send(command, name) != 0) return 0;
     state.StopFlag = false;
     std::uint8_t reply = 0;
@@ -232,6 +262,7 @@ std::int32_t Exchanges::ConfirmBitRate()
     ProgramState& state = link_.state();
     if (!reopen(kFastRate)) return 1;
     const std::array<std::uint8_t, 1> ack{kAck};
+    if (Cancelled()) return 1;
     if (Send(ack, "0x06 at 38400 bit/s") != 0) return 0;
     state.StopFlag = false;
     std::uint8_t reply = 0;
@@ -251,6 +282,7 @@ std::int32_t Exchanges::Exchange40()
     ProgramState& state = link_.state();
     state.StopFlag = false;
     const std::array<std::uint8_t, 1> command{kCmd40};
+    if (Cancelled()) return 1;
     if (Send(command, "0x40") != 0) return 1;
     std::uint8_t reply = 0;
     for (int attempt = 0; attempt < kExchange40Tries; ++attempt) {
@@ -280,6 +312,7 @@ std::int32_t Exchanges::Exchange4F()
     ClearNote();
     ProgramState& state = link_.state();
     const std::array<std::uint8_t, 1> command{kCmdStatus};
+    if (Cancelled()) return 1;
     if (Send(command, "0x4F") != 0) return 0;
     state.StopFlag = false;
     std::array<std::uint8_t, kReplyStatusLength> reply{};
@@ -295,6 +328,7 @@ std::int32_t Exchanges::ReadChipSum()
     ClearNote();
     ProgramState& state = link_.state();
     const std::array<std::uint8_t, 1> command{kCmdChipSum};
+    if (Cancelled()) return 1;
     if (Send(command, "0x4B") != 0) return 0;
     state.StopFlag = false;
     std::array<std::uint8_t, kReplyChipSumLength> reply{};

@@ -77,8 +77,13 @@ public:
     int Send(std::span<const std::uint8_t> bytes, const std::string& what);
     // WaitReply on the open link; notes a time-out or a port failure.
     std::int32_t Wait(std::uint8_t* buffer, std::int32_t count, const std::string& what);
-    // A wait that StopFlag ended: it returned 0 and received nothing.
+    // A wait that a stop ended: it returned 0 and received nothing.
     bool Stopped(std::int32_t waitResult) const;
+    // A stop in force: StopFlag, or the user's Cancel.
+    bool StopRequested() const;
+    // The user's Cancel, looked at before every send: a cancelled exchange
+    // ends with its stopped result and sends nothing more.
+    bool Cancelled();
 
     // Why the last exchange ended, in words; empty when nothing went wrong.
     const std::string& Note() const { return note_; }
@@ -89,18 +94,23 @@ public:
 
     // The bit rate at which the last handshake synchronised, 0 when it did not.
     std::int32_t SyncRate() const { return syncRate_; }
+    // Programming blocks the last transfer sent.
+    std::int32_t BlocksSent() const { return blocksSent_; }
+    void SetBlocksSent(std::int32_t count) { blocksSent_ = count; }
 
     BootLink& Link() { return link_; }
     ProgramState& State() { return link_.state(); }
 
 private:
     bool reopen(std::int32_t rate);
+    void noteCancelled(const std::string& what);
     void notePortFailure(const std::string& what);
 
     BootLink& link_;
     std::string note_;
     int noteSystemError_ = 0;
     std::int32_t syncRate_ = 0;
+    std::int32_t blocksSent_ = 0;
 };
 
 // "0x4B" for a byte, as the notes name commands and replies.

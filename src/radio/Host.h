@@ -24,6 +24,10 @@ public:
     // with the input anyway.
     virtual void WaitForInput(TCRsDrv& driver, int milliseconds) { driver.WaitForInput(milliseconds); }
 
+    // Looked at right before every byte the write sends. A host whose user
+    // can cancel between its event dispatches (a signal) latches it here.
+    virtual void CheckCancel() {}
+
     virtual void SetTimerComInterval(int milliseconds) = 0;
     virtual int TimerComInterval() const = 0;
     virtual void SetTimerComEnabled(bool enabled) = 0;
@@ -35,6 +39,14 @@ inline void TimerComTimer(ProgramState& state, Host& host)
 {
     host.SetTimerComEnabled(false);
     state.ReplyTimedOut = true;
+}
+
+// The Cancel button (or Ctrl-C): ends the reply wait in progress and stops
+// the write before it sends another byte.
+inline void RequestCancel(ProgramState& state)
+{
+    state.StopFlag = true;
+    state.CancelRequested = true;
 }
 
 }  // namespace ktrb

@@ -23,6 +23,13 @@ void PollingHost::ProcessMessages()
     }
 }
 
+void PollingHost::CheckCancel()
+{
+    if (cancelCheck_) {
+        cancelCheck_();
+    }
+}
+
 void PollingHost::Sleep(int milliseconds)
 {
     if (milliseconds > 0) {

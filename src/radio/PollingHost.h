@@ -24,6 +24,8 @@ public:
     // when its interval has run out.
     void ProcessMessages() override;
     void Sleep(int milliseconds) override;
+    // Calls the cancel check (Ctrl-C), when there is one.
+    void CheckCancel() override;
 
     // A new interval restarts a running timer, as a GUI timer does.
     void SetTimerComInterval(int milliseconds) override;
@@ -34,6 +36,7 @@ public:
     bool TimerComEnabled() const override { return deadline_.has_value(); }
 
     void SetProcessMessagesHook(Hook hook) { hook_ = std::move(hook); }
+    void SetCancelCheck(Hook check) { cancelCheck_ = std::move(check); }
     void SetTimeScale(double scale) { timeScale_ = scale; }
     double TimeScale() const { return timeScale_; }
 
@@ -47,6 +50,7 @@ private:
     int interval_ = 0;
     std::optional<Clock::time_point> deadline_;  // set while the timer is enabled
     Hook hook_;
+    Hook cancelCheck_;
 };
 
 }  // namespace ktrb

@@ -44,6 +44,7 @@ std::string FormatPcSum(std::uint32_t sum)
 std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
 {
     exchanges.ClearNote();
+    exchanges.SetBlocksSent(0);
     ProgramState& state = exchanges.State();
     ui.PrepareProgressBar();
     const ImageFile file = ReadImageFile(state.SelectedFile, state);
@@ -55,9 +56,14 @@ std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
     for (std::int32_t block = 0; block <= lastBlock; ++block) {
         const ProgramBlock bytes = BuildProgramBlock(*file.image, block);
         const std::string name = "block " + std::to_string(block);
+        if (exchanges.Cancelled()) {
+            exchanges.SetNote("cancelled before sending " + name);
+            return 1;
+        }
+        exchanges.SetBlocksSent(block + 1);  // counted before the send: a failed send may have sent part
         if (exchanges.Send(bytes, name) != 0) return 1;
         ui.SetProgressPosition(block);
-        if (state.StopFlag) {
+        if (exchanges.StopRequested()) {
             exchanges.SetNote("stopped after sending " + name);
             return 1;
         }
@@ -70,6 +76,10 @@ std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
         }
     }
 
+    if (exchanges.Cancelled()) {
+        exchanges.SetNote("cancelled before sending the end block");
+        return 1;
+    }
     if (exchanges.Send(kEndBlock, "the end block") != 0) return 1;
     std::uint8_t reply = 0;
     const std::int32_t result = exchanges.Wait(&reply, kReplyOneByte, "acknowledge of the end block");

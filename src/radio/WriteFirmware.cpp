@@ -19,6 +19,10 @@ const char* const kTextFailed =
     "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
     "\r\n4. Click on the OK button on the screen.";
 const char* const kTextProblemOnPort = "Problem on COM port";
+const char* const kTextCancelledUnfinished =
+    "Writing was cancelled. The radio is not completely written: write it again.";
+const char* const kTextCancelledUnchecked =
+    "Writing was cancelled before the radio's sum was read. Write it again to compare the sums.";
 
 WriteProcedure::WriteProcedure(BootLink& link, WriteUi& ui) : link_(link), ui_(ui), exchanges_(link) {}
 
@@ -62,7 +66,11 @@ std::optional<AttemptFailure> WriteProcedure::runSteps()
         const std::int32_t result = (exchanges_.*step.run)();
         if (result != 0) return failure(step.name, result);
     }
-    if (const std::int32_t result = ProgramImage(exchanges_, ui_); result != 0) return failure("ProgramImage", result);
+    const std::int32_t transfer = ProgramImage(exchanges_, ui_);
+    programming_ = transfer == 0                 ? Programming::Done
+                   : exchanges_.BlocksSent() > 0 ? Programming::Begun
+                                                 : Programming::NotBegun;
+    if (transfer != 0) return failure("ProgramImage", transfer);
     if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return failure("Exchange4F", result);
     if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return failure("ReadChipSum", result);
     return std::nullopt;
@@ -85,23 +93,17 @@ bool WriteProcedure::fileReadable()
     }
 }
 
-void WriteProcedure::end(WriteOutcome outcome)
+bool WriteProcedure::cancelled()
 {
-    link_.state().StopFlag = true;
-    ui_.SetMainWindowEnabled(true);
-    ui_.DestroyProgressWindow();
-    state_ = WriteState::Idle;
-    outcome_ = outcome;
+    link_.host().CheckCancel();
+    return link_.state().CancelRequested;
 }
 
-void WriteProcedure::endWithFileError(WriteOutcome outcome, const std::string& message)
+// Each lamp once: the success path has shown green before "Ok ?".
+void WriteProcedure::setLamp(std::int32_t code)
 {
-    fileError_ = message;
-    link_.CloseBootLink();
-    ui_.HideProgressBar();
-    ui_.SetLamp(LampReady);
-    end(outcome);
-    ui_.ShowError(message);
+    if (code != lamp_) ui_.SetLamp(code);
+    lamp_ = code;
 }
 
 std::int32_t WriteProcedure::Run()
@@ -109,19 +111,31 @@ std::int32_t WriteProcedure::Run()
     ProgramState& st = link_.state();
     ui_.SetMainWindowEnabled(false);
     st.StopFlag = false;
+    st.CancelRequested = false;
+    finish(attempt());
+    return 0;
+}
 
-    while (!st.StopFlag) {
+// Attempts until one ends the write: it succeeded and "Ok ?" was answered,
+// the user cancelled, gave up in the "Problem on COM port" box, or the file
+// could not be read. Every way out returns here; only finish ends the write.
+WriteOutcome WriteProcedure::attempt()
+{
+    ProgramState& st = link_.state();
+    for (;;) {
+        if (cancelled()) return WriteOutcome::Stopped;
         st.KeyIndex = 0;
         // Only this attempt's read-back may show a radio sum: one that gets
         // no answer must not leave an earlier write's sum beside the new one.
         st.ChipSumText.clear();
-        if (!fileReadable()) {
-            endWithFileError(WriteOutcome::FileError, fileError_);
-            return 0;
-        }
+        if (!fileReadable()) return WriteOutcome::FileError;
+        // A failed attempt may leave the handshake's stop in force (its first
+        // send after the handshake failed); it must not stop the next one.
+        st.StopFlag = false;
         ++attempts_;
+        programming_ = Programming::NotBegun;
         state_ = WriteState::Attempt;
-        ui_.SetLamp(LampBusy);
+        setLamp(LampBusy);
         ui_.SetInstruction(kTextNowWriting);
         ui_.ShowProgressWindow(st.ProductName);
         link_.host().SetTimerComInterval(kHandshakeTimeoutMs);
@@ -130,24 +144,20 @@ std::int32_t WriteProcedure::Run()
         try {
             failed = runSteps();
         } catch (const std::exception& e) {
-            endWithFileError(WriteOutcome::FileErrorInTransfer, e.what());
-            return 0;
+            fileError_ = e.what();
+            return WriteOutcome::FileErrorInTransfer;
         }
 
         const ScreenPoint origin = ui_.MainWindowOrigin();
         if (!failed) {
             ui_.HideProgressBar();
-            ui_.SetLamp(LampReady);
+            setLamp(LampReady);
             ui_.HideProgressWindow();
             ui_.SetInstruction(st.PcSumText + st.ChipSumText + kTextCompleted);
             state_ = WriteState::Confirming;
             const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk,
                                              origin.x + kOkBoxOffset.x, origin.y + kOkBoxOffset.y);
-            if (static_cast<std::uint16_t>(answer) == kResultOk) {
-                link_.CloseBootLink();
-                end(WriteOutcome::Written);
-                return 0;
-            }
+            if (static_cast<std::uint16_t>(answer) == kResultOk) return WriteOutcome::Written;
             AttemptFailure closed;
             closed.step = "Ok ?";
             closed.result = answer;
@@ -155,31 +165,47 @@ std::int32_t WriteProcedure::Run()
             failed = closed;
         }
 
-        // The attempt failed.
+        // The attempt failed. Only the user's Cancel ends it quietly; a
+        // StopFlag that an exchange left set is an ordinary failure.
         lastFailure_ = failed;
         link_.CloseBootLink();
         ui_.HideProgressBar();
-        if (st.StopFlag) {
-            ui_.SetLamp(LampReady);
-            end(WriteOutcome::Stopped);
-            return 0;
-        }
-        ui_.SetLamp(LampFailed);
+        if (cancelled()) return WriteOutcome::Stopped;
+        setLamp(LampFailed);
         ui_.HideProgressWindow();
         ui_.SetInstruction(kTextFailed);
         state_ = WriteState::Failed;
         ui_.AttemptFailed(*failed);
         const int answer = ui_.AskUserAt(kTextProblemOnPort, kKindError, kButtonsOkCancel,
                                          origin.x + kProblemBoxOffset.x, origin.y + kProblemBoxOffset.y);
-        if (static_cast<std::uint16_t>(answer) == kResultCancel) {
-            ui_.SetLamp(LampReady);
-            end(WriteOutcome::GaveUp);
-            return 0;
-        }
+        if (static_cast<std::uint16_t>(answer) == kResultCancel) return WriteOutcome::GaveUp;
         // Another attempt; it makes its own progress window.
         ui_.DestroyProgressWindow();
     }
-    return 0;
+}
+
+// The one end of every write: the link closed, the lamp and Label1 as the
+// outcome leaves them, the main window usable again and the progress window
+// gone; the error box of a bad file comes last, over the usable window.
+void WriteProcedure::finish(WriteOutcome outcome)
+{
+    ProgramState& st = link_.state();
+    link_.CloseBootLink();
+    ui_.HideProgressBar();
+    // A Cancel once programming had begun leaves a radio that must be
+    // written again: it must not look ready.
+    if (outcome == WriteOutcome::Stopped && programming_ != Programming::NotBegun) {
+        setLamp(LampFailed);
+        ui_.SetInstruction(programming_ == Programming::Done ? kTextCancelledUnchecked : kTextCancelledUnfinished);
+    } else {
+        setLamp(LampReady);
+    }
+    st.StopFlag = true;
+    ui_.SetMainWindowEnabled(true);
+    ui_.DestroyProgressWindow();
+    state_ = WriteState::Idle;
+    outcome_ = outcome;
+    if (outcome == WriteOutcome::FileError || outcome == WriteOutcome::FileErrorInTransfer) ui_.ShowError(fileError_);
 }
 
 std::int32_t WriteFirmware(BootLink& link, WriteUi& ui)

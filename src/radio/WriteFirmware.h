@@ -24,14 +24,23 @@ extern const char* const kTextCompleted;       // after the sums when an attempt
 extern const char* const kTextOkQuestion;      // the confirmation box
 extern const char* const kTextFailed;          // Label1 after a failed attempt
 extern const char* const kTextProblemOnPort;   // the error box after a failed attempt
+extern const char* const kTextCancelledUnfinished;  // Label1 after a Cancel once blocks had been sent
+extern const char* const kTextCancelledUnchecked;   // Label1 after a Cancel once the whole image was taken
 
 enum class WriteState { Idle, Attempt, Confirming, Failed };
+
+// How far the radio's memory got in the last attempt.
+enum class Programming {
+    NotBegun,  // no programming block sent
+    Begun,     // blocks sent, not all of them acknowledged with the end block
+    Done,      // every block and the end block acknowledged; the sum may not have been read
+};
 
 // How a write ended.
 enum class WriteOutcome {
     None,              // not run yet
     Written,           // all steps succeeded and the "Ok ?" box was answered OK
-    Stopped,           // ended quietly: Cancel during an attempt (or a stop still in force)
+    Stopped,           // Cancel during an attempt: quietly unless programming had begun
     GaveUp,            // Cancel in the "Problem on COM port" box
     FileError,         // the file could not be read before the port was opened; nothing sent
     FileErrorInTransfer,  // the file could not be read again by the transfer; no block sent
@@ -50,16 +59,19 @@ public:
     WriteState State() const { return state_; }
     WriteOutcome Outcome() const { return outcome_; }
     int Attempts() const { return attempts_; }
+    Programming ProgrammingReached() const { return programming_; }
     // The last failed attempt (also one that ended quietly), when there was one.
     const std::optional<AttemptFailure>& LastFailure() const { return lastFailure_; }
     // The error text of a file that could not be read.
     const std::string& FileErrorText() const { return fileError_; }
 
 private:
+    WriteOutcome attempt();
     std::optional<AttemptFailure> runSteps();
     bool fileReadable();
-    void endWithFileError(WriteOutcome outcome, const std::string& message);
-    void end(WriteOutcome outcome);
+    bool cancelled();
+    void setLamp(std::int32_t code);
+    void finish(WriteOutcome outcome);
     AttemptFailure failure(const std::string& step, std::int32_t result) const;
 
     BootLink& link_;
@@ -68,6 +80,8 @@ private:
     WriteState state_ = WriteState::Idle;
     WriteOutcome outcome_ = WriteOutcome::None;
     int attempts_ = 0;
+    Programming programming_ = Programming::NotBegun;
+    std::int32_t lamp_ = 0;  // the lamp this write last set, 0 before it set one
     std::optional<AttemptFailure> lastFailure_;
     std::string fileError_;
 };

@@ -22,14 +22,13 @@ void GuiHost::Sleep(int milliseconds)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    for (;;) {
-        const qint64 left = milliseconds - elapsed.elapsed();
-        if (left <= 0)
-            return;
+    pauseUnderway_ = milliseconds;
+    for (qint64 left = milliseconds; left > 0; left = milliseconds - elapsed.elapsed()) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kSleepSliceMs)));
         if (milliseconds > kSleepSliceMs)
             ProcessMessages();
     }
+    pauseUnderway_ = 0;
 }
 
 // A new interval restarts a running timer, as the reply wait expects.

@@ -17,6 +17,9 @@ public:
 
     void ProcessMessages() override;
     void Sleep(int milliseconds) override;
+    // The length of the pause under way, 0 outside one. A long pause
+    // dispatches events, so a handler can tell that it runs inside one.
+    int PauseUnderway() const { return pauseUnderway_; }
 
     void SetTimerComInterval(int milliseconds) override;
     int TimerComInterval() const override;
@@ -25,6 +28,7 @@ public:
 
 private:
     QTimer& timerCom_;
+    int pauseUnderway_ = 0;
 };
 
 }  // namespace ktrb

@@ -53,6 +53,21 @@ protected:
     }
 };
 
+// The file list: whole rows, so Home and End go to the first and the last
+// row (a plain table would move to the first or last column of the row).
+class FileListGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableWidget::moveCursor(action, modifiers);
+    }
+};
+
 QString FromBytes(const std::string& text)
 {
     return QString::fromLocal8Bit(text);
@@ -99,7 +114,7 @@ void TfrmMain::buildControls()
     Panel1->setGeometry(0, 0, 617, 400);
     Panel1->setMouseTracking(true);
 
-    grdFileList = std::make_unique<QTableWidget>(0, 3, Panel1.get());
+    grdFileList = std::make_unique<FileListGrid>(0, 3, Panel1.get());
     grdFileList->setGeometry(12, 12, 341, 161);
     grdFileList->setHorizontalHeaderLabels({"", "", ""});
     grdFileList->verticalHeader()->hide();
@@ -123,14 +138,11 @@ void TfrmMain::buildControls()
     grdFileList->setWordWrap(false);
     grdFileList->setShowGrid(true);
     grdFileList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(grdFileList.get(), &QTableWidget::cellClicked, this,
-            [this](int, int) { guarded([this] { grdFileListClick(); }); });
     connect(grdFileList.get(), &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previousRow, int) {
-                // Keyboard moves select at once; a mouse click selects when it is released.
-                if (row != previousRow && !mousePressOnGrid_)
-                    guarded([this] { grdFileListClick(); });
-            });
+            [this](int row, int, int previousRow, int) { fileListRowEvent(row != previousRow, false); });
+    connect(grdFileList.get(), &QTableWidget::cellClicked, this,
+            [this](int row, int) { fileListRowEvent(false, row == rowAtPress_); });
+    connect(grdFileList.get(), &QTableWidget::itemSelectionChanged, this, [this] { fileListRowEvent(false, false); });
 
     Memo1 = std::make_unique<QPlainTextEdit>(Panel1.get());
     Memo1->setGeometry(12, 190, 341, 176);
@@ -323,6 +335,25 @@ void TfrmMain::showGrid()
         grdFileList->setCurrentCell(0, 0);
 }
 
+// The file list's one rule, whatever moved it (mouse anywhere, any button,
+// Ctrl, keys): while files are listed exactly one row is highlighted and it
+// is the current row; a new current row, or a click on the row that already
+// was current, selects its file.
+void TfrmMain::fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
+{
+    QTableWidget& grid = *grdFileList;
+    if (grid.rowCount() > 0) {
+        if (grid.currentRow() < 0)
+            grid.setCurrentCell(0, 0);  // comes back here as a change of the current row
+        const QModelIndexList highlighted = grid.selectionModel()->selectedRows();
+        if (highlighted.size() != 1 || highlighted[0].row() != grid.currentRow())
+            grid.selectionModel()->select(grid.model()->index(grid.currentRow(), 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    if (currentRowChanged || currentRowClickedAgain)
+        guarded([this] { grdFileListClick(); });
+}
+
 void TfrmMain::grdFileListClick()
 {
     // With no file listed the title row is the current row.
@@ -357,6 +388,7 @@ void TfrmMain::btnBrowseClick()
 void TfrmMain::btnWRITEClick()
 {
     BootLink link(state_, host_);  // its idle poll as KTRB583_POLL says (waiting for input by default)
+    link.SetTrace(options_.lineTrace);
     WindowWriteUi ui(*this);
     try {
         WriteFirmware(link, ui);
@@ -406,12 +438,9 @@ void TfrmMain::Panel1MouseMove() { SetInstruction(""); }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == grdFileList->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            mousePressOnGrid_ = true;
-        else if (event->type() == QEvent::MouseButtonRelease)
-            mousePressOnGrid_ = false;
-    }
+    // Before the grid sees the press: a click on the row that is current already selects it again.
+    if (watched == grdFileList->viewport() && event->type() == QEvent::MouseButtonPress)
+        rowAtPress_ = grdFileList->currentRow();
     if (event->type() != QEvent::MouseMove || !MainWindowEnabled())
         return QWidget::eventFilter(watched, event);
 

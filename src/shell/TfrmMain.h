@@ -32,6 +32,7 @@ struct MainWindowOptions {
     PortProbe probePort;                           // BootLink::ProbePort
     // The folder chooser: the chosen folder, or an empty text when cancelled.
     std::function<QString(QWidget* parent, const QString& startDir)> chooseDirectory;
+    ByteTrace* lineTrace = nullptr;  // sees every chunk a write sends and receives; none by default
 };
 
 // The program's one main window. It owns the process's program state; the
@@ -45,7 +46,7 @@ public:
     ~TfrmMain() override;
 
     ProgramState& state() { return state_; }
-    Host& host() { return host_; }
+    GuiHost& host() { return host_; }
     const FileGrid& fileGrid() const { return grid_; }
 
     // The whole window takes no input while a write runs; the progress
@@ -120,13 +121,14 @@ private:
     void centreOnScreen();
     void bringModalForward();
     void guarded(const std::function<void()>& handler);
+    void fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
 
     ProgramState state_;
     MainWindowOptions options_;
     QStringList arguments_;
     FileGrid grid_{{FileRow{}}};  // design state: the title row without texts
     std::string instruction_;
-    bool mousePressOnGrid_ = false;
+    int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it
     GuiHost host_{*TimerCom};  // declared after TimerCom: made after it, gone before it
 };
 

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "radio/Host.h"
 #include "shell/Fonts.h"
 
 namespace ktrb {
@@ -42,9 +43,11 @@ void TfrmMsg::FormCreate()
     move(origin.x() + kOffsetX, origin.y() + kOffsetY);
 }
 
+// Sets StopFlag, and keeps the Cancel for the rest of the write: an
+// exchange that clears StopFlag after its send cannot lose it.
 void TfrmMsg::btnWCancelClick()
 {
-    state_.StopFlag = true;
+    RequestCancel(state_);
 }
 
 // No close box, and Alt+F4 or Esc do not remove it either: only the write does.

@@ -87,6 +87,7 @@ BootAction BootProgram::Expire(Clock::time_point now) {
 }
 
 BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clock::time_point now) {
+    ++report_.bytesReceived;
     if (Done()) return {};
     if (options_.silent) {
         if (!silentReported_) NoteFault("silent");

@@ -66,7 +66,8 @@ std::string SimReport::ToJson() const {
     json += "  \"faultsHit\": " + Array(faultsHit, Quoted) + ",\n";
     json += "  \"endBlockSeen\": " + std::string(endBlockSeen ? "true" : "false") + ",\n";
     json += "  \"sessionsServed\": " + std::to_string(sessionsServed) + ",\n";
-    json += "  \"garbledBytes\": " + std::to_string(garbledBytes) + "\n";
+    json += "  \"garbledBytes\": " + std::to_string(garbledBytes) + ",\n";
+    json += "  \"bytesReceived\": " + std::to_string(bytesReceived) + "\n";
     json += "}\n";
     return json;
 }

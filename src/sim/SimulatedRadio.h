@@ -43,6 +43,7 @@ struct SimReport {
     bool endBlockSeen = false;            // the last attempt's end block was accepted
     int sessionsServed = 0;               // attempts finished or failed
     int garbledBytes = 0;                 // bytes dropped: sent at a rate or framing the radio was not listening at
+    long bytesReceived = 0;               // every byte that came down the line, over the whole run
 
     std::string ToJson() const;
 };

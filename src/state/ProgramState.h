@@ -12,6 +12,10 @@ namespace ktrb {
 struct ProgramState {
     // Fields of the main window.
     bool StopFlag = false;       // set by Cancel and by a successful handshake; ends a reply wait
+    // The user's Cancel (or Ctrl-C), kept until the next write starts. StopFlag
+    // is also the exchanges' own flag, which they clear after their sends; this
+    // one is cleared by nothing else, so a Cancel is never lost.
+    bool CancelRequested = false;
     bool ReplyTimedOut = false;  // set by the TimerCom tick; cleared by WaitReply
     bool MotMode = false;        // list "*.mot" instead of "QP318_V????.SFL"
     std::int32_t KeyIndex = 0;   // position in DecipherKey of the next key byte, 0..42

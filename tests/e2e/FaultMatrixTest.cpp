@@ -2,9 +2,9 @@
 // write where it applies, each also with Cancel pressed while the write waits
 // there, for both ways the reply wait pauses. Through the real driver on a
 // pty. For every row: the outcome the write's rules give, the port closed,
-// no reply wait longer than its interval (in scaled time) and no more tries
-// than the handshake and 0x40 allow, and then a write against a good radio
-// that programs the exact image.
+// no byte sent after a Cancel, every reply wait over within one poll of its
+// (scaled) interval, no more tries than the handshake and 0x40 allow, and
+// then a write against a good radio that programs the exact image.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -45,7 +45,6 @@ constexpr std::uint32_t kImageBytes = 128 * 2 + 40;  // blocks 0, 1 and 2, the l
 constexpr int kLastBlock = 2;
 constexpr double kCancelScale = 0.2;          // Cancel rows: no time-out has to run out
 constexpr double kFollowingScale = 0.2;       // the write against a good radio afterwards
-constexpr auto kWaitSlack = std::chrono::milliseconds(500);  // scheduling, on a loaded machine
 constexpr int kMaxSyncTries = 60;             // twenty at each of three rates
 
 // A chunk the writer sends: the point of the write where a fault applies
@@ -55,6 +54,7 @@ struct Point {
     std::uint8_t first;     // first byte of the chunk
     std::size_t size;       // its length
     int block = -1;         // for programming blocks, the block number
+    bool programming = false;  // the radio has had a programming block by then
 };
 
 const Point kSync{"sync", 0x00, 1};
@@ -69,9 +69,9 @@ const Point kCommand40{"command40", 0x40, 1};
 const Point kStatus4F{"status4F", 0x4F, 1};
 const Point kCommand4D{"command4D", 0x4D, 1};
 const Point kCommand43{"command43", 0x43, 1};
-const Point kEnd{"endBlock", 0x50, 6};
-const Point kSum{"sum4B", 0x4B, 1};
-Point Block(int n) { return {n == 0 ? "block0" : n == kLastBlock ? "lastBlock" : "middleBlock", 0x50, 134, n}; }
+const Point kEnd{"endBlock", 0x50, 6, -1, true};
+const Point kSum{"sum4B", 0x4B, 1, -1, true};
+Point Block(int n) { return {n == 0 ? "block0" : n == kLastBlock ? "lastBlock" : "middleBlock", 0x50, 134, n, true}; }
 
 // Sees the writer's chunks and notes when the point has gone out.
 class PointWatch : public ByteTrace {
@@ -79,6 +79,7 @@ public:
     explicit PointWatch(Point point) : point_(point) {}
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t) override
     {
+        bytesSent += count;
         if (count == 1 && data[0] == kSyncByte) ++syncsSent;
         if (count != point_.size || data[0] != point_.first) return;
         if (point_.block >= 0) {
@@ -91,39 +92,50 @@ public:
     void OnReceived(const std::uint8_t*, std::size_t, std::uint32_t) override {}
     bool reached = false;
     int syncsSent = 0;
+    std::size_t bytesSent = 0;
 
 private:
     Point point_;
 };
 
-// A polling host that measures every TimerCom interval as it ran: from
-// enabling (or a new interval) to disabling or the tick.
+// A polling host that watches every reply wait against its TimerCom
+// interval: the wait must end at the first poll after the interval has run
+// out (at most one more poll pause begins after that), whatever the load on
+// the machine. Scaled time, as the inner host runs it.
 class TimingHost : public Host {
 public:
     explicit TimingHost(ProgramState& state) : inner(state) {}
 
-    void ProcessMessages() override
-    {
-        const bool was = inner.TimerComEnabled();
-        inner.ProcessMessages();  // may tick, which disables the inner timer
-        noteChange(was);
-    }
+    void ProcessMessages() override { inner.ProcessMessages(); }
     void Sleep(int milliseconds) override
     {
         sleeps.push_back(milliseconds);
+        notePause();
         inner.Sleep(milliseconds);
+    }
+    void WaitForInput(TCRsDrv& driver, int milliseconds) override
+    {
+        notePause();
+        inner.WaitForInput(driver, milliseconds);
     }
     void SetTimerComInterval(int milliseconds) override
     {
         inner.SetTimerComInterval(milliseconds);
-        if (inner.TimerComEnabled()) started_ = Clock::now();  // a new interval restarts it
+        if (inner.TimerComEnabled()) startInterval();  // a new interval restarts it
     }
     int TimerComInterval() const override { return inner.TimerComInterval(); }
+    // WaitReply enables the timer at its start and after each piece of the
+    // reply, and disables it before it returns; the tick disables only the
+    // inner timer, so a wait is in progress from here to the disabling.
     void SetTimerComEnabled(bool enabled) override
     {
         const bool was = inner.TimerComEnabled();
         inner.SetTimerComEnabled(enabled);
-        noteChange(was);
+        if (enabled && !was) {
+            ++intervalsRun;
+            startInterval();
+        }
+        waiting_ = enabled;
     }
     bool TimerComEnabled() const override { return inner.TimerComEnabled(); }
 
@@ -134,23 +146,27 @@ public:
 
     PollingHost inner;
     std::vector<int> sleeps;
-    Clock::duration worstOverrun = Clock::duration::min();  // longest run beyond the scaled interval
     int intervalsRun = 0;
+    int worstPausesAfterInterval = 0;  // poll pauses begun in one wait after its interval ran out
 
 private:
-    void noteChange(bool was)
+    // Taken after the inner timer's own start, so never earlier than its deadline.
+    void startInterval()
     {
-        const bool now = inner.TimerComEnabled();
-        if (!was && now) started_ = Clock::now();
-        if (was && !now) {
-            ++intervalsRun;
-            const auto allowed = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double, std::milli>(inner.TimerComInterval() * inner.TimeScale()));
-            worstOverrun = std::max(worstOverrun, Clock::now() - started_ - allowed);
+        const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
+        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
+        pausesAfterInterval_ = 0;
+    }
+    void notePause()
+    {
+        if (waiting_ && Clock::now() >= deadline_) {
+            worstPausesAfterInterval = std::max(worstPausesAfterInterval, ++pausesAfterInterval_);
         }
     }
 
-    Clock::time_point started_;
+    bool waiting_ = false;
+    Clock::time_point deadline_;
+    int pausesAfterInterval_ = 0;
 };
 
 enum class Expect { Written, WrittenWithoutChipSum, Fails };
@@ -269,12 +285,14 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     PointWatch watch(row.point);
     link.SetTrace(&watch);
     bool cancelPressed = false;
+    std::size_t sentAtPress = 0;
     if (cancel) {
         // Cancel at every dispatch from the point on, as a user who keeps
         // pressing it until the window reacts.
         host.inner.SetProcessMessagesHook([&] {
             if (watch.reached) {
-                state.StopFlag = true;
+                if (!cancelPressed) sentAtPress = watch.bytesSent;
+                RequestCancel(state);
                 cancelPressed = true;
             }
         });
@@ -307,22 +325,33 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     EXPECT_TRUE(ui.mainWindowEnabled);
     EXPECT_FALSE(ui.progressWindowExists);
     ASSERT_FALSE(ui.lamps.empty());
-    EXPECT_EQ(ui.lamps.back(), LampReady);
 
     if (cancel) {
         EXPECT_EQ(cancelPressed, !row.cancelComesTooLate) << "dispatches after " << row.point.name;
     }
     if (cancelPressed) {
         EXPECT_EQ(outcome, WriteOutcome::Stopped);
+        EXPECT_EQ(watch.bytesSent, sentAtPress) << "bytes sent after Cancel";
         EXPECT_TRUE(ui.boxes.empty());
         EXPECT_TRUE(ui.failures.empty());
-        EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampReady}));
+        // Quiet before the first block; once the radio has had one, it must
+        // not look ready.
+        if (row.point.programming) {
+            EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed}));
+            EXPECT_EQ(ui.texts.back(), std::string(row.point.name) == kSum.name ? kTextCancelledUnchecked
+                                                                              : kTextCancelledUnfinished);
+        } else {
+            EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampReady}));
+            EXPECT_EQ(ui.texts, (std::vector<std::string>{kTextNowWriting}));
+        }
     } else if (row.expect == Expect::Fails) {
+        EXPECT_EQ(ui.lamps.back(), LampReady);
         EXPECT_EQ(outcome, WriteOutcome::GaveUp);
         ASSERT_EQ(ui.failures.size(), 1u);
         EXPECT_EQ(ui.failures[0].step, row.failedStep) << ui.failures[0].detail;
         EXPECT_EQ(ui.texts.back(), kTextFailed);
     } else {
+        EXPECT_EQ(ui.lamps.back(), LampReady);
         EXPECT_EQ(outcome, WriteOutcome::Written);
         EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].step << ": " << ui.failures[0].detail;
         EXPECT_EQ(state.PcSumText, FormatPcSum(fw.sum));
@@ -330,11 +359,10 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         EXPECT_EQ(state.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
     }
 
-    // The bounds: no reply wait beyond its (scaled) interval, no more
-    // synchronisation tries or 0x40 waits than allowed.
+    // The bounds: every reply wait over within one poll of its (scaled)
+    // interval, no more synchronisation tries or 0x40 waits than allowed.
     EXPECT_GT(host.intervalsRun, 0);
-    EXPECT_LE(host.worstOverrun, kWaitSlack)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(host.worstOverrun).count() << " ms";
+    EXPECT_LE(host.worstPausesAfterInterval, 1);
     EXPECT_LE(watch.syncsSent, kMaxSyncTries);
     EXPECT_LE(host.SleepsOf(kExchange40PauseMs), kExchange40Tries);
 

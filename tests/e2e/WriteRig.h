@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@
 
 namespace ktrb::test {
 
-// A PollingHost that writes down the sleeps and the TimerCom intervals.
+// A PollingHost that writes down the sleeps and the TimerCom intervals, and
+// lets a test act at the start of each pause and before each dispatch.
 class RecordingHost : public Host {
 public:
     RecordingHost(ProgramState& state, double timeScale) : inner(state, timeScale) {}
@@ -24,13 +26,16 @@ public:
     void ProcessMessages() override
     {
         ++dispatches;
+        if (onDispatch) onDispatch();
         inner.ProcessMessages();
     }
     void Sleep(int milliseconds) override
     {
         sleeps.push_back(milliseconds);
+        if (onSleep) onSleep(milliseconds);
         inner.Sleep(milliseconds);
     }
+    void CheckCancel() override { inner.CheckCancel(); }
     void SetTimerComInterval(int milliseconds) override
     {
         intervals.push_back(milliseconds);
@@ -51,6 +56,8 @@ public:
     std::vector<int> sleeps;
     std::vector<int> intervals;
     long dispatches = 0;
+    std::function<void(int)> onSleep;
+    std::function<void()> onDispatch;
 };
 
 // One writer, as the desktop program has it, with its port behind COM33 in a

@@ -29,14 +29,16 @@ const std::string kProblemBox = "Problem on COM port";
 // What a good write's last session sends, with runs of syncs and blocks counted once.
 const Bytes kGoodCommands{0x00, 0x55, 0x27, 0x29, 0x10, 0x11, 0x3F, 0x06, 0x40, 0x4F, 0x4D, 0x43, 0x50, 0x4F, 0x4B};
 
-// Checks what every write ends with, whatever its outcome.
-void ExpectEndedCleanly(WriteRig& rig)
+// Checks what every write ends with, whatever its outcome: the lamp is
+// green unless the radio was left half-written.
+void ExpectEndedCleanly(WriteRig& rig, std::int32_t lamp = LampReady)
 {
     EXPECT_TRUE(rig.ui.mainWindowEnabled);
     EXPECT_FALSE(rig.ui.progressWindowExists);
     EXPECT_TRUE(rig.state.StopFlag);
     EXPECT_EQ(rig.procedure->State(), WriteState::Idle);
-    EXPECT_EQ(rig.ui.lamps.back(), LampReady);
+    ASSERT_FALSE(rig.ui.lamps.empty());
+    EXPECT_EQ(rig.ui.lamps.back(), lamp);
     EXPECT_TRUE(rig.PortIsFree());
 }
 
@@ -266,6 +268,133 @@ TEST_F(SimWriteDetail, ALostSumReadBackShowsNoEarlierSum)
     EXPECT_EQ(rig.ui.texts.back().find("(CPU)"), std::string::npos) << rig.ui.texts.back();
 }
 
+// The reply time-out in force at every send (and so for the wait after it):
+// 500 ms up to and including the confirmation at 38400 bit/s, 5000 ms from
+// 0x40 on.
+TEST_F(SimWriteDetail, TheHandshakeTimeoutHoldsThroughConfirmBitRate)
+{
+    struct IntervalAtSend : ByteTrace {
+        explicit IntervalAtSend(const Host& h) : host(h) {}
+        void OnSent(const std::uint8_t* data, std::size_t, std::uint32_t rate) override
+        {
+            sends.push_back({data[0], rate, host.TimerComInterval()});
+        }
+        void OnReceived(const std::uint8_t*, std::size_t, std::uint32_t) override {}
+        struct Send {
+            std::uint8_t first;
+            std::uint32_t rate;
+            int interval;
+        };
+        const Host& host;
+        std::vector<Send> sends;
+    };
+    WriteRig rig(0.2);
+    IntervalAtSend trace(rig.host);
+    rig.link.SetTrace(&trace);
+    RunAgainst(sim::SimOptions{}, rig, test::MakeFirmware(256));
+    ASSERT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+
+    bool confirmed = false;
+    bool transfer = false;
+    for (const auto& send : trace.sends) {
+        transfer = transfer || send.first == kCmd40;
+        EXPECT_EQ(send.interval, transfer ? kTransferTimeoutMs : kHandshakeTimeoutMs)
+            << HexByte(send.first) << " at " << send.rate;
+        if (send.first == kAck && send.rate == static_cast<std::uint32_t>(kFastRate)) {
+            confirmed = true;
+            EXPECT_FALSE(transfer);
+        }
+    }
+    EXPECT_TRUE(confirmed && transfer);
+}
+
+// The port fails right after a good handshake, so that 0x27 cannot go out:
+// the handshake's StopFlag is no Cancel, so this is an ordinary failed
+// attempt, and OK in the box tries again.
+TEST(FailedSendAfterTheHandshake, IsAFailedAttemptAndOkTriesAgain)
+{
+    struct CloseAfterE6 : ByteTrace {
+        explicit CloseAfterE6(BootLink& l) : link(l) {}
+        void OnSent(const std::uint8_t*, std::size_t, std::uint32_t) override {}
+        void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t) override
+        {
+            if (!done && count == 1 && data[0] == kHandshakeAnswer) {
+                done = true;
+                link.RsDrv()->Close();  // the writer's port goes dead under the handshake
+            }
+        }
+        BootLink& link;
+        bool done = false;
+    };
+    WriteRig rig;
+    const test::Firmware fw = test::MakeFirmware(300);
+    rig.UseFile("fw.mot", fw.text);
+    CloseAfterE6 closer(rig.link);
+    rig.link.SetTrace(&closer);
+    test::ScriptedPeer peer;
+    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    rig.ui.answers = {kResultOk};  // "Problem on COM port": try again
+
+    EXPECT_EQ(rig.Run(), WriteOutcome::Written);
+    peer.Stop();
+    EXPECT_EQ(FailedSteps(rig.ui), (std::vector<std::string>{"RunInquiries"}));
+    EXPECT_EQ(BoxMessages(rig.ui), (std::vector<std::string>{kProblemBox, kOkBox}));
+    EXPECT_EQ(rig.ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed, LampBusy, LampReady}));
+    EXPECT_NE(std::find(rig.ui.texts.begin(), rig.ui.texts.end(), kTextFailed), rig.ui.texts.end());
+    EXPECT_EQ(rig.procedure->Attempts(), 2);
+    EXPECT_TRUE(peer.Flash() == fw.image);
+    ExpectEndedCleanly(rig);
+}
+
+// Whatever happens while the "Problem on COM port" box is open, the write
+// ends through its one end: the window enabled, the progress window gone,
+// the lamp set, the port free.
+struct BoxScenario {
+    const char* name;
+    std::function<void(ProgramState&)> whileAsked;  // during the first box, which is answered OK
+    WriteOutcome outcome;
+    std::vector<std::int32_t> lamps;
+};
+
+void PrintTo(const BoxScenario& sc, std::ostream* os) { *os << sc.name; }
+
+const BoxScenario kBoxScenarios[] = {
+    // A stop left in force is no reason to skip the next attempt.
+    {"StopFlagLeftSet", [](ProgramState& st) { st.StopFlag = true; }, WriteOutcome::Written,
+     {LampBusy, LampFailed, LampBusy, LampReady}},
+    // A Cancel that came meanwhile ends the write: the radio is half-written.
+    {"CancelMeanwhile", [](ProgramState& st) { RequestCancel(st); }, WriteOutcome::Stopped, {LampBusy, LampFailed}},
+};
+
+class ProblemBoxWrite : public testing::TestWithParam<BoxScenario> {};
+
+TEST_P(ProblemBoxWrite, EndsThroughTheOneEnd)
+{
+    WriteRig rig;
+    const test::Firmware fw = test::MakeFirmware(kSmallImage);
+    rig.UseFile("fw.mot", fw.text);
+    sim::SimOptions options;
+    options.nakBlock = 5;
+    options.sessions = 2;
+    sim::SimulatedRadio radio(options);
+    std::string error;
+    ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+    rig.ui.answers = {kResultOk, kResultOk};
+    bool asked = false;
+    rig.ui.onAsk = [&](const RecordingUi::Box& box) {
+        if (box.message == kProblemBox && !asked) GetParam().whileAsked(rig.state);
+        asked = true;
+    };
+    EXPECT_EQ(rig.Run(), GetParam().outcome);
+    radio.RequestStop();
+    radio.WaitDone(std::chrono::seconds(5));
+    EXPECT_EQ(rig.ui.lamps, GetParam().lamps);
+    ExpectEndedCleanly(rig, GetParam().lamps.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ProblemBoxWrite, testing::ValuesIn(kBoxScenarios),
+                         [](const testing::TestParamInfo<BoxScenario>& p) { return std::string(p.param.name); });
+
 TEST(FullImageWrite, EveryBlockOfA512KiBImage)
 {
     WriteRig rig;
@@ -338,7 +467,8 @@ TEST_P(AckRuleWrite, DecidesWhetherTheWriteGoesOn)
 INSTANTIATE_TEST_SUITE_P(Scenarios, AckRuleWrite, testing::ValuesIn(kAckScenarios),
                          [](const testing::TestParamInfo<PeerScenario>& p) { return std::string(p.param.name); });
 
-// Cancel, pressed while the write waits; a quiet end.
+// Cancel, pressed while the write waits: a quiet end before the first
+// block; after it, the yellow lamp and the request to write again.
 class CancelWrite : public testing::Test {
 protected:
     void ExpectQuietEnd(WriteRig& rig)
@@ -349,6 +479,15 @@ protected:
         EXPECT_TRUE(rig.ui.failures.empty());
         EXPECT_EQ(rig.ui.texts, (std::vector<std::string>{kTextNowWriting}));
         ExpectEndedCleanly(rig);
+    }
+    void ExpectHalfWrittenEnd(WriteRig& rig)
+    {
+        EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Stopped);
+        EXPECT_EQ(rig.ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed}));
+        EXPECT_TRUE(rig.ui.boxes.empty());
+        EXPECT_TRUE(rig.ui.failures.empty());
+        EXPECT_EQ(rig.ui.texts, (std::vector<std::string>{kTextNowWriting, kTextCancelledUnfinished}));
+        ExpectEndedCleanly(rig, LampFailed);
     }
 };
 
@@ -361,7 +500,7 @@ TEST_F(CancelWrite, DuringTheHandshake)
     ASSERT_TRUE(peer.Start(rig.LinkPath()));
     long dispatches = 0;
     rig.host.inner.SetProcessMessagesHook([&] {
-        if (++dispatches == 25) rig.state.StopFlag = true;
+        if (++dispatches == 25) RequestCancel(rig.state);
     });
     rig.Run();
     ExpectQuietEnd(rig);
@@ -380,10 +519,10 @@ TEST_F(CancelWrite, WhileBlock10AwaitsItsAnswer)
     });
     ASSERT_TRUE(peer.Start(rig.LinkPath()));
     rig.host.inner.SetProcessMessagesHook([&] {
-        if (rig.ui.progressPosition == 10) rig.state.StopFlag = true;
+        if (rig.ui.progressPosition == 10) RequestCancel(rig.state);
     });
     rig.Run();
-    ExpectQuietEnd(rig);
+    ExpectHalfWrittenEnd(rig);
     peer.Stop();
     EXPECT_EQ(peer.Blocks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(peer.EndBlockSeen());

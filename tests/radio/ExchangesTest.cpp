@@ -256,6 +256,44 @@ TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
     EXPECT_EQ(noisy.Frames().size(), 2u);  // one 0x00, one 0x55
 }
 
+// A Cancel already made: every exchange ends with its stopped result and
+// sends nothing, whatever StopFlag says (the exchanges clear it themselves).
+TEST_F(ExchangeRig, ACancelledExchangeSendsNothing)
+{
+    rig->UseFile("fw.mot", test::MakeFirmware(300).text);
+    struct Case {
+        const char* name;
+        std::function<std::int32_t(Exchanges&)> run;
+        std::int32_t stopped;
+    };
+    test::RecordingUi ui;
+    const Case cases[] = {
+        {"BootHandshake", [](Exchanges& e) { return e.BootHandshake(); }, 0},
+        {"RunInquiries", [](Exchanges& e) { return e.RunInquiries(); }, 1},
+        {"Exchange10", [](Exchanges& e) { return e.Exchange10(); }, 1},
+        {"Exchange11", [](Exchanges& e) { return e.Exchange11(); }, 1},
+        {"Exchange3F", [](Exchanges& e) { return e.Exchange3F(); }, 1},
+        {"ConfirmBitRate", [](Exchanges& e) { return e.ConfirmBitRate(); }, 1},
+        {"Exchange40", [](Exchanges& e) { return e.Exchange40(); }, 1},
+        {"Exchange4F", [](Exchanges& e) { return e.Exchange4F(); }, 1},
+        {"Exchange4D", [](Exchanges& e) { return e.Exchange4D(); }, 1},
+        {"Exchange43", [](Exchanges& e) { return e.Exchange43(); }, 1},
+        {"ReadChipSum", [](Exchanges& e) { return e.ReadChipSum(); }, 1},
+        {"ProgramImage", [&ui](Exchanges& e) { return ProgramImage(e, ui); }, 1},
+    };
+    Exchanges exchanges(rig->link);
+    for (const Case& c : cases) {
+        if (rig->link.RsDrv() == nullptr) Open();
+        for (const bool stopFlag : {false, true}) {
+            RequestCancel(rig->state);
+            rig->state.StopFlag = stopFlag;
+            EXPECT_EQ(c.run(exchanges), c.stopped) << c.name << " with StopFlag " << stopFlag;
+        }
+    }
+    EXPECT_TRUE(peer.Frames().empty());
+    EXPECT_EQ(exchanges.BlocksSent(), 0);
+}
+
 TEST_F(ExchangeRig, TransferStopsAtARefusedBlockWithoutEndBlock)
 {
     test::Firmware fw = test::MakeFirmware(128 * 6);

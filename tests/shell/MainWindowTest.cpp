@@ -558,6 +558,102 @@ TEST_F(MainWindowTest, SelectingTheSelectedRowAgainRereadsTheFile)
     EXPECT_EQ(w.state().KeyIndex, 0);
 }
 
+// A plain firmware file whose one data byte at address 0 is `value`, so
+// that each value has its own sum: 07F7FF01 + value.
+std::string FirmwareWithByte(const std::string& header, std::uint8_t value)
+{
+    char record[32];
+    std::snprintf(record, sizeof record, "S1040000%02X%02X\r\n", value, (0xFF - (0x04 + value)) & 0xFF);
+    return header + "\r\nS00600004844521B\r\n" + record + "S9030000FC\r\n";
+}
+
+std::string SumLineWithByte(std::uint8_t value)
+{
+    char line[48];
+    std::snprintf(line, sizeof line, "     [CHECK SUM]    %08X", 0x07F7FF01u + value);
+    return line;
+}
+
+// However the current row moves or the highlight is fought over - mouse
+// anywhere, any button, Ctrl, keys - one row stays highlighted, and it is the
+// file that SelectedFile names and that Memo1 shows.
+TEST_F(MainWindowTest, TheHighlightedRowIsAlwaysTheSelectedAndShownFile)
+{
+    constexpr int kFiles = 5;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "QP318_V000%d.SFL", i);
+        AddFile(name, FirmwareWithByte("file " + std::to_string(i), static_cast<std::uint8_t>(i + 1)), 9 - i);
+    }
+    TfrmMain& w = OpenShown();
+    QApplication::setActiveWindow(&w);
+    QTableWidget& grid = *w.grdFileList;
+    QWidget* area = grid.viewport();
+    grid.setFocus();
+    ASSERT_EQ(grid.rowCount(), kFiles);
+
+    const auto rowAt = [&](int row) { return grid.visualRect(grid.model()->index(row, 0)).center(); };
+    const QPoint empty(40, grid.rowViewportPosition(kFiles - 1) + 3 * grid.rowHeight(0));  // below the rows
+    ASSERT_FALSE(grid.indexAt(empty).isValid());
+    const auto drag = [&](QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mousePress(area, button, {}, from);
+        QTest::mouseMove(area, (from + to) / 2);
+        QTest::mouseMove(area, to);
+        QTest::mouseRelease(area, button, {}, to);
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(&grid, k, modifiers); };
+
+    constexpr int kAny = -1;        // wherever the view puts it, as long as all three agree
+    constexpr int kUnchanged = -2;  // the row highlighted before
+    struct Act {
+        const char* name;
+        std::function<void()> act;
+        int row;
+    };
+    const Act acts[] = {
+        {"click row 2", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, rowAt(2)); }, 2},
+        {"drag from row 2 onto row 4", [&] { drag(rowAt(2), rowAt(4)); }, 4},
+        {"drag from row 4 onto row 1 with the right button", [&] { drag(rowAt(4), rowAt(1), Qt::RightButton); }, kAny},
+        {"right-click row 3", [&] { QTest::mouseClick(area, Qt::RightButton, {}, rowAt(3)); }, kAny},
+        {"press on row 0, release below the rows", [&] { drag(rowAt(0), empty); }, kAny},
+        {"press on row 1, release outside the grid",
+         [&] { drag(rowAt(1), QPoint(grid.viewport()->width() + 40, rowAt(1).y())); }, kAny},
+        {"click the empty area below the rows", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, empty); },
+         kUnchanged},
+        {"press on the empty area, drag onto row 2", [&] { drag(empty, rowAt(2)); }, kAny},
+        {"click row 3", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, rowAt(3)); }, 3},
+        {"Ctrl+click the selected row",
+         [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowAt(3)); }, 3},
+        {"Ctrl+Space", [&] { key(Qt::Key_Space, Qt::ControlModifier); }, 3},
+        {"Shift+click row 0", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, rowAt(0)); }, kAny},
+        {"double-click row 1", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, rowAt(1)); }, kAny},
+        {"Home", [&] { key(Qt::Key_Home); }, 0},
+        {"Down", [&] { key(Qt::Key_Down); }, 1},
+        {"Ctrl+Down", [&] { key(Qt::Key_Down, Qt::ControlModifier); }, kAny},
+        {"End", [&] { key(Qt::Key_End); }, kFiles - 1},
+        {"Up", [&] { key(Qt::Key_Up); }, kFiles - 2},
+        {"Home again", [&] { key(Qt::Key_Home); }, 0},
+        {"Page Down", [&] { key(Qt::Key_PageDown); }, kFiles - 1},
+    };
+    int before = 0;
+    for (const Act& a : acts) {
+        a.act();
+        const QModelIndexList highlighted = grid.selectionModel()->selectedRows();
+        ASSERT_EQ(highlighted.size(), 1) << a.name;
+        const int row = highlighted[0].row();
+        if (a.row != kAny) {
+            EXPECT_EQ(row, a.row == kUnchanged ? before : a.row) << a.name;
+        }
+        EXPECT_EQ(grid.currentRow(), row) << a.name;
+        EXPECT_EQ(w.state().SelectedFile, Listed()[static_cast<std::size_t>(row)]) << a.name;
+        EXPECT_EQ(MemoLines(), (std::vector<std::string>{"file " + std::to_string(row),
+                                                         SumLineWithByte(static_cast<std::uint8_t>(row + 1))}))
+            << a.name;
+        before = row;
+    }
+    EXPECT_TRUE(askedBoxes().empty());
+}
+
 TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
 {
     AddFile("QP318_V0001.SFL", "no S0 line\r\n");

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "e2e/Firmware.h"
+#include "e2e/SentLog.h"
 #include "image/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
@@ -101,6 +102,7 @@ protected:
         MainWindowOptions options;
         options.dateFormat = DefaultDateTextFormat();
         options.probePort = [](std::int32_t) { return false; };
+        options.lineTrace = &sent_;
         window_ = std::make_unique<TfrmMain>(QStringList{}, std::move(options));
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -161,10 +163,10 @@ protected:
         return lamps;
     }
 
-    void ExpectIdleAfterWrite(const TfrmMain& w) const
+    void ExpectIdleAfterWrite(const TfrmMain& w, int lamp = LampReady) const
     {
         EXPECT_TRUE(w.MainWindowEnabled());
-        EXPECT_EQ(LookNow().lamp, LampReady);
+        EXPECT_EQ(LookNow().lamp, lamp);
         EXPECT_EQ(frmMsg, nullptr);
         EXPECT_FALSE(w.ProgressBar->isVisibleTo(&w));
         EXPECT_TRUE(PortIsFree());
@@ -175,6 +177,7 @@ protected:
     test::Firmware firmware_;
     std::unique_ptr<sim::SimulatedRadio> radio_;
     std::unique_ptr<TfrmMain> window_;
+    test::SentLog sent_;  // what the window's writes sent
     QTimer watch_;
     std::vector<Look> looks_;
     std::vector<Look> boxLooks_;
@@ -304,7 +307,9 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     ExpectIdleAfterWrite(w);
 }
 
-TEST_F(WriteWindowTest, CancelInTheProgressWindowEndsQuietly)
+// Cancel once blocks have gone out: the radio is half-written, and the
+// window says so with the yellow lamp.
+TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
 {
     StartRadio();
     TfrmMain& w = OpenWindow();
@@ -318,8 +323,8 @@ TEST_F(WriteWindowTest, CancelInTheProgressWindowEndsQuietly)
 
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(askedBoxes().empty());
-    EXPECT_EQ(w.Instruction(), kTextNowWriting);
-    ExpectIdleAfterWrite(w);
+    EXPECT_EQ(w.Instruction(), kTextCancelledUnfinished);
+    ExpectIdleAfterWrite(w, LampFailed);
     EXPECT_LT(radio_->Report().blocks, firmware_.lastBlock + 1);
     EXPECT_FALSE(radio_->Report().endBlockSeen);
 }
@@ -375,6 +380,77 @@ TEST_F(WriteWindowTest, CloseBoxIsRefusedWhileWriting)
     EXPECT_EQ(radio_->Flash(), firmware_.image);
     EXPECT_TRUE(w.close());
 }
+
+// Cancel pressed in each pause and each kind of wait of a write, with the
+// window's own host: nothing is sent after the press (by the radio's log),
+// the write ends at once with the window usable and the port free, quietly
+// before the first block and with the yellow lamp after it.
+struct CancelPoint {
+    const char* name;
+    std::function<void(sim::SimOptions&)> radio;
+    // True at the dispatch of events where Cancel is pressed.
+    std::function<bool(const test::SentLog& sent, const GuiHost& host)> now;
+    const char* instruction;  // Label1 afterwards
+};
+
+void PrintTo(const CancelPoint& p, std::ostream* os) { *os << p.name; }
+
+constexpr int kReopenPause = 50;      // before the link is opened at another rate
+constexpr int kPauseBefore40 = 500;   // before each wait for the answer to 0x40
+const std::vector<std::uint8_t> kSumCommand{0x4B};
+
+const CancelPoint kCancelPoints[] = {
+    {"SyncTryPause", [](auto& o) { o.silent = true; },
+     [](const test::SentLog& sent, const GuiHost&) { return sent.bytes == 0; }, kTextNowWriting},
+    {"SyncAnswerWait", [](auto& o) { o.silent = true; },
+     [](const test::SentLog& sent, const GuiHost& host) { return sent.bytes == 1 && host.PauseUnderway() == 0; },
+     kTextNowWriting},
+    // Twenty unanswered tries at 9600 bit/s first: about ten seconds.
+    {"PassSwitchPause", [](auto& o) { o.syncRates = {4800}; },
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
+     kTextNowWriting},
+    {"ConfirmBitRatePause", [](auto&) {},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
+     kTextNowWriting},
+    {"Exchange40Pause", [](auto&) {},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; },
+     kTextNowWriting},
+    {"BlockWait", [](auto&) {},
+     [](const test::SentLog& sent, const GuiHost& host) { return sent.blocks >= 3 && host.PauseUnderway() == 0; },
+     kTextCancelledUnfinished},
+    {"SumReadBack", [](auto& o) { o.loseReply = 0x4B; },
+     [](const test::SentLog& sent, const GuiHost&) { return sent.last == kSumCommand; }, kTextCancelledUnchecked},
+};
+
+class CancelInTheWindow : public WriteWindowTest, public ::testing::WithParamInterface<CancelPoint> {};
+
+TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
+{
+    sim::SimOptions options;
+    GetParam().radio(options);
+    StartRadio(options);
+    TfrmMain& w = OpenWindow();
+    // A write that goes on after the press meets a box: answered, so that it ends.
+    setNextAnswer(kResultCancel);
+    setNextAnswer(kResultCancel);
+    long sentAtPress = -1;
+    Write([&](const Look&) {
+        if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.host())) {
+            sentAtPress = sent_.bytes;
+            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+        }
+    });
+
+    ASSERT_GE(sentAtPress, 0) << "never pressed";
+    EXPECT_EQ(sent_.bytes, sentAtPress);
+    EXPECT_EQ(test::RadioHeard(*radio_, sent_.bytes), sentAtPress);
+    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_EQ(w.Instruction(), GetParam().instruction);
+    ExpectIdleAfterWrite(w, GetParam().instruction == kTextNowWriting ? LampReady : LampFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CancelInTheWindow, ::testing::ValuesIn(kCancelPoints),
+                         [](const ::testing::TestParamInfo<CancelPoint>& p) { return std::string(p.param.name); });
 
 // The write's longer pauses (half a second before each 0x40 wait) keep the
 // window served: events are dispatched during them, a short pause is a

@@ -1,14 +1,50 @@
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 
 #include "cli/Terminal.h"
 
 namespace ktrb::cli {
 
+namespace {
+
+constexpr int kInterruptPollMs = 50;  // how often the wait for Enter looks for Ctrl-C
+
+}  // namespace
+
 bool IsTerminal(const std::ostream& stream)
 {
     return &stream == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool IsTerminal(const std::istream& stream)
+{
+    return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1;
+}
+
+// A terminal in its usual line mode reports input only once a line is
+// complete; the line is read whole, up to its line end.
+EnterWait WaitForEnter(const std::atomic<bool>& interrupted)
+{
+    for (;;) {
+        if (interrupted) return EnterWait::Interrupted;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&input, 1, kInterruptPollMs);
+        if (ready < 0 && errno != EINTR) return EnterWait::Closed;
+        if (ready <= 0) continue;
+        char c = 0;
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+            if (got < 0 && errno == EINTR) {
+                if (interrupted) return EnterWait::Interrupted;
+                continue;
+            }
+            if (got <= 0) return EnterWait::Closed;
+            if (c == '\n') return EnterWait::Pressed;
+        }
+    }
 }
 
 }  // namespace ktrb::cli
