@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "serial/AtomicFile.h"
+#include "serial/ComPorts.h"
 #include "serial/StrToInt.h"
 
 namespace ktrb {
@@ -49,6 +50,23 @@ bool readFirstLine(const std::string& path, std::string& line) {
     }
 }
 
+// The first run: ComPortNo becomes the first candidate that opens, or 0.
+void probeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates) {
+    // A settings file that is there but cannot be read (no permission, a
+    // folder or a pipe of that name) is left as it is: the probed port is used
+    // for this run only, and the user's file is not replaced.
+    std::error_code ignored;
+    const bool present = std::filesystem::exists(state.SettingsFileName, ignored);
+    state.ComPortNo = 0;
+    for (const std::int32_t n : candidates) {
+        if (probe(n)) {
+            state.ComPortNo = n;
+            if (!present) WriteSettings(state);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::string SettingsFileNameFor(std::string_view productName) {
@@ -76,20 +94,15 @@ std::string PortLabelText(std::int32_t portNo) {
 
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe) {
     if (!ReadSettings(state)) {
-        // A settings file that is there but cannot be read (no permission, a
-        // folder of that name) is left as it is: the probed port is used for
-        // this run only, and the user's file is not replaced.
-        std::error_code ignored;
-        const bool present = std::filesystem::symlink_status(state.SettingsFileName, ignored).type() !=
-                             std::filesystem::file_type::not_found;
-        state.ComPortNo = 0;
-        for (std::int32_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
-            if (probe(n)) {
-                state.ComPortNo = n;
-                if (!present) WriteSettings(state);
-                break;
-            }
-        }
+        probeStartupPort(state, probe, StartupProbePorts());  // discovery only when the file does not decide
+    }
+    return PortLabelText(state.ComPortNo);
+}
+
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe,
+                              const std::vector<std::int32_t>& candidates) {
+    if (!ReadSettings(state)) {
+        probeStartupPort(state, probe, candidates);
     }
     return PortLabelText(state.ComPortNo);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/ProgramState.h"
 
@@ -32,13 +33,14 @@ std::string PortLabelText(std::int32_t portNo);
 // Answers whether COMn opens (the boot link's ProbePort).
 using PortProbe = std::function<bool(std::int32_t portNumber)>;
 
-inline constexpr std::int32_t kFirstProbedPort = 1;   // the start-up probe tries COM1 ...
-inline constexpr std::int32_t kLastProbedPort = 10;   // ... to COM10
-
 // The start-up port selection: ComPortNo from the settings file; when there
-// is none, the first of COM1 to COM10 that probe accepts (then written to the
-// file, unless a file of that name is there but could not be read), else 0.
-// Returns the port label text.
+// is none, the first of the candidates that probe accepts (then written to
+// the file, unless a file of that name is there but could not be read), else
+// 0. Returns the port label text.
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe,
+                              const std::vector<std::int32_t>& candidates);
+
+// The same over this system's start-up candidates (StartupProbePorts).
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe);
 
 }  // namespace ktrb
