@@ -1,11 +1,11 @@
 #include "serial/Settings.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 #include "serial/AtomicFile.h"
 #include "serial/ComPorts.h"
+#include "serial/FileAccess.h"
 #include "serial/StrToInt.h"
 
 namespace ktrb {
@@ -15,40 +15,7 @@ namespace {
 constexpr std::string_view kSettingsExtension = ".ini";       // after the product name
 constexpr std::string_view kPortLabelPrefix = "COM Port:COM";  // the port label before the number
 constexpr std::int32_t kUnparsablePortNo = 1;                  // taken when the file holds no number
-constexpr std::size_t kReadChunk = 256;                        // bytes read at a time
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool isLineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// The text up to the first line end (or all of it). False when the file
-// does not open or a read fails.
-bool readFirstLine(const std::string& path, std::string& line) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return false;
-    }
-    line.clear();
-    char chunk[kReadChunk];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-        for (std::size_t i = 0; i < got; ++i) {
-            if (isLineEnd(chunk[i])) {
-                return true;
-            }
-            line += chunk[i];
-        }
-        if (got < sizeof chunk) {
-            // A read error (a directory, an I/O error) counts as a file that cannot be read.
-            return std::ferror(file.get()) == 0;
-        }
-    }
-}
+constexpr std::string_view kLineEnds = "\r\n";                 // either ends the first line
 
 // The first run: ComPortNo becomes the first candidate that opens, or 0.
 void probeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates) {
@@ -76,11 +43,13 @@ std::string SettingsFileNameFor(std::string_view productName) {
 }
 
 bool ReadSettings(ProgramState& state) {
-    std::string line;
-    if (!readFirstLine(state.SettingsFileName, line)) {
+    // One byte beyond the limit tells a longer first line from one that fits.
+    const std::optional<std::string> content = ReadSmallRegularFile(state.SettingsFileName, kSettingsReadLimit + 1);
+    if (!content) {
         return false;
     }
-    state.ComPortNo = StrToInt(line).value_or(kUnparsablePortNo);
+    const std::string_view line = std::string_view(*content).substr(0, content->find_first_of(kLineEnds));
+    state.ComPortNo = line.size() > kSettingsReadLimit ? kUnparsablePortNo : StrToInt(line).value_or(kUnparsablePortNo);
     return true;
 }
 
