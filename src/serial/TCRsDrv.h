@@ -56,7 +56,8 @@ public:
     std::int32_t InQueueCount();
 
     // Waits up to the given time for received bytes; true when some are waiting.
-    // Lets a poll loop sleep until input arrives instead of for a fixed time.
+    // Lets a poll loop sleep until input arrives instead of for a fixed time:
+    // the wait ends as the first byte arrives, not at the next timer tick.
     bool WaitForInput(int milliseconds);
 
     bool IsOpen() const { return open_; }
@@ -83,6 +84,7 @@ private:
     bool open_ = false;
     bool locked_ = false;
     std::string lockFile_;                   // POSIX: our UUCP lock file while open, "" when none
+    std::optional<std::uint8_t> lookAhead_;  // Win32: a byte WaitForInput read before Receive asked
 };
 
 }  // namespace ktrb
