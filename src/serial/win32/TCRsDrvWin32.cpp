@@ -24,19 +24,22 @@ constexpr const char* kClearCommError = "ClearCommError";
 constexpr const char* kDevicePrefix = "\\\\.\\";      // "\\.\" before the port name
 constexpr std::size_t kDevicePathBuffer = 16;          // characters, terminator included
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-// A write call that moves no byte for this long has failed: nothing throttles
-// our output (no flow control), so only a wedged adapter stalls.
-constexpr DWORD kSendStallMs = 30000;
+// A write that moves no byte for this long has failed: nothing throttles our
+// output (no flow control), so only a wedged adapter stalls.
+constexpr ULONGLONG kSendStallMs = 30000;
+// One write call returns after this long with what it moved, so that the
+// stall is measured from the last progress, as on POSIX.
+constexpr DWORD kWriteCallMs = 1000;
 
 HANDLE handleOf(const TCRsDrv& driver) { return reinterpret_cast<HANDLE>(driver.Handle); }
 
-// Reads return at once with what has arrived; a write call gives up after
-// kSendStallMs and reports what it wrote.
+// Reads return at once with what has arrived; a write call returns after
+// kWriteCallMs with what it wrote.
 COMMTIMEOUTS immediateReads()
 {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero read totals: reads return at once
-    timeouts.WriteTotalTimeoutConstant = kSendStallMs;
+    timeouts.WriteTotalTimeoutConstant = kWriteCallMs;
     return timeouts;
 }
 
@@ -192,15 +195,22 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     std::uint32_t sent = 0;
     while (sent < count) {
         const std::uint32_t chunk = std::min(count - sent, OutQueueSize);
-        // One chunk: a call that times out having moved some bytes made
-        // progress and is followed by another; one that moved none has failed.
+        // One chunk, in as many calls as it takes while bytes move.
         std::uint32_t written = 0;
+        ULONGLONG lastProgress = GetTickCount64();
         while (written < chunk) {
             DWORD moved = 0;
             const BOOL ok = WriteFile(handleOf(*this), data + sent + written, chunk - written, &moved, nullptr);
+            const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
             written += moved;
-            if (!ok || moved == 0) {
-                fail(*this, writeFileError(written), ok ? static_cast<DWORD>(ERROR_TIMEOUT) : GetLastError());
+            if (!ok && code != ERROR_TIMEOUT) {  // a call's time-out is no failure by itself
+                fail(*this, writeFileError(written), code);
+                return 1;
+            }
+            if (moved > 0) {
+                lastProgress = GetTickCount64();
+            } else if (GetTickCount64() - lastProgress >= kSendStallMs) {
+                fail(*this, writeFileError(written), ERROR_TIMEOUT);
                 return 1;
             }
         }
