@@ -1,6 +1,6 @@
 // The settings file with any content: ReadSettings succeeds and takes the
-// number of the first line (up to CR or LF), or 1 when that is no number; a
-// write of the number read reads back the same.
+// number of the first line (up to CR or LF), or 1 when that is no number or
+// longer than the read limit; a write of the number read reads back the same.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.ComPortNo = -7;  // any value the file cannot leave behind unnoticed
     KTRB_FUZZ_CHECK(ktrb::ReadSettings(state));
     const std::string_view firstLine = content.substr(0, content.find_first_of("\r\n"));
-    KTRB_FUZZ_CHECK(state.ComPortNo == ktrb::StrToInt(firstLine).value_or(1));
+    const std::int32_t expected =
+        firstLine.size() > ktrb::kSettingsReadLimit ? 1 : ktrb::StrToInt(firstLine).value_or(1);
+    KTRB_FUZZ_CHECK(state.ComPortNo == expected);
 
     const std::int32_t read = state.ComPortNo;
     ktrb::WriteSettings(state);

@@ -27,7 +27,7 @@ for tool in xvfb-run import xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 if [[ ! -x "$build_dir/ktrb583" || ! -x "$build_dir/tools/samplegen/ktrb583-samplegen" || ! -x "$build_dir/ktrb583-sim" ]]; then
-  cmake -S . -B "$build_dir" -G Ninja -DKTRB_BUILD_GUI=ON >/dev/null
+  cmake -S . -B "$build_dir" -G Ninja -DKTRB_BUILD_GUI=ON -DKTRB_WERROR=ON >/dev/null
   cmake --build "$build_dir" --target ktrb583 ktrb583-samplegen ktrb583-sim >/dev/null
 fi
 program=$(realpath "$build_dir/ktrb583")

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 build_dir="${KTRB_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${KTRB_FUZZ_SECONDS:-20}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKTRB_BUILD_FUZZ=ON -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF >/dev/null
+  -DKTRB_BUILD_FUZZ=ON -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF -DKTRB_WERROR=ON >/dev/null
 cmake --build "$build_dir" --target ktrb_fuzz
 
 targets=("$@")

@@ -12,6 +12,19 @@ bool mentions(const std::string& text, int code)
     return text.find(std::strerror(code)) != std::string::npos;
 }
 
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// ModemManager opens every new serial device to look for a modem.
+constexpr const char* kModemManagerHint =
+    "ModemManager is looking at the port, as it does with every new serial device: wait a few seconds and try "
+    "again. To keep it away from the cable for good, add a udev rule, for example in "
+    "/etc/udev/rules.d/99-ktrb583.rules: ATTRS{idVendor}==\"VVVV\", ATTRS{idProduct}==\"PPPP\", "
+    "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the cable's ids from lsusb), then run sudo udevadm control --reload and plug "
+    "the cable in again; or stop it: sudo systemctl stop ModemManager.";
+
 }  // namespace
 
 std::string PortErrorHint(const std::string& detail, int systemError)
@@ -20,7 +33,12 @@ std::string PortErrorHint(const std::string& detail, int systemError)
         return "Permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER), "
                "then log out and in again.";
     }
-    if (systemError == EBUSY || mentions(detail, EBUSY) || detail.find("in use by another program") != std::string::npos) {
+    if (contains(detail, "by ModemManager")) {
+        return kModemManagerHint;
+    }
+    // The driver names the holder: "in use by minicom (pid 1234)", "locked by ...".
+    if (systemError == EBUSY || mentions(detail, EBUSY) || contains(detail, "in use by ") ||
+        contains(detail, "locked by ")) {
         return "Another program holds the port (a terminal program, ModemManager, another writer): "
                "close it and try again.";
     }

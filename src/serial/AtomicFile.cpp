@@ -3,13 +3,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+
+#include "serial/FileAccess.h"
 
 namespace ktrb {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kTempSuffixDigits = 8;  // hexadecimal digits that make a temporary name unique
+constexpr int kMaxLinks = 40;         // links followed before a chain counts as a loop, as the kernel does
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -38,18 +44,48 @@ bool writeAll(const std::string& path, std::string_view content) {
     return std::fclose(file.release()) == 0 && written;
 }
 
+// The file a chain of symbolic links ends at (path itself when it is no
+// link), whether it exists or not; nothing for a loop or an unreadable link.
+std::optional<fs::path> linkTarget(const fs::path& path) {
+    fs::path current = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error))) {
+            return current;
+        }
+        const fs::path next = fs::read_symlink(current, error);
+        if (error) {
+            return std::nullopt;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool ReplaceFileContent(const std::string& path, std::string_view content) {
-    const std::string temporary = temporaryNameFor(path);
-    std::error_code error;
-    if (!writeAll(temporary, content)) {
-        std::filesystem::remove(temporary, error);
+    const std::optional<fs::path> target = linkTarget(path);
+    if (!target) {
         return false;
     }
-    std::filesystem::rename(temporary, path, error);
+    std::error_code error;
+    const fs::file_status old = fs::symlink_status(*target, error);
+    const bool exists = fs::exists(old);
+    if (exists && (!fs::is_regular_file(old) || !MayReplaceFile(target->string()))) {
+        return false;
+    }
+    const std::string temporary = temporaryNameFor(target->string());
+    if (!writeAll(temporary, content)) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    if (exists) {
+        fs::permissions(temporary, old.permissions(), error);  // best effort: a failure keeps the default
+    }
+    fs::rename(temporary, *target, error);
     if (error) {
-        std::filesystem::remove(temporary, error);
+        fs::remove(temporary, error);
         return false;
     }
     return true;

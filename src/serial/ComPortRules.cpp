@@ -118,4 +118,28 @@ void SortComPortEntries(std::vector<ComPortEntry>& entries) {
     });
 }
 
+std::vector<std::int32_t> ClassicProbeOrder() {
+    std::vector<std::int32_t> ports;
+    for (std::int32_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
+        ports.push_back(n);
+    }
+    return ports;
+}
+
+std::vector<std::int32_t> ProbeOrder(const std::vector<ComPortEntry>& entries) {
+    std::vector<std::int32_t> ports;
+    for (const ComPortEntry& entry : entries) {
+        if (entry.cableKind != CableKind::None) {
+            ports.push_back(entry.number);
+        }
+    }
+    for (const ComPortEntry& entry : entries) {
+        if (entry.cableKind == CableKind::None && entry.number >= kFirstProbedPort &&
+            entry.number <= kLastProbedPort) {
+            ports.push_back(entry.number);
+        }
+    }
+    return ports;
+}
+
 }  // namespace ktrb

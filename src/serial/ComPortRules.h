@@ -53,4 +53,14 @@ std::string ComPortEntryText(std::string_view portName, CableKind kind, std::str
 // case (ASCII). Equal entries keep their order.
 void SortComPortEntries(std::vector<ComPortEntry>& entries);
 
+inline constexpr std::int32_t kFirstProbedPort = 1;   // the classic start-up probe tries COM1 ...
+inline constexpr std::int32_t kLastProbedPort = 10;   // ... to COM10
+
+// COM1 to COM10.
+std::vector<std::int32_t> ClassicProbeOrder();
+
+// The start-up probe's order over listed ports: those with a cable kind
+// first, in list order, then the others among COM1 to COM10, in list order.
+std::vector<std::int32_t> ProbeOrder(const std::vector<ComPortEntry>& entries);
+
 }  // namespace ktrb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ktrb {
@@ -26,9 +27,12 @@ public:
 // destruction). An Open that fails releases whatever it had opened and leaves
 // Handle at kInvalidHandle; on a driver that holds no port, Send and
 // InQueueCount fail with "Invalid Handle Error" and never touch a handle.
-// On POSIX the port is held exclusively (flock and TIOCEXCL), and a port that
-// has gone away (cable pulled, pty master closed) makes InQueueCount and
-// Receive fail instead of reporting an empty queue for ever.
+// On POSIX the port is held exclusively (flock, TIOCEXCL and a UUCP lock
+// file); a port that another process already has open or locked is refused
+// with "Port Open Error" before anything on it changes (SystemError names the
+// holder: "in use by minicom (pid 1234)" or "locked by ..."). A port that has
+// gone away (cable pulled, pty master closed) makes InQueueCount and Receive
+// fail instead of reporting an empty queue for ever.
 class TCRsDrv {
 public:
     static constexpr std::intptr_t kInvalidHandle = -1;  // Handle after a failed open
@@ -52,7 +56,8 @@ public:
     std::int32_t InQueueCount();
 
     // Waits up to the given time for received bytes; true when some are waiting.
-    // Lets a poll loop sleep until input arrives instead of for a fixed time.
+    // Lets a poll loop sleep until input arrives instead of for a fixed time:
+    // the wait ends as the first byte arrives, not at the next timer tick.
     bool WaitForInput(int milliseconds);
 
     bool IsOpen() const { return open_; }
@@ -78,6 +83,8 @@ public:
 private:
     bool open_ = false;
     bool locked_ = false;
+    std::string lockFile_;                   // POSIX: our UUCP lock file while open, "" when none
+    std::optional<std::uint8_t> lookAhead_;  // Win32: a byte WaitForInput read before Receive asked
 };
 
 }  // namespace ktrb

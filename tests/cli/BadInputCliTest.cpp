@@ -19,6 +19,7 @@
 #include "cli/Cli.h"
 #include "cli/RunTool.h"
 #include "e2e/Firmware.h"
+#include "serial/HoldingProcess.h"
 
 namespace ktrb::cli {
 namespace {
@@ -101,10 +102,8 @@ TEST_F(BadInputCli, PollChoosesTheWayAndRefusesOthers)
     }
 }
 
-// A pty whose slave the writer may not open. As root permissions do not
-// apply, so the writer runs as the process of an unprivileged user (nobody);
-// otherwise the slave's permissions are taken away.
-class PortWithoutPermission : public BadInputCli {
+// A pty for the writer, the test holding its master.
+class PortOnPty : public BadInputCli {
 protected:
     void SetUp() override
     {
@@ -119,6 +118,16 @@ protected:
     {
         if (master_ >= 0) ::close(master_);
     }
+
+    int master_ = -1;
+    std::string slave_;
+};
+
+// A pty whose slave the writer may not open. As root permissions do not
+// apply, so the writer runs as the process of an unprivileged user (nobody);
+// otherwise the slave's permissions are taken away.
+class PortWithoutPermission : public PortOnPty {
+protected:
 
     // Runs the CLI executable as nobody; false when this process cannot switch
     // users or nobody cannot reach the executable.
@@ -149,9 +158,6 @@ protected:
         result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result.code != 125 && result.code != 126;  // 126: nobody may not run the program from here
     }
-
-    int master_ = -1;
-    std::string slave_;
 };
 
 TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
@@ -174,6 +180,31 @@ TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
     EXPECT_NE(r.err.find(slave_), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("dialout"), std::string::npos) << r.err;
+}
+
+// A port that another program holds: the writer says which program, and
+// what to do about it; for ModemManager, how to keep it away.
+TEST_F(PortOnPty, APortAnotherProgramHoldsNamesItAndTheFix)
+{
+    struct Case {
+        const char* holder;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {"minicom", "Another program holds the port"},
+        {"ModemManager", "ENV{ID_MM_DEVICE_IGNORE}=\"1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        test::HoldingProcess holder(c.holder, [this] {
+            return ::open(slave_.c_str(), O_RDWR | O_NOCTTY) >= 0 ? slave_ : std::string();
+        });
+        const Result r = RunTool({"write", firmware, "--port", slave_});
+        EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
+        const std::string named = std::string("in use by ") + c.holder + " (pid " + std::to_string(holder.pid()) + ")";
+        EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.fix), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

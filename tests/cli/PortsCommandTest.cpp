@@ -35,6 +35,7 @@ protected:
     FakeSysfs sysfs{scratch.path() / "sys"};
     ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.root().string()};
     ScopedEnv devEnv{"KTRB583_DEV_ROOT", "/dev"};
+    ScopedEnv procEnv{"KTRB583_PROC_ROOT", (scratch.path() / "proc").string()};  // no console of this machine
     std::ostringstream out;
     std::ostringstream err;
 };

@@ -18,6 +18,7 @@
 #include "image/FileList.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
+#include "serial/ComPortRules.h"
 #include "serial/Settings.h"
 #include "sim/SimulatedRadio.h"
 
@@ -92,10 +93,13 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
             continue;
         }
         std::vector<std::int32_t> probed;
-        const std::string label = SelectStartupPort(state, [&](std::int32_t n) {
-            probed.push_back(n);
-            return n == 3;
-        });
+        const std::string label = SelectStartupPort(
+            state,
+            [&](std::int32_t n) {
+                probed.push_back(n);
+                return n == 3;
+            },
+            ClassicProbeOrder());
         EXPECT_EQ(state.ComPortNo, 3);
         EXPECT_EQ(label, "COM Port:COM3");
         EXPECT_EQ(probed, (std::vector<std::int32_t>{1, 2, 3}));
@@ -120,7 +124,7 @@ TEST_F(BadInput, AMissingSettingsFileIsWrittenWithTheProbedPort)
 {
     ProgramState state;
     state.SettingsFileName = rig.dir.Path() + "/KTRB583.ini";
-    SelectStartupPort(state, [](std::int32_t n) { return n == 2; });
+    SelectStartupPort(state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
     EXPECT_EQ(ReadAll(state.SettingsFileName), "2");
 }
 

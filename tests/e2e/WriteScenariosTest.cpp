@@ -97,7 +97,7 @@ sim::SimOptions Options(std::function<void(sim::SimOptions&)> change)
 }
 
 const SimScenario kSimScenarios[] = {
-    {"GoodRadio", {}, {}, 1.0, WriteOutcome::Written, 1, {LampBusy, LampReady}, {kOkBox}, {}},
+    {"GoodRadio", sim::SimOptions(), {}, 1.0, WriteOutcome::Written, 1, {LampBusy, LampReady}, {kOkBox}, {}},
     {"AnswersOnlyAt4800", Options([](auto& o) { o.syncRates = {4800}; }), {}, 0.2, WriteOutcome::Written, 1,
      {LampBusy, LampReady}, {kOkBox}, {}},
     {"NoiseBeforeHandshake", Options([](auto& o) { o.noise = 40; }), {}, 1.0, WriteOutcome::Written, 1,
@@ -113,7 +113,7 @@ const SimScenario kSimScenarios[] = {
      {"ProgramImage"}},
     {"NoRadio", Options([](auto& o) { o.silent = true; }), {kResultCancel}, 0.02, WriteOutcome::GaveUp, 1,
      {LampBusy, LampFailed, LampReady}, {kProblemBox}, {"BootHandshake"}},
-    {"OkBoxClosedFromTitleBar", {}, {kResultCancel, kResultCancel}, 1.0, WriteOutcome::GaveUp, 1,
+    {"OkBoxClosedFromTitleBar", sim::SimOptions(), {kResultCancel, kResultCancel}, 1.0, WriteOutcome::GaveUp, 1,
      {LampBusy, LampReady, LampFailed, LampReady}, {kOkBox, kProblemBox}, {"Ok ?"}},
     {"Slow40AnsweredInThirdTry", Options([](auto& o) { o.slow40Seconds = 2.6; }), {}, 0.2, WriteOutcome::Written, 1,
      {LampBusy, LampReady}, {kOkBox}, {}},

@@ -103,5 +103,32 @@ TEST(ComPortRules, ModemDrivers) {
     }
 }
 
+// The start-up probe: cable kinds first (any number), then plain ports within
+// COM1 to COM10, each group in list order.
+TEST(ComPortRules, ProbeOrder) {
+    const auto port = [](std::int32_t number, CableKind kind) {
+        ComPortEntry entry;
+        entry.number = number;
+        entry.cableKind = kind;
+        return entry;
+    };
+    struct Case {
+        std::vector<ComPortEntry> entries;
+        std::vector<std::int32_t> order;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{port(1, CableKind::None), port(2, CableKind::None)}, {1, 2}},
+        {{port(2, CableKind::None), port(33, CableKind::Vmq42), port(65, CableKind::Vmq40)}, {33, 65, 2}},
+        {{port(3, CableKind::Vmq40), port(10, CableKind::None), port(11, CableKind::None)}, {3, 10}},
+        {{port(0, CableKind::None), port(-1, CableKind::None), port(34, CableKind::None)}, {}},
+        {{port(200, CableKind::Vmq42)}, {200}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProbeOrder(c.entries), c.order);
+    }
+    EXPECT_EQ(ClassicProbeOrder(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 }  // namespace
 }  // namespace ktrb

@@ -6,7 +6,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "serial/FakeSysfs.h"
+#include "serial/Settings.h"
 
 namespace ktrb {
 namespace {
@@ -24,6 +27,9 @@ protected:
     std::string devRoot = (scratch.path() / "dev").string();
     ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.root().string()};
     ScopedEnv devEnv{"KTRB583_DEV_ROOT", devRoot};
+    // The machine's own consoles (often ttyS0) must not leak into the fake tree.
+    std::filesystem::path procRoot = scratch.path() / "proc";
+    ScopedEnv procEnv{"KTRB583_PROC_ROOT", procRoot.string()};
 
     std::vector<std::string> list() {
         std::vector<std::string> entries{"left over"};
@@ -113,6 +119,64 @@ TEST_F(ComPortsLinux, TheSearchesNameThePciDeviceAndTheModemPort) {
     EXPECT_FALSE(IsExcludedPort("COM33"));
     EXPECT_FALSE(IsExcludedPort("COM7"));    // absent
     EXPECT_FALSE(IsExcludedPort("LPT1"));
+}
+
+// The kernel's console (ttyS0 on most virtual machines) is never offered,
+// whether sysfs or /proc/consoles names it.
+TEST_F(ComPortsLinux, TheKernelConsoleIsLeftOut) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> active;        // class/tty/console/active
+        std::optional<std::string> procConsoles;  // /proc/consoles
+        std::vector<std::string> listed;
+    };
+    const std::string com1 = entry("COM1", "", "ttyS0");
+    const std::string com2 = entry("COM2", "", "ttyS1");
+    const std::string com33 = entry("COM33", "   (VMQ-42)", "ttyUSB0");
+    const Case cases[] = {
+        {"no console anywhere", std::nullopt, std::nullopt, {com1, com2, com33}},
+        {"sysfs names ttyS0", "tty0 ttyS0", std::nullopt, {com2, com33}},
+        {"only /proc names ttyS1", std::nullopt, "ttyS1                -W- (EC  p a)    4:65\n", {com1, com33}},
+        {"a console on the cable's port", "ttyUSB0", "", {com1, com2}},
+        {"each names one", "ttyS0",
+         "tty0                 -WU (E  p  )    4:1\nttyS1                -W- (E     )    4:65\n", {com33}},
+        {"a virtual console only", "tty0", "tty0                 -WU (EC p  )    4:1\n", {com1, com2, com33}},
+    };
+    sysfs.legacy8250("ttyS0", "4");
+    sysfs.legacy8250("ttyS1", "4");
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(sysfs.root() / "class" / "tty" / "console");
+        std::filesystem::remove_all(procRoot);
+        if (c.active) sysfs.activeConsoles(*c.active);
+        if (c.procConsoles) FakeSysfs::write(procRoot / "consoles", *c.procConsoles);
+        EXPECT_EQ(list(), c.listed) << c.label;
+    }
+}
+
+// The first-run probe takes its ports from the list: cable kinds first, then
+// COM1 to COM10 as far as they are listed; never the console, never a port
+// that is not listed.
+TEST_F(ComPortsLinux, TheStartupProbeTriesListedPortsCableKindsFirst) {
+    sysfs.activeConsoles("ttyS0");
+    for (const char* name : {"ttyS0", "ttyS1", "ttyS3", "ttyS12"}) sysfs.legacy8250(name, "4");
+    sysfs.legacy8250("ttyS2", "0");  // an empty slot
+    sysfs.usbSerial("ttyUSB2", "1-4", "pl2303", "pl2303");
+    sysfs.usbAcm("ttyACM0", "1-1");
+    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+
+    EXPECT_THAT(StartupProbePorts(), ElementsAre(33, 65, 2, 4));
+
+    ScratchDir work;
+    ProgramState state;
+    state.SettingsFileName = (work.path() / "KTRB583.ini").string();
+    std::vector<std::int32_t> probed;
+    const std::string label = SelectStartupPort(state, [&probed](std::int32_t n) {
+        probed.push_back(n);
+        return n == 4;
+    });
+    EXPECT_THAT(probed, ElementsAre(33, 65, 2, 4));
+    EXPECT_EQ(label, "COM Port:COM4");
 }
 
 // Opening a port toggles DTR and RTS, which can reset the radio: listing

@@ -104,6 +104,12 @@ public:
         link(root_ / "class" / "tty" / name, dir);
     }
 
+    // The kernel's console device with its list of active consoles ("tty0 ttyS0").
+    void activeConsoles(const std::string& names) {
+        tty("console", "");
+        write(root_ / "class" / "tty" / "console" / "active", names + "\n");
+    }
+
     // The serial core's type attribute of a tty (0 is PORT_UNKNOWN, 4 a 16550A).
     void uartType(const std::string& name, const std::string& type) {
         write(root_ / "class" / "tty" / name / "type", type + "\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/ComPortRules.h"
 #include "serial/FakeSysfs.h"
 #include "serial/Settings.h"
 
@@ -50,6 +51,11 @@ protected:
             probed.push_back(n);
             return std::find(opening.begin(), opening.end(), n) != opening.end();
         };
+    }
+
+    // The probe over COM1 to COM10, as on Windows; the settings file decides the rest.
+    std::string selectWithProbe(std::vector<std::int32_t> opening) {
+        return SelectStartupPort(state, probeOpening(std::move(opening)), ClassicProbeOrder());
     }
 
     testing::ScratchDir scratch;

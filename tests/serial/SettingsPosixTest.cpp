@@ -1,7 +1,18 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
 
 #include "serial/Settings.h"
 #include "serial/SettingsFixture.h"
@@ -11,6 +22,7 @@
 namespace ktrb {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using Settings = settingstest::Settings;
 using settingstest::kFileName;
@@ -52,6 +64,122 @@ TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
     reread.SettingsFileName = kFileName;
     EXPECT_TRUE(ReadSettings(reread));
     EXPECT_EQ(reread.ComPortNo, 12);
+}
+
+// A device that reads zeros without end: a node of our own where this
+// process may make one (root: so that a fault could never replace the
+// system's), else /dev/zero (which no other user can replace).
+fs::path ZeroDevice() {
+    const fs::path own = fs::absolute("zero-device");
+    return ::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? own : fs::path("/dev/zero");
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every kind of thing that can stand under the settings file's name. Reading
+// takes only a regular file, never waits and never reads more than a few
+// dozen bytes; writing replaces only a regular, writable file, through a
+// symbolic link in the linked file's own folder, and destroys nothing else.
+TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
+    const fs::path real = fs::path("elsewhere") / "real.ini";
+    struct Case {
+        const char* label;
+        std::function<void()> make;
+        std::optional<std::int32_t> read;       // the port read, nothing when unreadable
+        std::function<void()> checkAfterWrite;  // after WriteSettings with port 7
+    };
+    const auto isSeven = [] { EXPECT_EQ(fileContent(), "7"); };
+    const Case cases[] = {
+        {"regular", [] { writeFile("4"); }, 4, isSeven},
+        {"missing", [] {}, std::nullopt, isSeven},
+        {"pipe", [] { ASSERT_EQ(::mkfifo(kFileName, 0644), 0); },
+         std::nullopt, [] { EXPECT_TRUE(fs::is_fifo(kFileName)); }},
+        {"link to a zero device", [] { fs::create_symlink(ZeroDevice(), kFileName); }, std::nullopt,
+         [] {
+             EXPECT_TRUE(fs::is_symlink(kFileName));
+             EXPECT_TRUE(fs::is_character_file(kFileName));
+         }},
+        {"huge, a number first", [] {
+             writeFile("5\n");
+             fs::resize_file(kFileName, std::uintmax_t{1} << 30);  // sparse: 1 GiB of zeros after the line
+         }, 5, isSeven},
+        {"huge, one endless line", [] {
+             writeFile("");
+             fs::resize_file(kFileName, std::uintmax_t{1} << 30);
+         }, 1, isSeven},
+        {"first line just long enough", [] { writeFile(std::string(kSettingsReadLimit - 1, ' ') + "8\r\n"); }, 8,
+         isSeven},
+        {"first line one byte too long", [] { writeFile(std::string(kSettingsReadLimit, ' ') + "8\r\n"); }, 1,
+         isSeven},
+        {"folder", [] { fs::create_directory(kFileName); }, std::nullopt,
+         [] { EXPECT_TRUE(fs::is_directory(kFileName)); }},
+        {"read-only", [] {
+             writeFile("4");
+             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         }, 4,
+         [] {
+             EXPECT_EQ(fileContent(), "4");
+             EXPECT_EQ(fs::status(kFileName).permissions(),
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         }},
+        {"private", [] {
+             writeFile("4");
+             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::owner_write);
+         }, 4,
+         [] {
+             EXPECT_EQ(fileContent(), "7");
+             EXPECT_EQ(fs::status(kFileName).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"link", [&real] {
+             fs::create_directory(real.parent_path());
+             std::ofstream(real, std::ios::binary) << "4";
+             fs::create_symlink(real, kFileName);
+         }, 4,
+         [&real] {
+             EXPECT_TRUE(fs::is_symlink(kFileName));
+             EXPECT_EQ(ReadAll(real), "7");
+             EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), {}), 1) << "a temporary file was left";
+         }},
+        {"dangling link", [&real] {
+             fs::create_directory(real.parent_path());
+             fs::create_symlink(fs::absolute(real), kFileName);
+         }, std::nullopt,
+         [&real] {
+             EXPECT_TRUE(fs::is_symlink(kFileName));
+             EXPECT_EQ(ReadAll(real), "7");
+         }},
+        {"link to a pipe", [&real] {
+             fs::create_directory(real.parent_path());
+             ASSERT_EQ(::mkfifo(real.c_str(), 0644), 0);
+             fs::create_symlink(real, kFileName);
+         }, std::nullopt,
+         [&real] {
+             EXPECT_TRUE(fs::is_symlink(kFileName));
+             EXPECT_TRUE(fs::is_fifo(real));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+        c.make();
+        state.ComPortNo = 42;
+        // A read that waits would never come back: give it a limit, and on
+        // time-out open the pipe's other end so that it does.
+        auto reading = std::async(std::launch::async, [this] { return ReadSettings(state); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "ReadSettings waits";
+            ::close(::open(kFileName, O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(reading.get(), c.read.has_value());
+        EXPECT_EQ(state.ComPortNo, c.read.value_or(42));
+
+        state.ComPortNo = 7;
+        WriteSettings(state);
+        c.checkAfterWrite();
+    }
 }
 
 }  // namespace

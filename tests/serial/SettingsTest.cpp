@@ -22,7 +22,7 @@ TEST_F(Settings, FileNameIsTheProductNameWithIni) {
 }
 
 TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt) {
-    const std::string label = SelectStartupPort(state, probeOpening({4, 6}));
+    const std::string label = selectWithProbe({4, 6});
 
     EXPECT_EQ(state.ComPortNo, 4);
     EXPECT_EQ(fileContent(), "4");
@@ -32,7 +32,7 @@ TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt) {
 
 TEST_F(Settings, FirstRunWithoutAnyPortWritesNothing) {
     state.ComPortNo = 9;
-    const std::string label = SelectStartupPort(state, probeOpening({11}));
+    const std::string label = selectWithProbe({11});
 
     EXPECT_EQ(state.ComPortNo, 0);
     EXPECT_EQ(label, "COM Port:COM0");
@@ -68,7 +68,7 @@ TEST_F(Settings, AnExistingFileDecidesWithoutProbing) {
         writeFile(c.content);
         state.ComPortNo = 99;
         probed.clear();
-        const std::string label = SelectStartupPort(state, probeOpening({1, 2, 3}));
+        const std::string label = selectWithProbe({1, 2, 3});
         EXPECT_EQ(state.ComPortNo, c.port) << '"' << c.content << '"';
         EXPECT_EQ(label, PortLabelText(c.port));
         EXPECT_THAT(probed, IsEmpty()) << '"' << c.content << '"';
@@ -90,7 +90,7 @@ TEST_F(Settings, AFileThatCannotBeReadCountsAsMissing) {
     EXPECT_FALSE(ReadSettings(state));
     EXPECT_EQ(state.ComPortNo, 42);
 
-    SelectStartupPort(state, probeOpening({2}));
+    selectWithProbe({2});
     EXPECT_EQ(state.ComPortNo, 2);
     EXPECT_TRUE(fs::is_directory(kFileName));
     EXPECT_THAT(directoryNames(), ElementsAre(kFileName));

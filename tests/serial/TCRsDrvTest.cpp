@@ -6,16 +6,24 @@
 
 #include <ostream>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <memory>
 
+#include "serial/FakeSysfs.h"
+#include "serial/HoldingProcess.h"
 #include "serial/PtyPeer.h"
+#include "serial/posix/UucpLock.h"
 
 namespace ktrb {
 namespace {
 
 using test::Bytes;
+using test::DeadPid;
+using test::HoldingProcess;
 using test::Pattern;
 using test::PtyPeer;
 using test::TempDevRoot;
@@ -32,10 +40,16 @@ public:
 // Names parameterised cases by their label.
 constexpr auto LabelOf = [](const auto& param) { return std::string(param.param.label); };
 
-// A pty behind COM33 (ttyUSB0) in a private device root.
+// A pty behind COM33 (ttyUSB0) in a private device root, with private
+// folders for lock files.
 class DriverTest : public ::testing::Test {
 protected:
-    void SetUp() override { peer.LinkAs(root.node("ttyUSB0")); }
+    void SetUp() override
+    {
+        peer.LinkAs(root.node("ttyUSB0"));
+        std::filesystem::create_directories(lockDir);
+        std::filesystem::create_directories(otherLockDir);
+    }
 
     // Opens COM33 with the given line settings, as the boot link does.
     std::unique_ptr<TCRsDrv> OpenPort(std::int32_t rate = 9600, std::int32_t stopBits = 0)
@@ -49,8 +63,18 @@ protected:
         return driver;
     }
 
+    // The UUCP lock file of the pty in the given folder.
+    std::string lockPath(const std::filesystem::path& folder) const
+    {
+        return (folder / LockFileName(peer.slavePath())).string();
+    }
+
     TempDevRoot root;
     PtyPeer peer;
+    testing::ScratchDir locks;
+    std::filesystem::path lockDir = locks.path() / "run-lock";
+    std::filesystem::path otherLockDir = locks.path() / "var-lock";
+    testing::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
 };
 
 // --- Opening -----------------------------------------------------------------
@@ -347,6 +371,164 @@ TEST_F(DriverTest, WaitForInputTellsWhetherBytesArrived)
     EXPECT_TRUE(driver->WaitForInput(5000));
     later.get();
     EXPECT_EQ(driver->InQueueCount(), 1);
+}
+
+// --- Ports that other programs hold ---------------------------------------------
+
+// The line settings a far end sees, as one comparable text.
+std::string LineSettings(const termios& tio)
+{
+    return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " + std::to_string(tio.c_cflag) +
+           " " + std::to_string(tio.c_lflag) + " " + std::to_string(cfgetospeed(&tio)) + " " +
+           std::string(reinterpret_cast<const char*>(tio.c_cc), sizeof tio.c_cc);
+}
+
+std::string OpenSlave(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDWR | O_NOCTTY) >= 0 ? path : std::string();
+}
+
+// A pty of the holder's own, master and slave, as a simulated radio or a
+// bridge holds it; returns the slave's path.
+std::string OwnPty()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+    return OpenSlave(::ptsname(master));
+}
+
+// A terminal program on the port: the port is refused before anything on it
+// changes, and the refusal names the program.
+TEST_F(DriverTest, APortAnotherProgramHoldsIsRefusedAndKeepsItsSettings)
+{
+    termios cooked = peer.SlaveSettings();
+    cfsetispeed(&cooked, B2400);
+    cfsetospeed(&cooked, B2400);
+    cooked.c_lflag |= ICANON | ECHO;
+    cooked.c_cflag |= CRTSCTS;
+    peer.SetSlaveSettings(cooked);
+    const std::string before = LineSettings(peer.SlaveSettings());
+    {
+        HoldingProcess minicom("minicom", [this] { return OpenSlave(peer.slavePath()); });
+        TCRsDrv driver;
+        driver.SetBaudRate(9600);
+        driver.SetStopBits(0);
+        EXPECT_EQ(driver.Open("COM33"), 1);
+        EXPECT_EQ(driver.LastError, "Port Open Error");
+        EXPECT_EQ(driver.SystemError, "in use by minicom (pid " + std::to_string(minicom.pid()) + ")");
+        EXPECT_EQ(driver.SystemErrorCode, EBUSY);
+        EXPECT_EQ(driver.Handle, TCRsDrv::kInvalidHandle);
+        EXPECT_EQ(LineSettings(peer.SlaveSettings()), before);
+        EXPECT_FALSE(std::filesystem::exists(lockPath(lockDir)));
+    }
+    TCRsDrv after;
+    EXPECT_EQ(after.Open("COM33"), 0) << after.SystemError;
+}
+
+// A process that holds the pty's master is the line's far end, even when it
+// holds the slave as well (the simulated radio does); one that holds the
+// master of another pty is not.
+TEST_F(DriverTest, TheFarEndOfAPtyIsNoHolder)
+{
+    HoldingProcess radio("ktrb583-sim", OwnPty);
+    ASSERT_FALSE(radio.line().empty());
+    ASSERT_EQ(::symlink(radio.line().c_str(), root.node("ttyUSB1").c_str()), 0);
+    TCRsDrv driver;
+    EXPECT_EQ(driver.Open("COM34"), 0) << driver.SystemError;
+
+    HoldingProcess tmux("tmux", [this] { return OwnPty().empty() ? std::string() : OpenSlave(peer.slavePath()); });
+    TCRsDrv refused;
+    EXPECT_EQ(refused.Open("COM33"), 1);
+    EXPECT_EQ(refused.SystemError, "in use by tmux (pid " + std::to_string(tmux.pid()) + ")");
+}
+
+// UUCP lock files: one that names a live process keeps us out, in either
+// lock folder and in either form; a stale one is replaced by ours.
+TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
+{
+    HoldingProcess cu("cu", [] { return std::string("running"); });
+    const std::int32_t livePid = cu.pid();
+    std::string binaryPid(sizeof livePid, '\0');
+    std::memcpy(binaryPid.data(), &livePid, sizeof livePid);
+    char hdbPid[16];
+    std::snprintf(hdbPid, sizeof hdbPid, "%10d\n", livePid);
+    char deadPid[16];
+    std::snprintf(deadPid, sizeof deadPid, "%10d\n", static_cast<int>(DeadPid()));
+    struct Case {
+        const char* label;
+        std::filesystem::path folder;
+        std::string content;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"live pid, HDB form", lockDir, hdbPid, true},
+        {"live pid in the second folder", otherLockDir, hdbPid, true},
+        {"live pid, binary form", lockDir, binaryPid, true},
+        {"live pid without padding", lockDir, std::to_string(livePid) + "\n", true},
+        {"dead pid", lockDir, deadPid, false},
+        {"no pid at all", lockDir, "garbage\n", false},
+        {"empty", lockDir, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string lock = lockPath(c.folder);
+        std::ofstream(lock, std::ios::binary) << c.content;
+        TCRsDrv driver;
+        const int result = driver.Open("COM33");
+        if (c.refused) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(driver.LastError, "Port Open Error");
+            EXPECT_EQ(driver.SystemError,
+                      "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
+            std::ifstream in(lock, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "a live lock was touched";
+            std::filesystem::remove(lock);
+        } else {
+            EXPECT_EQ(result, 0) << driver.SystemError;
+            char ours[16];
+            std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(::getpid()));
+            std::ifstream in(lock, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ours) << "the stale lock was not replaced";
+        }
+    }
+}
+
+// While the port is open our own lock file keeps out programs that honour
+// them; it goes with Close, with the driver, and with a failed Open.
+TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
+{
+    const std::string lock = lockPath(lockDir);
+    char ours[16];
+    std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(::getpid()));
+    {
+        auto driver = OpenPort();
+        std::ifstream in(lock, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ours);
+        struct stat info {};
+        ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_FALSE(std::filesystem::exists(lockPath(otherLockDir))) << "one lock file is enough";
+        driver->Close();
+        EXPECT_FALSE(std::filesystem::exists(lock));
+    }
+    OpenPort().reset();
+    EXPECT_FALSE(std::filesystem::exists(lock));
+
+    TCRsDrv refused;
+    refused.SetBaudRate(12345);
+    EXPECT_EQ(refused.Open("COM33"), 1);
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lockDir), {}), 0) << "a temporary file was left";
+}
+
+// A lock folder that is missing or may not be written: the port opens
+// without a lock file.
+TEST_F(DriverTest, NoLockFolderIsNoFailure)
+{
+    testing::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
+    EXPECT_EQ(OpenPort()->LastError, "");
+    testing::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
+    EXPECT_EQ(OpenPort()->LastError, "");
 }
 
 // --- A port that goes away -----------------------------------------------------

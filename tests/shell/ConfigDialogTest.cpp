@@ -263,6 +263,7 @@ protected:
     {
         window_.reset();
         ::unsetenv("KTRB583_SYSFS_ROOT");
+        ::unsetenv("KTRB583_PROC_ROOT");
         clearMessageBoxHooks();
     }
 
@@ -275,6 +276,7 @@ protected:
             sysfs_->usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
         }
         ::setenv("KTRB583_SYSFS_ROOT", sysfs_->root().c_str(), 1);
+        ::setenv("KTRB583_PROC_ROOT", (dir_.path() / "proc").c_str(), 1);  // no console of this machine
     }
 
     TfrmMain& OpenWindow()

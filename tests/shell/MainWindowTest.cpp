@@ -14,6 +14,7 @@
 
 #include "image/ScratchDir.h"
 #include "radio/WriteUi.h"
+#include "serial/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/LocaleDates.h"
 #include "shell/TfrmMain.h"
@@ -47,10 +48,18 @@ protected:
         cwd_.emplace(dir_.path());
         std::filesystem::create_directory(dir_.path() / "dev");
         ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+        // The first-run probe tries the listed ports: here COM1 to COM10, no console.
+        testing::FakeSysfs sysfs(dir_.path() / "sys");
+        for (int n = 0; n < 10; ++n)
+            sysfs.legacy8250("ttyS" + std::to_string(n), "4");
+        ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);
+        ::setenv("KTRB583_PROC_ROOT", (dir_.path() / "proc").c_str(), 1);
     }
     void TearDown() override
     {
         window_.reset();
+        ::unsetenv("KTRB583_SYSFS_ROOT");
+        ::unsetenv("KTRB583_PROC_ROOT");
         clearMessageBoxHooks();
     }
 

@@ -107,12 +107,15 @@ bool HoldsLock(pid_t pid, const fs::path& file)
         return false;
     std::ifstream locks("/proc/locks");
     std::string line;
-    const std::string pidText = " " + std::to_string(pid) + " ";
-    const std::string inodeText = ":" + std::to_string(info.st_ino);
-    while (std::getline(locks, line))
-        if (line.find("FLOCK") != std::string::npos && line.find(pidText) != std::string::npos &&
-            line.size() >= inodeText.size() + 1 && line.find(inodeText + " ") != std::string::npos)
+    // A line: "1: FLOCK  ADVISORY  WRITE 1234 00:05:123 0 EOF".
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, holder, where;
+        fields >> id >> kind >> mode >> access >> holder >> where;
+        if (kind == "FLOCK" && holder == std::to_string(pid) &&
+            where.ends_with(':' + std::to_string(info.st_ino)))
             return true;
+    }
     return false;
 }
 

@@ -33,8 +33,9 @@ TEST(SimCommandLine, AcceptsBytesInHexAndDecimal) {
 
 struct BadOption {
     const char* name;
-    void (*set)(CommandLine&);
-    const char* option;  // named in the error
+    std::string CommandLine::*field;  // the option's text ...
+    const char* value;                // ... set to this
+    const char* option;               // named in the error
 };
 
 void PrintTo(const BadOption& c, std::ostream* os) { *os << c.name; }
@@ -44,7 +45,7 @@ class SimCommandLineBad : public ::testing::TestWithParam<BadOption> {};
 TEST_P(SimCommandLineBad, IsRefusedNamingTheOption) {
     CommandLine line;
     line.link = "/tmp/x";
-    GetParam().set(line);
+    line.*GetParam().field = GetParam().value;
     SimOptions options;
     std::string error;
     EXPECT_FALSE(ToOptions(line, options, error));
@@ -53,17 +54,17 @@ TEST_P(SimCommandLineBad, IsRefusedNamingTheOption) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SimCommandLineBad,
-    ::testing::Values(BadOption{"ByteTooBig", [](CommandLine& l) { l.badE6 = "0x100"; }, "--bad-e6"},
-                      BadOption{"NotANumber", [](CommandLine& l) { l.badE6 = "E6"; }, "--bad-e6"},
-                      BadOption{"EmptyRate", [](CommandLine& l) { l.syncRates = "9600,"; }, "--sync-rates"},
-                      BadOption{"NotAnAckCommand", [](CommandLine& l) { l.ackError = "0x27:1"; }, "--ack-error"},
-                      BadOption{"NoErrorCode", [](CommandLine& l) { l.ackError = "0x10"; }, "--ack-error"},
-                      BadOption{"BlockBeyondFlash", [](CommandLine& l) { l.nakBlock = "4096"; }, "--nak-block"},
-                      BadOption{"NegativeBlock", [](CommandLine& l) { l.unplugAfterBlock = "-1"; }, "--unplug-after-block"},
-                      BadOption{"DecimalComma", [](CommandLine& l) { l.slow40 = "1,5"; }, "--slow40"},
-                      BadOption{"LostReplyBeyondAByte", [](CommandLine& l) { l.loseReply = "0x150"; }, "--lose-reply"},
-                      BadOption{"LostReplyNotANumber", [](CommandLine& l) { l.loseReply = "4B"; }, "--lose-reply"},
-                      BadOption{"NoSessions", [](CommandLine& l) { l.sessions = "0"; }, "--sessions"}),
+    ::testing::Values(BadOption{"ByteTooBig", &CommandLine::badE6, "0x100", "--bad-e6"},
+                      BadOption{"NotANumber", &CommandLine::badE6, "E6", "--bad-e6"},
+                      BadOption{"EmptyRate", &CommandLine::syncRates, "9600,", "--sync-rates"},
+                      BadOption{"NotAnAckCommand", &CommandLine::ackError, "0x27:1", "--ack-error"},
+                      BadOption{"NoErrorCode", &CommandLine::ackError, "0x10", "--ack-error"},
+                      BadOption{"BlockBeyondFlash", &CommandLine::nakBlock, "4096", "--nak-block"},
+                      BadOption{"NegativeBlock", &CommandLine::unplugAfterBlock, "-1", "--unplug-after-block"},
+                      BadOption{"DecimalComma", &CommandLine::slow40, "1,5", "--slow40"},
+                      BadOption{"LostReplyBeyondAByte", &CommandLine::loseReply, "0x150", "--lose-reply"},
+                      BadOption{"LostReplyNotANumber", &CommandLine::loseReply, "4B", "--lose-reply"},
+                      BadOption{"NoSessions", &CommandLine::sessions, "0", "--sessions"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -141,7 +141,7 @@ private:
 
 std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& faults, int retries, std::string& error)
 {
-    sim::SimOptions options;
+    sim::SimOptions options{};
     if (!parseFaults(faults, retries, options, error)) return nullptr;
     std::string dir = (std::filesystem::temp_directory_path() / "ktrb583-sim-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) {

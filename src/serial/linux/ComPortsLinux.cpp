@@ -1,14 +1,15 @@
 // Port discovery from Linux sysfs: the ttys of the port map's families that
-// have a device, the kernel driver behind each, and the PCI and modem rules.
-// Only sysfs is read; no port is ever opened.
+// have a device, the kernel driver behind each, and the PCI, modem and
+// console rules. Only sysfs and /proc are read; no port is ever opened.
 #include "serial/ComPorts.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "serial/PortMap.h"
+#include "serial/linux/Consoles.h"
+#include "serial/linux/SystemRoots.h"
 
 namespace ktrb {
 
@@ -16,19 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSysfsRootVariable = "KTRB583_SYSFS_ROOT";  // re-roots sysfs for tests
-constexpr const char* kDefaultSysfsRoot = "/sys";
 constexpr std::string_view kComPrefix = "COM";           // every port name begins with it
 constexpr std::string_view kSerialBaseBus = "serial-base";  // kernels since 6.5: port devices between tty and bus device
 constexpr std::string_view kUsbSerialBus = "usb-serial";    // a usb-serial driver's port below its interface
 constexpr std::string_view kPciBus = "pci";
 constexpr std::string_view kUnknownPortType = "0";  // an 8250 slot with no UART behind it (PORT_UNKNOWN)
 constexpr int kMaxWalkUp = 8;  // devices passed over on the way to the bus device, at most
-
-std::string sysfsRoot() {
-    const char* root = std::getenv(kSysfsRootVariable);
-    return (root != nullptr && *root != '\0') ? std::string(root) : std::string(kDefaultSysfsRoot);
-}
 
 // The last component of the link's target ("pci" for .../bus/pci), or "".
 std::string linkName(const fs::path& link) {
@@ -127,19 +121,22 @@ std::string FindModemPortName(const std::string& root, const std::string& portNa
 }
 
 bool IsExcludedPort(const std::string& portName) {
-    const std::string root = sysfsRoot();
+    const std::string root = SysfsRoot();
     return !FindPciFriendlyName(root, portName).empty() || !FindModemPortName(root, portName).empty();
 }
 
 std::vector<ComPortEntry> ListComPortEntries() {
     std::vector<ComPortEntry> entries;
-    const fs::path root = sysfsRoot();
+    const fs::path root = SysfsRoot();
+    // The kernel's console: opening it would set its line to ours and put
+    // boot messages on the radio's line.
+    const std::set<std::string> consoles = ConsoleTtyNames();
     std::error_code error;
     fs::directory_iterator tty(root / "class" / "tty", error);
     for (; !error && tty != fs::directory_iterator(); tty.increment(error)) {
         const std::string name = tty->path().filename().string();
         const std::optional<std::int32_t> number = PortNumberOfNode(name);
-        if (!number) {
+        if (!number || consoles.contains(name)) {
             continue;
         }
         const std::optional<TtyFacts> facts = examineTty(root, name);
@@ -157,6 +154,10 @@ std::vector<ComPortEntry> ListComPortEntries() {
     }
     SortComPortEntries(entries);
     return entries;
+}
+
+std::vector<std::int32_t> StartupProbePorts() {
+    return ProbeOrder(ListComPortEntries());
 }
 
 void ListComPorts(std::vector<std::string>& list) {

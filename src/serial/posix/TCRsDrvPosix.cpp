@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 
 #include "serial/PortMap.h"
 #include "serial/posix/LowLatency.h"
+#include "serial/posix/PortHolders.h"
+#include "serial/posix/UucpLock.h"
 
 namespace ktrb {
 
@@ -32,6 +35,8 @@ constexpr const char* kSetCommStateError = "SetCommState Error";
 constexpr const char* kInvalidHandleError = "Invalid Handle Error";
 constexpr const char* kClearCommError = "ClearCommError";
 constexpr const char* kReadFileError = "ReadFile Error";
+constexpr const char* kHeldBy = "in use by ";      // SystemError of a port another process holds open
+constexpr const char* kLockedBy = "locked by ";    // ... or holds a UUCP lock file on
 
 // A write that makes no progress at all for this long has failed: nothing
 // throttles our output (no flow control), so only a dead device stalls.
@@ -104,6 +109,11 @@ std::optional<tcflag_t> stopBitsFlags(std::int32_t code)
     }
 }
 
+std::string lockedText(const LockOwner& owner)
+{
+    return kLockedBy + DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}) + ", lock file " + owner.path;
+}
+
 int fdOf(const TCRsDrv& driver) { return static_cast<int>(driver.Handle); }
 
 // Records a failure: the documented text and the system's reason.
@@ -163,6 +173,26 @@ int TCRsDrv::Open(const std::string& portName)
         fail(*this, kPortOpenError, ENODEV, "no serial device is known by this name");
         return 1;
     }
+    // A port that another program holds is refused before anything touches
+    // it, so that its line stays exactly as that program set it. flock and
+    // TIOCEXCL below only keep out programs that come later.
+    struct stat node {};
+    if (::stat(path->c_str(), &node) != 0) {
+        fail(*this, kPortOpenError, errno);
+        return 1;
+    }
+    if (S_ISCHR(node.st_mode)) {
+        if (const std::optional<PortHolder> holder = FindPortHolder(node)) {
+            fail(*this, kPortOpenError, EBUSY, kHeldBy + DescribeHolder(*holder));
+            return 1;
+        }
+    }
+    const std::string lockName = LockFileName(*path);
+    if (const std::optional<LockOwner> owner = FindLockOwner(lockName)) {
+        fail(*this, kPortOpenError, EBUSY, lockedText(*owner));
+        return 1;
+    }
+
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         fail(*this, kPortOpenError, errno);
@@ -183,12 +213,24 @@ int TCRsDrv::Open(const std::string& portName)
         fail(*this, kPortOpenError, code, code == ENOTTY ? "not a serial device" : std::string());
         return 1;
     }
+    // The UUCP lock file, for programs that honour them; where no lock folder
+    // may be written, the port is used without one.
+    std::optional<LockOwner> owner;
+    lockFile_ = CreateLockFile(lockName, owner);
+    if (owner) {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        fail(*this, kPortOpenError, EBUSY, lockedText(*owner));
+        return 1;
+    }
 
     // From here on a failure releases the port again: a driver that failed to
     // open holds nothing.
     auto release = [fd](TCRsDrv& self, const char* text, int code, const std::string& reason = {}) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
+        RemoveLockFile(self.lockFile_);
+        self.lockFile_.clear();
         fail(self, text, code, reason);
         return 1;
     };
@@ -266,6 +308,8 @@ void TCRsDrv::Close()
         locked_ = false;
     }
     ::close(fd);
+    RemoveLockFile(lockFile_);
+    lockFile_.clear();
     open_ = false;  // Handle keeps its value, as documented; it is never used again
 }
 

@@ -224,6 +224,10 @@ std::vector<ComPortEntry> ListComPortEntries() {
     return entries;
 }
 
+std::vector<std::int32_t> StartupProbePorts() {
+    return ClassicProbeOrder();
+}
+
 void ListComPorts(std::vector<std::string>& list) {
     list.clear();
     for (ComPortEntry& entry : ListComPortEntries()) {

@@ -1,6 +1,7 @@
 // TCRsDrv on the Win32 serial communications API: the calls and settings the
 // driver is documented with, plus the guards that keep a closed or never
-// opened driver from touching a stale handle.
+// opened driver from touching a stale handle, a write time-out, and a wait
+// for input that the port's driver ends when a byte arrives.
 
 #include "serial/TCRsDrv.h"
 
@@ -23,9 +24,40 @@ constexpr const char* kClearCommError = "ClearCommError";
 constexpr const char* kDevicePrefix = "\\\\.\\";      // "\\.\" before the port name
 constexpr std::size_t kDevicePathBuffer = 16;          // characters, terminator included
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-constexpr DWORD kInputPollMs = 1;                      // step of WaitForInput's polling
+// A write that moves no byte for this long has failed: nothing throttles our
+// output (no flow control), so only a wedged adapter stalls.
+constexpr ULONGLONG kSendStallMs = 30000;
+// One write call returns after this long with what it moved, so that the
+// stall is measured from the last progress, as on POSIX.
+constexpr DWORD kWriteCallMs = 1000;
 
 HANDLE handleOf(const TCRsDrv& driver) { return reinterpret_cast<HANDLE>(driver.Handle); }
+
+// Reads return at once with what has arrived; a write call returns after
+// kWriteCallMs with what it wrote.
+COMMTIMEOUTS immediateReads()
+{
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero read totals: reads return at once
+    timeouts.WriteTotalTimeoutConstant = kWriteCallMs;
+    return timeouts;
+}
+
+// The documented combination for a read that returns as soon as any byte
+// has arrived, or empty after milliseconds: the serial driver completes it
+// on the byte itself, so it does not wait for the system timer's tick.
+COMMTIMEOUTS firstByteRead(DWORD milliseconds)
+{
+    COMMTIMEOUTS timeouts = immediateReads();
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = milliseconds;
+    return timeouts;
+}
+
+std::string writeFileError(std::uint32_t written)
+{
+    return "WriteFile Error [" + std::to_string(written) + "]";
+}
 
 std::string systemMessage(DWORD code)
 {
@@ -96,8 +128,7 @@ int TCRsDrv::Open(const std::string& portName)
     }
     PurgeComm(h, kPurgeAll);
 
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero totals: reads return at once
+    COMMTIMEOUTS timeouts = immediateReads();
     if (!SetCommTimeouts(h, &timeouts)) {
         return release(kSetCommTimeoutsError);
     }
@@ -127,6 +158,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (!SetCommState(h, &dcb)) {
         return release(kSetCommStateError);
     }
+    lookAhead_.reset();
     open_ = true;
     return 0;
 }
@@ -141,12 +173,14 @@ void TCRsDrv::Close()
     EscapeCommFunction(h, CLRDTR);
     PurgeComm(h, kPurgeAll);
     CloseHandle(h);
+    lookAhead_.reset();
     open_ = false;  // Handle keeps its value, as documented; it is never used again
 }
 
 void TCRsDrv::PurgeInput()
 {
     if (open_) {
+        lookAhead_.reset();
         PurgeComm(handleOf(*this), PURGE_RXABORT | PURGE_RXCLEAR);
     }
 }
@@ -161,11 +195,24 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     std::uint32_t sent = 0;
     while (sent < count) {
         const std::uint32_t chunk = std::min(count - sent, OutQueueSize);
-        DWORD written = 0;
-        const BOOL ok = WriteFile(handleOf(*this), data + sent, chunk, &written, nullptr);
-        if (written != chunk) {
-            fail(*this, "WriteFile Error [" + std::to_string(written) + "]", ok ? 0 : GetLastError());
-            return 1;
+        // One chunk, in as many calls as it takes while bytes move.
+        std::uint32_t written = 0;
+        ULONGLONG lastProgress = GetTickCount64();
+        while (written < chunk) {
+            DWORD moved = 0;
+            const BOOL ok = WriteFile(handleOf(*this), data + sent + written, chunk - written, &moved, nullptr);
+            const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+            written += moved;
+            if (!ok && code != ERROR_TIMEOUT) {  // a call's time-out is no failure by itself
+                fail(*this, writeFileError(written), code);
+                return 1;
+            }
+            if (moved > 0) {
+                lastProgress = GetTickCount64();
+            } else if (GetTickCount64() - lastProgress >= kSendStallMs) {
+                fail(*this, writeFileError(written), ERROR_TIMEOUT);
+                return 1;
+            }
         }
         if (Trace != nullptr) {
             Trace->OnSent(data + sent, chunk, BaudRate);
@@ -186,8 +233,18 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
     if (waiting == 0 || count == 0) {
         return 0;
     }
-    DWORD got = 0;
-    ReadFile(handleOf(*this), buffer, std::min(count, OutQueueSize), &got, nullptr);
+    const std::uint32_t wanted = std::min(count, OutQueueSize);
+    std::uint32_t got = 0;
+    if (lookAhead_) {
+        buffer[got++] = *lookAhead_;  // the byte WaitForInput took comes first
+        lookAhead_.reset();
+    }
+    // Only when the port itself holds bytes: no read is issued for none.
+    if (got < wanted && static_cast<std::uint32_t>(waiting) > got) {
+        DWORD read = 0;
+        ReadFile(handleOf(*this), buffer + got, wanted - got, &read, nullptr);
+        got += read;
+    }
     readCount = got;
     if (got > 0 && Trace != nullptr) {
         Trace->OnReceived(buffer, readCount, BaudRate);
@@ -208,31 +265,43 @@ std::int32_t TCRsDrv::InQueueCount()
         fail(*this, kClearCommError, GetLastError());
         return -1;
     }
-    return static_cast<std::int32_t>(status.cbInQue);
+    return static_cast<std::int32_t>(status.cbInQue) + (lookAhead_ ? 1 : 0);
 }
 
 bool TCRsDrv::WaitForInput(int milliseconds)
 {
-    // The port is opened for synchronous I/O, where WaitCommEvent cannot time
-    // out; look at the queue in short steps instead.
+    // Not Sleep in steps: a sleep lasts a whole timer tick (about 15.6 ms)
+    // unless the timer resolution was raised. A read of one byte under
+    // firstByteRead's time-outs ends when the byte arrives; the byte is kept
+    // for Receive.
     if (!open_) {
         return false;
     }
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
-    for (;;) {
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!ClearCommError(handleOf(*this), &errors, &status)) {
-            return true;  // the caller's next Receive reports the failure
-        }
-        if (status.cbInQue > 0) {
-            return true;
-        }
-        if (GetTickCount64() >= deadline) {
-            return false;
-        }
-        ::Sleep(kInputPollMs);
+    if (lookAhead_) {
+        return true;
     }
+    HANDLE h = handleOf(*this);
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(h, &errors, &status) || status.cbInQue > 0) {
+        return true;  // bytes are waiting, or the caller's next Receive reports the failure
+    }
+    if (milliseconds <= 0) {
+        return false;
+    }
+    COMMTIMEOUTS waiting = firstByteRead(static_cast<DWORD>(milliseconds));
+    if (!SetCommTimeouts(h, &waiting)) {
+        return false;  // the caller polls again
+    }
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    const BOOL ok = ReadFile(h, &byte, 1, &got, nullptr);
+    COMMTIMEOUTS immediate = immediateReads();
+    SetCommTimeouts(h, &immediate);
+    if (got == 1) {
+        lookAhead_ = byte;
+    }
+    return got == 1 || !ok;
 }
 
 }  // namespace ktrb
