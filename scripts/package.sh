@@ -31,9 +31,9 @@ for kind in "${kinds[@]}"; do
     deb)
       build_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
       export DEB_BUILD_MAINT_OPTIONS="hardening=+all" DEB_CXXFLAGS_MAINT_STRIP="-g"  # stripped anyway
-      # Release, at the optimisation level Debian builds its packages with (-O2
-      # from dpkg-buildflags, not CMake's -O3).
-      cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
+      # A packager's build: CMake's Release (-O3) over Debian's hardening
+      # flags, warnings as errors.
+      cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKTRB_WERROR=ON \
         -DCMAKE_INSTALL_PREFIX=/usr \
         -DKTRB_BUILD_GUI=ON -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
