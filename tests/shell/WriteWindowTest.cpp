@@ -125,7 +125,7 @@ protected:
                 during(looks_.back());
         });
         watch_.start();
-        QTest::mouseClick(window_->btnWRITE.get(), Qt::LeftButton);
+        QTest::mouseClick(window_->btnWRITE, Qt::LeftButton);
         watch_.stop();
         watch_.disconnect();
     }
@@ -317,7 +317,7 @@ TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
     Write([&](const Look& look) {
         if (!clicked && look.barShown && look.barValue >= 3 && frmMsg != nullptr) {
             clicked = true;
-            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+            QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
     });
 
@@ -437,7 +437,7 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     Write([&](const Look&) {
         if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.host())) {
             sentAtPress = sent_.bytes;
-            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+            QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
     });
 
