@@ -117,6 +117,10 @@ TfrmMain::TfrmMain(QStringList arguments, MainWindowOptions options)
 
 TfrmMain::~TfrmMain()
 {
+    // The controls go after this window's members, when QWidget deletes its
+    // children: nothing they signal on their way out may reach the presenter.
+    for (QObject* control : findChildren<QObject*>())
+        control->disconnect(this);
     if (frmMain == this)
         frmMain = nullptr;
 }

@@ -49,7 +49,6 @@ public:
 
     ProgramState& state() { return state_; }
     GuiHost& host() { return host_; }
-    MainPresenter& Presenter() { return presenter_; }
 
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
