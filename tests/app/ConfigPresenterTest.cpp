@@ -8,6 +8,7 @@
 
 #include "app/ConfigPresenter.h"
 #include "app/FakeViews.h"
+#include "app/PortCases.h"
 
 namespace ktrb {
 namespace {
@@ -44,21 +45,7 @@ struct Dialog {
 
 TEST(ConfigPresenterTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 {
-    struct Case {
-        std::int32_t comPortNo;
-        Entries entries;
-        int selected;
-    };
-    const Case cases[] = {
-        {12, {"COM3", "COM12"}, 1},
-        {1, {"COM3", "COM12"}, 1},  // "COM1" is part of "COM12"
-        {1, {"COM1", "COM12"}, 0},
-        {0, {"COM3", "COM10"}, 0},  // "COM0" is part of neither: the first entry
-        {5, {"COM3", "COM4"}, 0},
-        {33, {"COM3   [/dev/ttyS2]", "COM33   (VMQ-42)   [/dev/ttyUSB0]"}, 1},
-        {3, {}, -1},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::PreselectCase& c : apptest::kPreselectCases) {
         Dialog d(c.entries, c.comPortNo);
         EXPECT_EQ(d.view.entries, c.entries) << c.comPortNo;
         EXPECT_EQ(d.view.selected, c.selected) << "ComPortNo " << c.comPortNo;
@@ -68,19 +55,7 @@ TEST(ConfigPresenterTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 
 TEST(ConfigPresenterTest, OkTakesThePortOfTheChosenEntry)
 {
-    struct Case {
-        const char* name;
-        Entries entries;
-        int choose;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {"plain", {"COM3", "COM12"}, 1, 12},
-        {"with cable kind", {"COM3", "COM12   (VMQ-42)   [/dev/ttyS11]"}, 1, 12},
-        {"four digits", {"COM1234   (VMQ-40)"}, 0, 1234},
-        {"not a number: ComPortNo", {"COMX"}, 0, 3},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::ChosenEntryCase& c : apptest::kChosenEntryCases) {
         Dialog d(c.entries, 3);
         d.view.selected = c.choose;
         d.presenter.btnOkClick();

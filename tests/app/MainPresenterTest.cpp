@@ -14,6 +14,8 @@
 
 #include "app/ClassicPorts.h"
 #include "app/FakeViews.h"
+#include "app/PortCases.h"
+#include "app/SmallFirmware.h"
 #include "app/MainPresenter.h"
 #include "app/U_About.h"
 #include "image/ScratchDir.h"
@@ -28,16 +30,8 @@ using imagetest::SetLocalMTime;
 using imagetest::WorkingDirectory;
 namespace fs = std::filesystem;
 
-// A plain firmware file: the header lines, an S0 line, one data byte 0x00 at address 0.
-std::string Firmware(const std::vector<std::string>& header)
-{
-    std::string text;
-    for (const std::string& line : header)
-        text += line + "\r\n";
-    return text + "S00600004844521B\r\nS104000000FB\r\nS9030000FC\r\n";
-}
-// The sum of that image: all 0xFF but one byte 0x00.
-constexpr const char* kSumLine = "     [CHECK SUM]    07F7FF01";
+using apptest::Firmware;
+using apptest::kSumLine;
 
 std::optional<std::string> FileText(const fs::path& file)
 {
@@ -59,6 +53,7 @@ protected:
         options.versionSource = &product_;
         options.dateFormat = DefaultDateTextFormat();  // "2026/03/01 10:00:00"
         options.probePort = [this](std::int32_t port) {
+            probed_.push_back(port);
             if (window_)
                 window_->log.push_back("probe " + std::to_string(port));
             return openPorts_.count(port) > 0;
@@ -100,6 +95,7 @@ protected:
     std::optional<WorkingDirectory> cwd_;
     const EmbeddedVersionSource product_{ProductVersionTable("KTRB583", "0.01")};
     std::set<std::int32_t> openPorts_;
+    std::vector<std::int32_t> probed_;
     std::vector<std::string> ports_;
     std::unique_ptr<Window> window_;
 };
@@ -198,35 +194,15 @@ TEST_F(MainPresenterTest, AnErrorInCreationIsShownAndEndsCreationThere)
 
 TEST_F(MainPresenterTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
-    struct Case {
-        const char* what;
-        std::optional<std::string> settings;
-        std::set<std::int32_t> open;
-        const char* label;
-        std::vector<std::string> probed;
-        std::optional<std::string> settingsAfter;
-    };
-    const Case cases[] = {
-        {"file names a missing port", "7", {}, "COM Port:COM7", {}, "7"},
-        {"file that is no number", "12 ", {3}, "COM Port:COM1", {}, "12 "},
-        {"first run, COM2 opens", std::nullopt, {2, 6}, "COM Port:COM2", {"probe 1", "probe 2"}, "2"},
-        {"first run, nothing opens", std::nullopt, {11}, "COM Port:COM0",
-         {"probe 1", "probe 2", "probe 3", "probe 4", "probe 5", "probe 6", "probe 7", "probe 8", "probe 9",
-          "probe 10"},
-         std::nullopt},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         fs::remove("KTRB583.ini");
         if (c.settings)
             std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
+        probed_.clear();
         Window& w = Open();
         EXPECT_EQ(w.view.portText, c.label) << c.what;
-        std::vector<std::string> probed;
-        for (const std::string& line : w.log)
-            if (line.rfind("probe ", 0) == 0)
-                probed.push_back(line);
-        EXPECT_EQ(probed, c.probed) << c.what;
+        EXPECT_EQ(probed_, c.probed) << c.what;
         EXPECT_EQ(FileText("KTRB583.ini"), c.settingsAfter) << c.what;
     }
 }

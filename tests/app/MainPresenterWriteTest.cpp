@@ -6,7 +6,6 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -14,6 +13,7 @@
 #include "app/FakeViews.h"
 #include "app/U_About.h"
 #include "e2e/Firmware.h"
+#include "e2e/WriteRig.h"
 #include "image/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "sim/SimulatedRadio.h"
@@ -58,11 +58,16 @@ Look LookAt(const apptest::FakeMainView& view)
     return look;
 }
 
-std::string SumsText(std::uint32_t pc, std::uint32_t chip)
+// A box as asked: its message, kind and buttons, and its place from the main
+// window's top-left corner.
+void ExpectBox(const apptest::AskedBox& box, const char* message, std::uint8_t kind, std::uint16_t buttons,
+               ScreenPoint offset)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "CHECKSUM\r\n        %08X (PC)\r\n        %08X (CPU)", pc, chip);
-    return text;
+    EXPECT_EQ(box.message, message);
+    EXPECT_EQ(box.kind, kind) << message;
+    EXPECT_EQ(box.buttons, buttons) << message;
+    EXPECT_EQ(box.x, kOrigin.x + offset.x) << message;
+    EXPECT_EQ(box.y, kOrigin.y + offset.y) << message;
 }
 
 class MainPresenterWriteTest : public ::testing::Test {
@@ -152,7 +157,7 @@ TEST_F(MainPresenterWriteTest, GoodWriteShowsProgressThenSumsAndOkBox)
     Write();
 
     EXPECT_EQ(radio_->Flash(), firmware_.image);
-    EXPECT_EQ(w.view.instruction, SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    EXPECT_EQ(w.view.instruction, test::SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
     ExpectIdleAfterWrite();
 
     EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampReady}));
@@ -176,11 +181,7 @@ TEST_F(MainPresenterWriteTest, GoodWriteShowsProgressThenSumsAndOkBox)
     // "Ok ?" at left + 250, top + 150, over the green lamp, the sums, the
     // hidden progress window and bar, the window still disabled.
     ASSERT_EQ(w.boxes.asked.size(), 1u);
-    EXPECT_EQ(w.boxes.asked[0].message, "Ok ?");
-    EXPECT_EQ(w.boxes.asked[0].kind, kKindConfirmation);
-    EXPECT_EQ(w.boxes.asked[0].buttons, kButtonsOk);
-    EXPECT_EQ(w.boxes.asked[0].x, kOrigin.x + 250);
-    EXPECT_EQ(w.boxes.asked[0].y, kOrigin.y + 150);
+    ExpectBox(w.boxes.asked[0], "Ok ?", kKindConfirmation, kButtonsOk, {250, 150});
     const Look& confirming = boxLooks_.at(0);
     EXPECT_EQ(confirming.lamp, LampReady);
     EXPECT_EQ(confirming.instruction, w.view.instruction);
@@ -200,18 +201,14 @@ TEST_F(MainPresenterWriteTest, FailedAttemptThenOkWritesInASecondAttempt)
     Write();
 
     ASSERT_EQ(w.boxes.asked.size(), 2u);
-    EXPECT_EQ(w.boxes.asked[0].message, "Problem on COM port");
-    EXPECT_EQ(w.boxes.asked[0].kind, kKindError);
-    EXPECT_EQ(w.boxes.asked[0].buttons, kButtonsOkCancel);
-    EXPECT_EQ(w.boxes.asked[0].x, kOrigin.x + 150);
-    EXPECT_EQ(w.boxes.asked[0].y, kOrigin.y + 150);
+    ExpectBox(w.boxes.asked[0], "Problem on COM port", kKindError, kButtonsOkCancel, {150, 150});
     const Look& failed = boxLooks_.at(0);
     EXPECT_EQ(failed.lamp, LampFailed);
     EXPECT_EQ(failed.instruction, kTextFailed);
     EXPECT_FALSE(failed.mainEnabled);
     EXPECT_FALSE(failed.progressShown);
     EXPECT_FALSE(failed.barShown);
-    EXPECT_EQ(w.boxes.asked[1].message, "Ok ?");
+    ExpectBox(w.boxes.asked[1], "Ok ?", kKindConfirmation, kButtonsOk, {250, 150});
 
     // The second attempt had a window of its own, in the same place.
     ASSERT_EQ(w.view.progressWindows.size(), 2u);
@@ -221,7 +218,7 @@ TEST_F(MainPresenterWriteTest, FailedAttemptThenOkWritesInASecondAttempt)
     }
     EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampFailed, LampBusy, LampReady}));
     EXPECT_EQ(radio_->Flash(), firmware_.image);
-    EXPECT_EQ(w.view.instruction, SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    EXPECT_EQ(w.view.instruction, test::SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
     ExpectIdleAfterWrite();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/PortCases.h"
 #include "image/ScratchDir.h"
 #include "radio/WriteUi.h"
 #include "serial/FakeSysfs.h"
@@ -127,21 +128,7 @@ TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
 
 TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 {
-    struct Case {
-        std::int32_t comPortNo;
-        Entries entries;
-        int selected;
-    };
-    const Case cases[] = {
-        {12, {"COM3", "COM12"}, 1},
-        {1, {"COM3", "COM12"}, 1},    // "COM1" is part of "COM12"
-        {1, {"COM1", "COM12"}, 0},
-        {0, {"COM3", "COM10"}, 0},    // "COM0" is part of neither: the first entry
-        {5, {"COM3", "COM4"}, 0},
-        {33, {"COM3   [/dev/ttyS2]", "COM33   (VMQ-42)   [/dev/ttyUSB0]"}, 1},
-        {3, {}, -1},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::PreselectCase& c : apptest::kPreselectCases) {
         TfrmConfig& d = Open(c.entries, c.comPortNo);
         EXPECT_EQ(d.cmbCom->count(), static_cast<int>(c.entries.size())) << c.comPortNo;
         EXPECT_EQ(d.cmbCom->currentIndex(), c.selected) << "ComPortNo " << c.comPortNo;
@@ -151,19 +138,7 @@ TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 
 TEST_F(ConfigDialogTest, OkTakesThePortOfTheChosenEntry)
 {
-    struct Case {
-        const char* name;
-        Entries entries;
-        int choose;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {"plain", {"COM3", "COM12"}, 1, 12},
-        {"with cable kind", {"COM3", "COM12   (VMQ-42)   [/dev/ttyS11]"}, 1, 12},
-        {"four digits", {"COM1234   (VMQ-40)"}, 0, 1234},
-        {"not a number: ComPortNo", {"COMX"}, 0, 3},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::ChosenEntryCase& c : apptest::kChosenEntryCases) {
         TfrmConfig& d = Open(c.entries, 3);
         d.cmbCom->setCurrentIndex(c.choose);
         presenter_->SelectedPortNo = 7;  // what the caller put in; OK replaces it

@@ -12,6 +12,8 @@
 #include <optional>
 #include <set>
 
+#include "app/PortCases.h"
+#include "app/SmallFirmware.h"
 #include "image/ScratchDir.h"
 #include "radio/WriteUi.h"
 #include "serial/FakeSysfs.h"
@@ -28,16 +30,8 @@ using imagetest::ScratchDir;
 using imagetest::SetLocalMTime;
 using imagetest::WorkingDirectory;
 
-// A plain firmware file: the header lines, an S0 line, one data byte 0x00 at address 0.
-std::string Firmware(const std::vector<std::string>& header)
-{
-    std::string text;
-    for (const std::string& line : header)
-        text += line + "\r\n";
-    return text + "S00600004844521B\r\nS104000000FB\r\nS9030000FC\r\n";
-}
-// The sum of that image: all 0xFF but one byte 0x00.
-constexpr const char* kSumLine = "     [CHECK SUM]    07F7FF01";
+using apptest::Firmware;
+using apptest::kSumLine;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -316,22 +310,7 @@ TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
 
 TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
-    struct Case {
-        const char* what;
-        std::optional<std::string> settings;
-        std::set<std::int32_t> open;
-        const char* label;
-        std::vector<std::int32_t> probed;
-        std::optional<std::string> settingsAfter;
-    };
-    const Case cases[] = {
-        {"file names a missing port", "7", {}, "COM Port:COM7", {}, "7"},
-        {"file that is no number", "12 ", {3}, "COM Port:COM1", {}, "12 "},
-        {"first run, COM4 opens", std::nullopt, {4, 6}, "COM Port:COM4", {1, 2, 3, 4}, "4"},
-        {"first run, nothing opens", std::nullopt, {11}, "COM Port:COM0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-         std::nullopt},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         std::filesystem::remove("KTRB583.ini");
         if (c.settings)
             std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
