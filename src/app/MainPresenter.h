@@ -20,10 +20,11 @@ class BootLink;
 class VersionSource;
 
 // What the main window's behaviour takes from its surroundings besides its
-// views. Each is the real thing when left empty; tests put in their own.
+// views. Each is the real thing when left empty, but for the dates, whose
+// locale the front end knows; tests put in their own.
 struct MainPresenterOptions {
     const VersionSource* versionSource = nullptr;  // ProcessVersionSource(): the executable's version block
-    DateTextFormat dateFormat = DefaultDateTextFormat();  // the file list's dates: the user's locale
+    DateTextFormat dateFormat = DefaultDateTextFormat();  // the file list's dates: the user's locale, else year first
     PortProbe probePort;                           // the start-up probe: a boot link's ProbePort
     PortLister listPorts;                          // the Configure list: ListComPorts
     ByteTrace* lineTrace = nullptr;                // sees every chunk a write sends and receives
