@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the core libraries (and ktrb583-cli, once it exists) for
+# Cross-builds the core libraries, the presenter (and ktrb583-cli, once it exists) for
 # Windows with MinGW-w64, without Qt, the simulated radio or the tests: the
 # proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
@@ -26,7 +26,7 @@ cmake -S . -B "$build_dir" -G Ninja \
   "$@" >/dev/null
 
 # Only what runs on Windows; generating the samples would run a Windows program.
-targets=(ktrb_image ktrb_serial ktrb_radio)
+targets=(ktrb_image ktrb_serial ktrb_radio ktrb_app)
 available="$(cmake --build "$build_dir" --target help)"
 if grep -q '^ktrb583-cli:' <<<"$available"; then
   targets+=(ktrb583-cli)
