@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the core libraries, the presenter (and ktrb583-cli, once it exists) for
-# Windows with MinGW-w64, without Qt, the simulated radio or the tests: the
-# proof that the Win32 code compiles. Build directory: build-mingw/ (or
+# Cross-builds the core libraries, the presenter, ktrb583-cli and the desktop
+# program ktrb583.exe (the Win32 views) for Windows with MinGW-w64, without
+# the simulated radio or the tests: the proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,15 +21,17 @@ fi
 cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF -DKTRB_WERROR=ON \
+  -DKTRB_BUILD_GUI=ON -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF -DKTRB_WERROR=ON \
   -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
   "$@" >/dev/null
 
 # Only what runs on Windows; generating the samples would run a Windows program.
 targets=(ktrb_image ktrb_serial ktrb_radio ktrb_app)
 available="$(cmake --build "$build_dir" --target help)"
-if grep -q '^ktrb583-cli:' <<<"$available"; then
-  targets+=(ktrb583-cli)
-fi
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
+for program in ktrb583-cli ktrb583; do
+  if grep -q "^$program:" <<<"$available"; then
+    targets+=("$program")
+  fi
+done
+cmake --build "$build_dir" --parallel "${KTRB_JOBS:-$(nproc)}" --target "${targets[@]}"
 echo "Windows cross-build done: ${targets[*]}"
