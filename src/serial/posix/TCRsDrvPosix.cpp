@@ -84,6 +84,16 @@ std::optional<tcflag_t> byteSizeFlags(std::uint8_t bits)
     }
 }
 
+// Mark and space parity need CMSPAR (Linux); where termios lacks it they are
+// refused as unsupported.
+#ifdef CMSPAR
+constexpr std::optional<tcflag_t> kMarkParity = PARENB | PARODD | CMSPAR;
+constexpr std::optional<tcflag_t> kSpaceParity = PARENB | CMSPAR;
+#else
+constexpr std::optional<tcflag_t> kMarkParity = std::nullopt;
+constexpr std::optional<tcflag_t> kSpaceParity = std::nullopt;
+#endif
+
 // Parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space (low byte only).
 std::optional<tcflag_t> parityFlags(std::int32_t code)
 {
@@ -91,8 +101,8 @@ std::optional<tcflag_t> parityFlags(std::int32_t code)
     case 0: return tcflag_t{0};
     case 1: return tcflag_t{PARENB | PARODD};
     case 2: return tcflag_t{PARENB};
-    case 3: return tcflag_t{PARENB | PARODD | CMSPAR};
-    case 4: return tcflag_t{PARENB | CMSPAR};
+    case 3: return kMarkParity;
+    case 4: return kSpaceParity;
     default: return std::nullopt;
     }
 }
