@@ -18,6 +18,7 @@
 #include "radio/WriteFirmware.h"
 #include "radio/WriteUi.h"
 #include "serial/PortChoice.h"
+#include "serial/TCRsDrv.h"
 #include "shell/Fonts.h"
 #include "shell/LocaleDates.h"
 #include "shell/Pictures.h"
@@ -298,7 +299,7 @@ void TfrmMain::startUpPortSelection()
     std::unique_ptr<BootLink> link;
     PortProbe probe = options_.probePort;
     if (!probe) {
-        link = std::make_unique<BootLink>(state_, host_);
+        link = std::make_unique<BootLink>(state_, host_, SystemPortFactory());
         probe = [&link](std::int32_t portNumber) { return link->ProbePort(portNumber); };
     }
     Label3->setText(FromBytes(SelectStartupPort(state_, probe)));
@@ -387,7 +388,7 @@ void TfrmMain::btnBrowseClick()
 // It returns when the write has ended; meanwhile its waits dispatch events.
 void TfrmMain::btnWRITEClick()
 {
-    BootLink link(state_, host_);  // its idle poll as KTRB583_POLL says (waiting for input by default)
+    BootLink link(state_, host_, SystemPortFactory());  // its idle poll as KTRB583_POLL says (waiting for input by default)
     link.SetTrace(options_.lineTrace);
     WindowWriteUi ui(*this);
     try {
