@@ -12,9 +12,9 @@
 #include <optional>
 #include <set>
 
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/LocaleDates.h"
 #include "shell/TfrmMain.h"
@@ -24,9 +24,9 @@
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::SetLocalMTime;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::SetLocalMTime;
+using test::WorkingDirectory;
 
 // A plain firmware file: the header lines, an S0 line, one data byte 0x00 at address 0.
 std::string Firmware(const std::vector<std::string>& header)
@@ -49,7 +49,7 @@ protected:
         std::filesystem::create_directory(dir_.path() / "dev");
         ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
         // The first-run probe tries the listed ports: here COM1 to COM10, no console.
-        testing::FakeSysfs sysfs(dir_.path() / "sys");
+        test::FakeSysfs sysfs(dir_.path() / "sys");
         for (int n = 0; n < 10; ++n)
             sysfs.legacy8250("ttyS" + std::to_string(n), "4");
         ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);
