@@ -10,10 +10,7 @@ namespace ktrb {
 
 namespace {
 
-// The documented driver's texts, so that callers see one set on every port.
-constexpr const char* kPortOpenError = "Port Open Error";
-constexpr const char* kInvalidHandleError = "Invalid Handle Error";
-constexpr const char* kClearCommError = "ClearCommError";
+// The reasons in SystemError, where a driver has the system's words.
 constexpr const char* kNoCable = "no cable is plugged in";
 constexpr const char* kInUse = "the port is in use by another program";
 constexpr const char* kPulled = "the cable was pulled";
@@ -45,7 +42,7 @@ public:
     int Open(const std::string&) override
     {
         Close();
-        clearErrors();
+        ClearErrors();
         std::lock_guard lock(cable_->mutex);
         if (!cable_->plugged) return fail(kPortOpenError, kNoCable);
         if (cable_->writerOpen) return fail(kPortOpenError, kInUse);
@@ -77,13 +74,13 @@ public:
 
     int Send(const std::uint8_t* data, std::uint32_t count) override
     {
-        clearErrors();
+        ClearErrors();
         if (!open_) return fail(kInvalidHandleError, "");
         for (std::uint32_t sent = 0; sent < count;) {
             const std::uint32_t chunk = std::min(count - sent, kChunk);
             {
                 std::lock_guard lock(cable_->mutex);
-                if (!alive()) return fail("WriteFile Error [0]", kPulled);
+                if (!alive()) return fail(WriteFileError(0).c_str(), kPulled);
                 cable_->toRadio.insert(cable_->toRadio.end(), data + sent, data + sent + chunk);
             }
             cable_->changed.notify_all();
@@ -101,7 +98,7 @@ public:
 
     int Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount) override
     {
-        clearErrors();
+        ClearErrors();
         readCount = 0;
         const std::int32_t waiting = InQueueCount();
         if (waiting < 0) return 1;
@@ -120,7 +117,7 @@ public:
 
     std::int32_t InQueueCount() override
     {
-        clearErrors();
+        ClearErrors();
         if (!open_) {
             fail(kInvalidHandleError, "");
             return -1;
@@ -146,13 +143,6 @@ public:
 private:
     // The cable this port was opened on is still plugged in. Under the lock.
     bool alive() const { return cable_->plugged && cable_->generation == generation_; }
-
-    void clearErrors()
-    {
-        LastError.clear();
-        SystemError.clear();
-        SystemErrorCode = 0;
-    }
 
     int fail(const char* text, const char* reason)
     {

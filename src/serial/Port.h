@@ -7,6 +7,21 @@
 
 namespace ktrb {
 
+// The LastError texts of every port, worded as the documented driver words them.
+inline constexpr const char* kPortOpenError = "Port Open Error";
+inline constexpr const char* kSetupCommError = "SetupComm Error";
+inline constexpr const char* kSetCommTimeoutsError = "SetCommTimeouts Error";
+inline constexpr const char* kSetCommStateError = "SetCommState Error";
+inline constexpr const char* kInvalidHandleError = "Invalid Handle Error";
+inline constexpr const char* kClearCommError = "ClearCommError";
+inline constexpr const char* kReadFileError = "ReadFile Error";
+
+// "WriteFile Error [n]": n is what the failing write call moved.
+inline std::string WriteFileError(std::uint32_t written)
+{
+    return "WriteFile Error [" + std::to_string(written) + "]";
+}
+
 // Sees every chunk that crosses the line, for tracing. Optional.
 class ByteTrace {
 public:
@@ -65,6 +80,14 @@ public:
 
 protected:
     Port() = default;
+
+    // Forgets the last failure, as every operation that reports one does first.
+    void ClearErrors()
+    {
+        LastError.clear();
+        SystemError.clear();
+        SystemErrorCode = 0;
+    }
 };
 
 // Makes a fresh port for each opening of a link: the real programs' makes a

@@ -386,7 +386,7 @@ TEST_P(CtrlCInTheWrite, NothingIsSentAfterIt)
     };
     sim::SimOptions options;
     point.radio(options);
-    const std::unique_ptr<sim::Radio> radio = rig.StartRadio(options);
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
     ASSERT_TRUE(radio);
 
     EXPECT_EQ(rig.Run(), WriteOutcome::Stopped);

@@ -182,7 +182,7 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
         c.change();
 
         if (c.written) {
-            const std::unique_ptr<sim::Radio> radio = rig.StartRadio({});
+            const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
             ASSERT_TRUE(radio);
             EXPECT_EQ(rig.Run(), WriteOutcome::Written);
             radio->RequestStop();

@@ -249,15 +249,6 @@ protected:
         link.SetIdlePoll(std::get<2>(GetParam()));
     }
 
-    // The simulated radio at the far end, serving.
-    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options)
-    {
-        std::string error;
-        std::unique_ptr<sim::Radio> radio = line->StartRadio(options, error);
-        if (!radio) ADD_FAILURE() << "the simulated radio did not start: " << error;
-        return radio;
-    }
-
     bool PortIsFree() { return line->PortIsFree(link); }
 
     const test::Firmware fw = test::MakeFirmware(kImageBytes, 11);
@@ -299,7 +290,7 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     WriteOutcome outcome = WriteOutcome::None;
     std::optional<AttemptFailure> lastFailure;
     {
-        const std::unique_ptr<sim::Radio> radio = StartRadio(options);
+        const std::unique_ptr<sim::Radio> radio = line->StartRadio(options);
         ASSERT_TRUE(radio);
         WriteProcedure procedure(link, ui);
         procedure.Run();
@@ -366,7 +357,7 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     link.SetTrace(nullptr);
     host.inner.SetProcessMessagesHook(nullptr);
     host.inner.SetTimeScale(kFollowingScale);
-    const std::unique_ptr<sim::Radio> good = StartRadio({});
+    const std::unique_ptr<sim::Radio> good = line->StartRadio({});
     ASSERT_TRUE(good);
     RecordingUi next;
     WriteProcedure again(link, next);

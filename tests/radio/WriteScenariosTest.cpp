@@ -134,7 +134,7 @@ TEST_P(SimWrite, EndsAsExpected)
     rig.UseFile("QP318_V0001.SFL", EncipherFileText(fw.text, "QP318_V0001.SFL"));
     rig.ui.answers = sc.answers;
 
-    const std::unique_ptr<sim::Radio> radio = rig.StartRadio(sc.options);
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(sc.options);
     ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), sc.outcome);
     ExpectEndedCleanly(rig);
@@ -198,7 +198,7 @@ protected:
     sim::SimReport RunAgainst(sim::SimOptions options, WriteRig& rig, const test::Firmware& fw)
     {
         rig.UseFile("fw.mot", fw.text);
-        const std::unique_ptr<sim::Radio> radio = rig.StartRadio(options);
+        const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
         if (!radio) return {};
         rig.Run();
         radio->RequestStop();
@@ -374,7 +374,7 @@ TEST_P(ProblemBoxWrite, EndsThroughTheOneEnd)
     sim::SimOptions options;
     options.nakBlock = 5;
     options.sessions = 2;
-    const std::unique_ptr<sim::Radio> radio = rig.StartRadio(options);
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
     ASSERT_TRUE(radio);
     rig.ui.answers = {kResultOk, kResultOk};
     bool asked = false;
@@ -397,7 +397,7 @@ TEST(FullImageWrite, EveryBlockOfA512KiBImage)
     WriteRig rig;
     const test::Firmware fw = test::MakeFirmware(0x80000, 3);
     rig.UseFile("QP318_V0002.SFL", EncipherFileText(fw.text, "QP318_V0002.SFL"));
-    const std::unique_ptr<sim::Radio> radio = rig.StartRadio({});
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
     ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), WriteOutcome::Written);
     radio->WaitDone(std::chrono::seconds(10));

@@ -26,7 +26,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<sim::Radio> CableLine::StartRadio(const sim::SimOptions& options, std::string&)
+std::unique_ptr<sim::Radio> CableLine::StartRadio(const sim::SimOptions& options)
 {
     auto radio = std::make_unique<sim::CableRadio>(options, cable_);
     radio->Start();

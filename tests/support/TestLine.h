@@ -34,8 +34,9 @@ public:
 
     // The writer's ports, for its BootLink.
     virtual PortFactory Ports() = 0;
-    // The simulated radio at the far end, serving; nullptr with the reason in error.
-    virtual std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options, std::string& error) = 0;
+    // The simulated radio at the far end, serving; nullptr (and a test
+    // failure) when it cannot start.
+    virtual std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options) = 0;
     // Serves a scripted radio at the far end: received gets what the writer
     // sends, on a thread of the line's, until the end is gone. nullptr when
     // the line cannot be served.
@@ -53,7 +54,7 @@ std::unique_ptr<TestLine> MakeTestLine();
 class CableLine : public TestLine {
 public:
     PortFactory Ports() override { return cable_.Ports(); }
-    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options, std::string& error) override;
+    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options) override;
     std::unique_ptr<PeerEnd> Serve(Received received) override;
     bool PortIsFree(const BootLink& link) override;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -80,16 +78,6 @@ struct WriteRig {
         procedure = std::make_unique<WriteProcedure>(link, ui);
         procedure->Run();
         return procedure->Outcome();
-    }
-
-    // The simulated radio at the far end of the line; nullptr (with a test
-    // failure) when it cannot start.
-    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options)
-    {
-        std::string error;
-        std::unique_ptr<sim::Radio> radio = line->StartRadio(options, error);
-        if (!radio) ADD_FAILURE() << "the simulated radio did not start: " << error;
-        return radio;
     }
 
     bool PortIsFree() { return line->PortIsFree(link); }

@@ -1,5 +1,6 @@
 #include "support/posix/PtyLine.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,10 +58,14 @@ PortFactory PtyLine::Ports()
     return SystemPortFactory();
 }
 
-std::unique_ptr<sim::Radio> PtyLine::StartRadio(const sim::SimOptions& options, std::string& error)
+std::unique_ptr<sim::Radio> PtyLine::StartRadio(const sim::SimOptions& options)
 {
     auto radio = std::make_unique<sim::SimulatedRadio>(options);
-    if (!radio->Start(DevicePath(), error)) return nullptr;
+    std::string error;
+    if (!radio->Start(DevicePath(), error)) {
+        ADD_FAILURE() << "the simulated radio did not start: " << error;
+        return nullptr;
+    }
     return radio;
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr std::int32_t kPort = 33;  // COM33 is ttyUSB0 under the device root
 
     PortFactory Ports() override;
-    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options, std::string& error) override;
+    std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options) override;
     std::unique_ptr<PeerEnd> Serve(Received received) override;
     bool PortIsFree(const BootLink& link) override;
 
