@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows with MinGW-w64 whatever CMake declares for Windows
-# (the core libraries, ktrb583-cli, the simulated radio's library; no Qt, no
+# (the core libraries, the presenter, ktrb583-cli, the simulated radio's library; no Qt, no
 # pseudo-terminals), without the tests unless the arguments ask for them:
 # the proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.

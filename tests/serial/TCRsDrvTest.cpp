@@ -493,6 +493,14 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ours) << "the stale lock was not replaced";
         }
     }
+
+    // Four bytes of text are text, whatever the size of a native int: a
+    // short pid such as init's is not misread as the binary form.
+    const std::string lock = lockPath(lockDir);
+    std::ofstream(lock, std::ios::binary) << "  1\n";
+    TCRsDrv driver;
+    EXPECT_EQ(driver.Open("COM33"), 1);
+    EXPECT_NE(driver.SystemError.find("(pid 1), lock file " + lock), std::string::npos) << driver.SystemError;
 }
 
 // While the port is open our own lock file keeps out programs that honour

@@ -1,6 +1,6 @@
 // The single-instance marker on POSIX: an exclusive flock that the kernel
 // drops when the process ends, so no stale marker survives a crash.
-#include "shell/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

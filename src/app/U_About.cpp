@@ -1,4 +1,4 @@
-#include "shell/U_About.h"
+#include "app/U_About.h"
 
 #include <cstdio>
 

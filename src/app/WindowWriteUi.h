@@ -2,18 +2,23 @@
 
 #include <memory>
 
+#include "app/Views.h"
 #include "radio/WriteUi.h"
-#include "shell/TfrmMsg.h"
 
 namespace ktrb {
 
-class TfrmMain;
+// The progress window's place, from the main window's top-left corner.
+constexpr ScreenPoint kProgressWindowOffset{150, 150};
+
+// The status lamp: 2 red (busy), 4 yellow (failed), 5 green (ready). Any
+// other code changes nothing.
+void ShowLamp(MainView& view, std::int32_t code);
 
 // The main window as the face of a write: its lamp, Label1 and progress bar,
-// the progress window of each attempt, and the message boxes at their places.
+// a progress window for each attempt over the window, and the message boxes.
 class WindowWriteUi : public WriteUi {
 public:
-    explicit WindowWriteUi(TfrmMain& window);
+    WindowWriteUi(MainView& view, MessageBoxes& boxes);
     ~WindowWriteUi() override;
 
     void SetMainWindowEnabled(bool enabled) override;
@@ -34,14 +39,10 @@ public:
                   std::int32_t y) override;
     void ShowError(const std::string& message) override;
 
-    // The progress bar's look during a transfer: segmented, in this green.
-    static constexpr int kBarRed = 107;
-    static constexpr int kBarGreen = 194;
-    static constexpr int kBarBlue = 46;
-
 private:
-    TfrmMain& window_;
-    std::unique_ptr<TfrmMsg> progressWindow_;
+    MainView& view_;
+    MessageBoxes& boxes_;
+    std::unique_ptr<ProgressView> progressWindow_;
 };
 
 }  // namespace ktrb

@@ -1,5 +1,5 @@
 // Without version resources the build embeds the product's table.
-#include "shell/U_About.h"
+#include "app/U_About.h"
 
 namespace ktrb {
 

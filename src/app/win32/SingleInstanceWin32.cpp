@@ -1,7 +1,7 @@
 // The single-instance marker on Windows: the named mutex of this logon
 // session. Creating it at once and reading its already-exists result leaves
 // no gap between the test and the creation.
-#include "shell/SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <windows.h>
 

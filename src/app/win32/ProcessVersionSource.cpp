@@ -1,5 +1,5 @@
 // The running executable's own version resource, through the Win32 version calls.
-#include "shell/U_About.h"
+#include "app/U_About.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/U_About.h"
+#include "app/U_About.h"
 
 namespace ktrb {
 namespace {
