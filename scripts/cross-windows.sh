@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the core libraries, the presenter, ktrb583-cli and the desktop
-# program ktrb583.exe (the Win32 views) for Windows with MinGW-w64, without
-# the simulated radio or the tests: the proof that the Win32 code compiles. Build directory: build-mingw/ (or
+# Cross-builds for Windows with MinGW-w64 whatever CMake declares for Windows
+# (the core libraries, the presenter, ktrb583-cli, the desktop program
+# ktrb583.exe with its Win32 views, the simulated radio's library; no Qt, no
+# pseudo-terminals), without the tests unless the arguments ask for them:
+# the proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,13 +27,5 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
   "$@" >/dev/null
 
-# Only what runs on Windows; generating the samples would run a Windows program.
-targets=(ktrb_image ktrb_serial ktrb_radio ktrb_app)
-available="$(cmake --build "$build_dir" --target help)"
-for program in ktrb583-cli ktrb583; do
-  if grep -q "^$program:" <<<"$available"; then
-    targets+=("$program")
-  fi
-done
-cmake --build "$build_dir" --parallel "${KTRB_JOBS:-$(nproc)}" --target "${targets[@]}"
-echo "Windows cross-build done: ${targets[*]}"
+cmake --build "$build_dir" --parallel "$(nproc)"
+echo "Windows cross-build done in $build_dir"

@@ -9,6 +9,7 @@
 #include "radio/BootLink.h"
 #include "radio/WriteFirmware.h"
 #include "serial/PortChoice.h"
+#include "serial/TCRsDrv.h"
 
 namespace ktrb {
 
@@ -47,7 +48,7 @@ MainPresenter::~MainPresenter() = default;
 // The one place that makes boot links: the start-up probe's and each write's.
 std::unique_ptr<BootLink> MainPresenter::MakeBootLink()
 {
-    return std::make_unique<BootLink>(state_, host_);
+    return std::make_unique<BootLink>(state_, host_, SystemPortFactory());
 }
 
 // TimerCom runs from the window's creation; FormCreate shortens its interval.

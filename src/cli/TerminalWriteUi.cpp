@@ -147,7 +147,6 @@ void TerminalWriteUi::ShowError(const std::string& message)
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
     endLine();
-    failures_.push_back(failure);
     err_ << "ktrb583-cli: attempt " << attempts_ << " failed in " << failure.step;
     if (failure.result > 1) {
         char code[16];

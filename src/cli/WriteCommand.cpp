@@ -20,6 +20,8 @@
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
 #include "serial/PortMap.h"
+#include "serial/TCRsDrv.h"
+#include "sim/Faults.h"
 
 namespace ktrb::cli {
 
@@ -99,9 +101,8 @@ public:
             ->check(CLI::IsMember({"wait", "sleep"}));
         app.add_option("--trace", traceFile_, "Log every chunk sent and received, with time and bit rate, to FILE");
         simulateOption_ = app.add_option("--simulate", faults_,
-                       "Write to a simulated radio inside this program; FAULTS is a comma list of: silent, "
-                       "sync-rates=R[:R], bad-e6=BYTE, nak-block=N, unplug-after-block=N, ack-error=CMD:CODE, "
-                       "slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, sessions=N")
+                       std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
+                           sim::kFaultList)
             ->expected(0, 1)
             ->default_str("");
     }
@@ -154,7 +155,7 @@ public:
         InterruptGuard interruptGuard;
         PollingHost host(state);
         ConnectCtrlC(host, state, gInterrupted);
-        BootLink link(state, host);
+        BootLink link(state, host, SystemPortFactory());
         if (const std::optional<IdlePoll> way = ParseIdlePoll(poll_)) link.SetIdlePoll(*way);
         if (!portOverride.empty()) link.SetPortOverride(portOverride);
         if (!traceFile_.empty()) link.SetTrace(&trace);

@@ -18,16 +18,16 @@
 #include "app/SmallFirmware.h"
 #include "app/MainPresenter.h"
 #include "app/U_About.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 
 namespace ktrb {
 namespace {
 
 using apptest::CallLog;
-using imagetest::ScratchDir;
-using imagetest::SetLocalMTime;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::SetLocalMTime;
+using test::WorkingDirectory;
 namespace fs = std::filesystem;
 
 using apptest::Firmware;

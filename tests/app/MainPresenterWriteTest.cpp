@@ -12,17 +12,17 @@
 
 #include "app/FakeViews.h"
 #include "app/U_About.h"
-#include "e2e/Firmware.h"
-#include "e2e/WriteRig.h"
-#include "image/ScratchDir.h"
+#include "support/Firmware.h"
+#include "support/WriteRig.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::WorkingDirectory;
 
 constexpr std::uint32_t kImageBytes = 8 * 1024;  // 64 blocks
 constexpr const char* kFileName = "QP318_V0001.SFL";

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "cli/Cli.h"
-#include "serial/FakeSysfs.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
-using testing::FakeSysfs;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using test::FakeSysfs;
+using test::ScopedEnv;
+using test::ScratchDir;
 
 class PortsCommand : public ::testing::Test {
 protected:

@@ -13,9 +13,11 @@
 #include <future>
 #include <memory>
 
-#include "serial/FakeSysfs.h"
-#include "serial/HoldingProcess.h"
-#include "serial/PtyPeer.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
+#include "support/posix/HoldingProcess.h"
+#include "support/posix/PtyPeer.h"
 #include "serial/posix/UucpLock.h"
 
 namespace ktrb {
@@ -71,10 +73,10 @@ protected:
 
     TempDevRoot root;
     PtyPeer peer;
-    testing::ScratchDir locks;
+    test::ScratchDir locks;
     std::filesystem::path lockDir = locks.path() / "run-lock";
     std::filesystem::path otherLockDir = locks.path() / "var-lock";
-    testing::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
+    test::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
 };
 
 // --- Opening -----------------------------------------------------------------
@@ -533,9 +535,9 @@ TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
 // without a lock file.
 TEST_F(DriverTest, NoLockFolderIsNoFailure)
 {
-    testing::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
+    test::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
     EXPECT_EQ(OpenPort()->LastError, "");
-    testing::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
+    test::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
     EXPECT_EQ(OpenPort()->LastError, "");
 }
 

@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "app/PortCases.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TfrmConfig.h"
 #include "shell/TfrmMain.h"
@@ -301,9 +301,9 @@ protected:
         QTest::mouseClick(window_->btnConfig, Qt::LeftButton);
     }
 
-    imagetest::ScratchDir dir_;
-    std::optional<imagetest::WorkingDirectory> cwd_;
-    std::optional<ktrb::testing::FakeSysfs> sysfs_;
+    test::ScratchDir dir_;
+    std::optional<test::WorkingDirectory> cwd_;
+    std::optional<ktrb::test::FakeSysfs> sysfs_;
     std::unique_ptr<TfrmMain> window_;
     Entries seen_;
     int selectedAtOpen_ = -2;

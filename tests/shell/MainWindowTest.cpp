@@ -14,9 +14,9 @@
 
 #include "app/PortCases.h"
 #include "app/SmallFirmware.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/LocaleDates.h"
 #include "shell/TfrmMain.h"
@@ -26,9 +26,9 @@
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::SetLocalMTime;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::SetLocalMTime;
+using test::WorkingDirectory;
 
 using apptest::Firmware;
 using apptest::kSumLine;
@@ -43,7 +43,7 @@ protected:
         std::filesystem::create_directory(dir_.path() / "dev");
         ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
         // The first-run probe tries the listed ports: here COM1 to COM10, no console.
-        testing::FakeSysfs sysfs(dir_.path() / "sys");
+        test::FakeSysfs sysfs(dir_.path() / "sys");
         for (int n = 0; n < 10; ++n)
             sysfs.legacy8250("ttyS" + std::to_string(n), "4");
         ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);

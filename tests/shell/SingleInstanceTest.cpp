@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
 namespace fs = std::filesystem;
-using imagetest::ScratchDir;
+using test::ScratchDir;
 
 // Whether process pid holds an flock on the file (from /proc/locks, which
 // looking does not disturb, unlike trying the lock).

@@ -10,10 +10,10 @@
 #include <optional>
 #include <set>
 
-#include "e2e/Firmware.h"
-#include "e2e/WriteRig.h"
-#include "e2e/SentLog.h"
-#include "image/ScratchDir.h"
+#include "support/Firmware.h"
+#include "support/WriteRig.h"
+#include "support/SentLog.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
 #include "shell/GuiHost.h"
@@ -21,13 +21,13 @@
 #include "shell/TfrmMain.h"
 #include "shell/TfrmMsg.h"
 #include "shell/U_Message.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::WorkingDirectory;
 
 constexpr std::uint32_t kImageBytes = 8 * 1024;  // 64 blocks: quick, yet long enough to watch
 constexpr const char* kFileName = "QP318_V0001.SFL";

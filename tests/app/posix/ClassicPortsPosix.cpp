@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 
 namespace ktrb::apptest {
 
 ClassicPorts::ClassicPorts(const std::filesystem::path& scratch)
 {
-    testing::FakeSysfs sysfs(scratch / "sys");
+    test::FakeSysfs sysfs(scratch / "sys");
     for (int n = 0; n < 10; ++n)
         sysfs.legacy8250("ttyS" + std::to_string(n), "4");
     ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);

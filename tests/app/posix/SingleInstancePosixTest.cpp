@@ -18,16 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "image/ScratchDir.h"
-#include "serial/FakeSysfs.h"
+#include "support/ScratchDir.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
 #include "app/SingleInstance.h"
 
 namespace ktrb {
 namespace {
 
 namespace fs = std::filesystem;
-using imagetest::ScratchDir;
-using ktrb::testing::ScopedEnv;
+using test::ScratchDir;
+using ktrb::test::ScopedEnv;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:

@@ -1,13 +1,13 @@
 // The fault matrix: every fault of the simulated radio at the points of the
 // write where it applies, each also with Cancel pressed while the write waits
-// there, for both ways the reply wait pauses. Through the real driver on a
-// pty. For every row: the outcome the write's rules give, the port closed,
-// no byte sent after a Cancel, every reply wait over within one poll of its
-// (scaled) interval, no more tries than the handshake and 0x40 allow, and
-// then a write against a good radio that programs the exact image.
+// there, for both ways the reply wait pauses. On the test program's line: a
+// cable in memory (radio_fault_matrix_test, every system) or the real driver
+// on a pty (e2e_fault_matrix_test). For every row: the outcome the write's
+// rules give, the port closed, no byte sent after a Cancel, every reply wait
+// over within one poll of its (scaled) interval, no more tries than the
+// handshake and 0x40 allow, and then a write against a good radio that
+// programs the exact image.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -18,14 +18,15 @@
 #include <tuple>
 #include <vector>
 
-#include "e2e/Firmware.h"
-#include "e2e/RecordingUi.h"
+#include "support/Firmware.h"
+#include "support/RecordingUi.h"
+#include "support/ScratchDir.h"
+#include "support/TestLine.h"
 #include "radio/BootLink.h"
 #include "radio/Exchanges.h"
 #include "radio/PollingHost.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
-#include "sim/SimulatedRadio.h"
 
 namespace ktrb {
 
@@ -37,7 +38,6 @@ static void PrintTo(IdlePoll way, std::ostream* os)
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 using test::RecordingUi;
 
@@ -113,10 +113,10 @@ public:
         notePause();
         inner.Sleep(milliseconds);
     }
-    void WaitForInput(TCRsDrv& driver, int milliseconds) override
+    void WaitForInput(Port& port, int milliseconds) override
     {
         notePause();
-        inner.WaitForInput(driver, milliseconds);
+        inner.WaitForInput(port, milliseconds);
     }
     void SetTimerComInterval(int milliseconds) override
     {
@@ -236,39 +236,27 @@ const FaultRow kRows[] = {
 
 const char* WayName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput"; }
 
-// One writer with its port behind COM33 in a temporary device root.
+// One writer on the test program's line (COM33 where the line is a port).
 class FaultMatrix : public testing::TestWithParam<std::tuple<FaultRow, bool, IdlePoll>> {
 protected:
     static constexpr std::int32_t kPort = 33;
 
     void SetUp() override
     {
-        ::setenv("KTRB583_DEV_ROOT", dir.Path().c_str(), 1);
         state.ProductName = "KTRB583";
         state.ComPortNo = kPort;
-        state.SelectedFile = dir.Write("QP318_V0001.mot", fw.text);
+        state.SelectedFile = dir.write("QP318_V0001.mot", fw.text);
         link.SetIdlePoll(std::get<2>(GetParam()));
     }
 
-    std::string LinkPath() const { return dir.Path() + "/ttyUSB0"; }
-
-    // The link holds no driver, and the port (where it still exists) opens.
-    bool PortIsFree()
-    {
-        if (link.RsDrv() != nullptr) return false;
-        if (::access(LinkPath().c_str(), F_OK) != 0) return true;
-        TCRsDrv probe;
-        probe.SetStopBits(0);
-        const bool opened = probe.Open("COM" + std::to_string(kPort)) == 0;
-        probe.Close();
-        return opened;
-    }
+    bool PortIsFree() { return line->PortIsFree(link); }
 
     const test::Firmware fw = test::MakeFirmware(kImageBytes, 11);
-    test::TempDir dir;
+    test::ScratchDir dir;
+    std::unique_ptr<test::TestLine> line = test::MakeTestLine();
     ProgramState state;
     TimingHost host{state};
-    BootLink link{state, host};
+    BootLink link{state, host, line->Ports()};
 };
 
 TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
@@ -302,19 +290,18 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     WriteOutcome outcome = WriteOutcome::None;
     std::optional<AttemptFailure> lastFailure;
     {
-        sim::SimulatedRadio radio(options);
-        std::string error;
-        ASSERT_TRUE(radio.Start(LinkPath(), error)) << error;
+        const std::unique_ptr<sim::Radio> radio = line->StartRadio(options);
+        ASSERT_TRUE(radio);
         WriteProcedure procedure(link, ui);
         procedure.Run();
         outcome = procedure.Outcome();
         EXPECT_EQ(procedure.Attempts(), 1);
         EXPECT_TRUE(PortIsFree());
-        radio.RequestStop();
-        radio.WaitDone(std::chrono::seconds(5));
-        const sim::SimReport report = radio.Report();
+        radio->RequestStop();
+        radio->WaitDone(std::chrono::seconds(5));
+        const sim::SimReport report = radio->Report();
         if (outcome == WriteOutcome::Written) {
-            EXPECT_TRUE(radio.Flash() == fw.image);
+            EXPECT_TRUE(radio->Flash() == fw.image);
         }
         // Every fault but the choice of sync rates reports that it fired.
         if (!cancel && options.syncRates == sim::SimOptions{}.syncRates) {
@@ -370,18 +357,17 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     link.SetTrace(nullptr);
     host.inner.SetProcessMessagesHook(nullptr);
     host.inner.SetTimeScale(kFollowingScale);
-    sim::SimulatedRadio good({});
-    std::string error;
-    ASSERT_TRUE(good.Start(LinkPath(), error)) << error;
+    const std::unique_ptr<sim::Radio> good = line->StartRadio({});
+    ASSERT_TRUE(good);
     RecordingUi next;
     WriteProcedure again(link, next);
     again.Run();
     EXPECT_EQ(again.Outcome(), WriteOutcome::Written);
     EXPECT_TRUE(PortIsFree());
-    good.RequestStop();
-    good.WaitDone(std::chrono::seconds(5));
-    EXPECT_TRUE(good.Flash() == fw.image);
-    EXPECT_EQ(good.Report().blocks, kLastBlock + 1);
+    good->RequestStop();
+    good->WaitDone(std::chrono::seconds(5));
+    EXPECT_TRUE(good->Flash() == fw.image);
+    EXPECT_EQ(good->Report().blocks, kLastBlock + 1);
     EXPECT_EQ(state.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24),
                                                static_cast<std::uint8_t>(fw.sum >> 16),
                                                static_cast<std::uint8_t>(fw.sum >> 8),

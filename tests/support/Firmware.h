@@ -19,18 +19,4 @@ struct Firmware {
 // `withGap`), and an S8 end record.
 Firmware MakeFirmware(std::uint32_t bytes, std::uint32_t seed = 1, bool withGap = true);
 
-// A unique temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::string& content) const;  // returns the full path
-
-private:
-    std::string path_;
-};
-
 }  // namespace ktrb::test

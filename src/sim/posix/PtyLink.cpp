@@ -1,4 +1,4 @@
-#include "sim/PtyLink.h"
+#include "sim/posix/PtyLink.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -2,8 +2,7 @@
 
 // Test support: a pseudo-terminal whose slave stands in for a serial port,
 // with the test as the scripted peer at the master end, and a private device
-// root so that the slave can be reached by a COM number. Header-only, used by
-// the serial and radio tests.
+// root so that the slave can be reached by a COM number. POSIX only.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,49 +17,28 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace ktrb::test {
+#include "support/Bytes.h"
+#include "support/Environment.h"
+#include "support/ScratchDir.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace ktrb::test {
 
 // A fresh directory as KTRB583_DEV_ROOT for the life of the object.
 class TempDevRoot {
 public:
-    TempDevRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-dev-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-        }
-        path_ = pattern;
-        if (const char* old = std::getenv("KTRB583_DEV_ROOT")) {
-            previous_ = old;
-        }
-        setenv("KTRB583_DEV_ROOT", path_.c_str(), 1);
-    }
-    ~TempDevRoot()
-    {
-        if (previous_) {
-            setenv("KTRB583_DEV_ROOT", previous_->c_str(), 1);
-        } else {
-            unsetenv("KTRB583_DEV_ROOT");
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDevRoot(const TempDevRoot&) = delete;
-    TempDevRoot& operator=(const TempDevRoot&) = delete;
+    TempDevRoot() : path_(dir_.path().string()), env_("KTRB583_DEV_ROOT", path_) {}
 
     const std::string& path() const { return path_; }
     std::string node(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    ScratchDir dir_;
     std::string path_;
-    std::optional<std::string> previous_;
+    ScopedEnv env_;
 };
 
 // A pty pair. The peer keeps a descriptor of its own on the slave, as the
@@ -176,6 +154,24 @@ public:
         return bytes;
     }
 
+    // What the driver sent, as soon as some has come or the time is up.
+    Bytes ReadSome(std::chrono::milliseconds limit) const
+    {
+        if (master_ < 0) {
+            std::this_thread::sleep_for(limit);  // the cable is gone: nothing comes
+            return {};
+        }
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) {
+            return {};
+        }
+        std::uint8_t chunk[4096];
+        const ssize_t n = ::read(master_, chunk, sizeof chunk);
+        return n > 0 ? Bytes(chunk, chunk + n) : Bytes{};
+    }
+
+    bool MasterOpen() const { return master_ >= 0; }
+
     // Pulls the cable: the slave is hung up.
     void CloseMaster()
     {
@@ -190,15 +186,5 @@ private:
     int heldSlave_ = -1;
     std::string slavePath_;
 };
-
-// Bytes 0, 1, 2, ... of the given length, wrapping at 256.
-inline Bytes Pattern(std::size_t length, std::uint8_t first = 0)
-{
-    Bytes bytes(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(first + i);
-    }
-    return bytes;
-}
 
 }  // namespace ktrb::test

@@ -1,19 +1,17 @@
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "e2e/Firmware.h"
-#include "e2e/RecordingUi.h"
 #include "radio/BootLink.h"
 #include "radio/PollingHost.h"
 #include "radio/WriteFirmware.h"
-#include "serial/TCRsDrv.h"
+#include "support/RecordingUi.h"
+#include "support/ScratchDir.h"
+#include "support/TestLine.h"
 
 namespace ktrb::test {
 
@@ -60,21 +58,20 @@ public:
     std::function<void()> onDispatch;
 };
 
-// One writer, as the desktop program has it, with its port behind COM33 in a
-// temporary device root: state, host, link, a recording UI.
+// One writer, as the desktop program has it: state, host, link, a recording
+// UI, on the test program's line (COM33 where the line is a port).
 struct WriteRig {
-    static constexpr std::int32_t kPort = 33;  // COM33 is ttyUSB0 under the device root
+    static constexpr std::int32_t kPort = 33;
 
-    explicit WriteRig(double timeScale = 1.0) : host(state, timeScale), link(state, host)
+    explicit WriteRig(double timeScale = 1.0, std::unique_ptr<TestLine> testLine = MakeTestLine())
+        : line(std::move(testLine)), host(state, timeScale), link(state, host, line->Ports())
     {
-        ::setenv("KTRB583_DEV_ROOT", dir.Path().c_str(), 1);
         state.ProductName = "KTRB583";
         state.ComPortNo = kPort;
         link.SetWaitForInput(true);
     }
 
-    std::string LinkPath() const { return dir.Path() + "/ttyUSB0"; }
-    void UseFile(const std::string& name, const std::string& text) { state.SelectedFile = dir.Write(name, text); }
+    void UseFile(const std::string& name, const std::string& text) { state.SelectedFile = dir.write(name, text); }
 
     WriteOutcome Run()
     {
@@ -83,20 +80,10 @@ struct WriteRig {
         return procedure->Outcome();
     }
 
-    // The port is free again: the link holds no driver, and the port (where
-    // it still exists) opens.
-    bool PortIsFree()
-    {
-        if (link.RsDrv() != nullptr) return false;
-        if (::access(LinkPath().c_str(), F_OK) != 0) return true;
-        TCRsDrv probe;
-        probe.SetStopBits(0);
-        const bool opened = probe.Open("COM33") == 0;
-        probe.Close();
-        return opened;
-    }
+    bool PortIsFree() { return line->PortIsFree(link); }
 
-    TempDir dir;
+    ScratchDir dir;
+    std::unique_ptr<TestLine> line;
     ProgramState state;
     RecordingHost host;
     BootLink link;

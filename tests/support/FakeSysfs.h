@@ -1,73 +1,14 @@
 #pragma once
 
-// A scratch directory and a fake sysfs tree in it, laid out as the kernel
-// lays out its ttys: class/tty/<name> links into devices/, each device with
-// its subsystem and driver links, all links relative.
+// A fake sysfs tree, laid out as the kernel lays out its ttys:
+// class/tty/<name> links into devices/, each device with its subsystem and
+// driver links, all links relative.
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <stdexcept>
 #include <string>
 
-#include "support/ScratchFolder.h"
-
-namespace ktrb::testing {
-
-// Setting and removing environment variables: POSIX and the Windows C library
-// name these differently (an empty value removes a variable on Windows).
-#ifdef _WIN32
-inline void SetEnvVar(const char* name, const std::string& value) { ::_putenv_s(name, value.c_str()); }
-inline void UnsetEnvVar(const char* name) { ::_putenv_s(name, ""); }
-#else
-inline void SetEnvVar(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-inline void UnsetEnvVar(const char* name) { ::unsetenv(name); }
-#endif
-
-// A fresh directory under the system's temporary directory, removed with its content.
-class ScratchDir {
-public:
-    ScratchDir() : path_(testsupport::MakeScratchFolder("ktrb-serial-")) {}
-    ~ScratchDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets an environment variable for one scope and restores it.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        SetEnvVar(name, value);
-    }
-    ~ScopedEnv() {
-        if (hadOld_) {
-            SetEnvVar(name_, old_);
-        } else {
-            UnsetEnvVar(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
+namespace ktrb::test {
 
 class FakeSysfs {
 public:
@@ -189,4 +130,4 @@ private:
     std::filesystem::path root_;
 };
 
-}  // namespace ktrb::testing
+}  // namespace ktrb::test

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "serial/TCRsDrv.h"
-#include "sim/SimulatedRadio.h"
+#include "serial/Port.h"
+#include "sim/Radio.h"
 
 namespace ktrb::test {
 
@@ -31,7 +31,7 @@ public:
 
 // The radio's count of the bytes it heard, once it has heard `sent` (what
 // the writer sent) or a few seconds have passed: the line has its own pace.
-inline long RadioHeard(const sim::SimulatedRadio& radio, long sent)
+inline long RadioHeard(const sim::Radio& radio, long sent)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (radio.Report().bytesReceived < sent && std::chrono::steady_clock::now() < giveUp) {

@@ -1,12 +1,8 @@
-#include "e2e/Firmware.h"
+#include "support/Firmware.h"
 
-#include <stdlib.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <numeric>
-#include <stdexcept>
 
 namespace ktrb::test {
 
@@ -60,27 +56,6 @@ Firmware MakeFirmware(std::uint32_t bytes, std::uint32_t seed, bool withGap)
     fw.sum = std::accumulate(fw.image.begin(), fw.image.end(), std::uint32_t{0});
     fw.lastBlock = bytes == 0 ? 0 : static_cast<int>((bytes - 1) / 128);
     return fw;
-}
-
-TempDir::TempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& content) const
-{
-    const std::string path = path_ + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    return path;
 }
 
 }  // namespace ktrb::test

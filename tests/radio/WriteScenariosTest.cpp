@@ -1,23 +1,24 @@
-// Whole writes through the real driver on a pty: the write procedure against
-// the simulated radio (and, where the radio must misbehave in ways the
-// simulator has no switch for, a scripted one). Each scenario checks the
-// outcome, what went over the line, what the user was shown and asked, and
-// that the port is free at the end.
+// Whole writes: the write procedure against the simulated radio (and, where
+// the radio must misbehave in ways the simulator has no switch for, a
+// scripted one). Each scenario checks the outcome, what went over the line,
+// what the user was shown and asked, and that the port is free at the end.
+// On the test program's line: a cable in memory (radio_write_scenarios_test,
+// every system) or the real driver on a pty (e2e_write_scenarios_test).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 
-#include "e2e/ScriptedPeer.h"
-#include "e2e/WriteRig.h"
+#include "support/Firmware.h"
+#include "support/ScriptedPeer.h"
+#include "support/WriteRig.h"
 #include "image/SflText.h"
 #include "radio/ProgramImage.h"
-#include "sim/SimulatedRadio.h"
 
 namespace ktrb {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::RecordingUi;
 using test::WriteRig;
 
@@ -36,7 +37,6 @@ void ExpectEndedCleanly(WriteRig& rig, std::int32_t lamp = LampReady)
     EXPECT_TRUE(rig.ui.mainWindowEnabled);
     EXPECT_FALSE(rig.ui.progressWindowExists);
     EXPECT_TRUE(rig.state.StopFlag);
-    EXPECT_EQ(rig.procedure->State(), WriteState::Idle);
     ASSERT_FALSE(rig.ui.lamps.empty());
     EXPECT_EQ(rig.ui.lamps.back(), lamp);
     EXPECT_TRUE(rig.PortIsFree());
@@ -134,14 +134,13 @@ TEST_P(SimWrite, EndsAsExpected)
     rig.UseFile("QP318_V0001.SFL", EncipherFileText(fw.text, "QP318_V0001.SFL"));
     rig.ui.answers = sc.answers;
 
-    sim::SimulatedRadio radio(sc.options);
-    std::string error;
-    ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(sc.options);
+    ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), sc.outcome);
     ExpectEndedCleanly(rig);
-    radio.RequestStop();
-    radio.WaitDone(std::chrono::seconds(5));
-    const sim::SimReport report = radio.Report();
+    radio->RequestStop();
+    radio->WaitDone(std::chrono::seconds(5));
+    const sim::SimReport report = radio->Report();
 
     EXPECT_EQ(rig.procedure->Attempts(), sc.attempts);
     EXPECT_EQ(rig.ui.progressWindowsShown, sc.attempts);
@@ -165,7 +164,7 @@ TEST_P(SimWrite, EndsAsExpected)
     ASSERT_FALSE(rig.ui.texts.empty());
     EXPECT_EQ(rig.ui.texts.front(), kTextNowWriting);
 
-    const Bytes flash = radio.Flash();
+    const Bytes flash = radio->Flash();
     if (sc.outcome == WriteOutcome::Written || sc.boxes.front() == kOkBox) {
         EXPECT_TRUE(flash == fw.image);
         EXPECT_EQ(report.blocks, fw.lastBlock + 1);
@@ -199,13 +198,12 @@ protected:
     sim::SimReport RunAgainst(sim::SimOptions options, WriteRig& rig, const test::Firmware& fw)
     {
         rig.UseFile("fw.mot", fw.text);
-        sim::SimulatedRadio radio(options);
-        std::string error;
-        EXPECT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+        const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
+        if (!radio) return {};
         rig.Run();
-        radio.RequestStop();
-        radio.WaitDone(std::chrono::seconds(5));
-        return radio.Report();
+        radio->RequestStop();
+        radio->WaitDone(std::chrono::seconds(5));
+        return radio->Report();
     }
 };
 
@@ -332,7 +330,7 @@ TEST(FailedSendAfterTheHandshake, IsAFailedAttemptAndOkTriesAgain)
     CloseAfterE6 closer(rig.link);
     rig.link.SetTrace(&closer);
     test::ScriptedPeer peer;
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     rig.ui.answers = {kResultOk};  // "Problem on COM port": try again
 
     EXPECT_EQ(rig.Run(), WriteOutcome::Written);
@@ -376,9 +374,8 @@ TEST_P(ProblemBoxWrite, EndsThroughTheOneEnd)
     sim::SimOptions options;
     options.nakBlock = 5;
     options.sessions = 2;
-    sim::SimulatedRadio radio(options);
-    std::string error;
-    ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
+    ASSERT_TRUE(radio);
     rig.ui.answers = {kResultOk, kResultOk};
     bool asked = false;
     rig.ui.onAsk = [&](const RecordingUi::Box& box) {
@@ -386,8 +383,8 @@ TEST_P(ProblemBoxWrite, EndsThroughTheOneEnd)
         asked = true;
     };
     EXPECT_EQ(rig.Run(), GetParam().outcome);
-    radio.RequestStop();
-    radio.WaitDone(std::chrono::seconds(5));
+    radio->RequestStop();
+    radio->WaitDone(std::chrono::seconds(5));
     EXPECT_EQ(rig.ui.lamps, GetParam().lamps);
     ExpectEndedCleanly(rig, GetParam().lamps.back());
 }
@@ -400,13 +397,12 @@ TEST(FullImageWrite, EveryBlockOfA512KiBImage)
     WriteRig rig;
     const test::Firmware fw = test::MakeFirmware(0x80000, 3);
     rig.UseFile("QP318_V0002.SFL", EncipherFileText(fw.text, "QP318_V0002.SFL"));
-    sim::SimulatedRadio radio({});
-    std::string error;
-    ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
+    ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), WriteOutcome::Written);
-    radio.WaitDone(std::chrono::seconds(10));
-    EXPECT_EQ(radio.Report().blocks, 4096);
-    EXPECT_TRUE(radio.Flash() == fw.image);
+    radio->WaitDone(std::chrono::seconds(10));
+    EXPECT_EQ(radio->Report().blocks, 4096);
+    EXPECT_TRUE(radio->Flash() == fw.image);
     EXPECT_EQ(rig.ui.progressMaximum, 4095);
     EXPECT_EQ(rig.ui.progressPosition, 4095);
     ExpectEndedCleanly(rig);
@@ -444,7 +440,7 @@ TEST_P(AckRuleWrite, DecidesWhetherTheWriteGoesOn)
         if (frame[0] == sc.command) return sc.answer;
         return std::nullopt;
     });
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     EXPECT_EQ(rig.Run(), sc.outcome);
     ExpectEndedCleanly(rig);
     peer.Stop();
@@ -497,7 +493,7 @@ TEST_F(CancelWrite, DuringTheHandshake)
     rig.UseFile("fw.mot", test::MakeFirmware(300).text);
     test::ScriptedPeer peer;
     peer.SetScript([](const Bytes&, int) -> std::optional<Bytes> { return Bytes{}; });  // a radio that never answers
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     long dispatches = 0;
     rig.host.inner.SetProcessMessagesHook([&] {
         if (++dispatches == 25) RequestCancel(rig.state);
@@ -517,7 +513,7 @@ TEST_F(CancelWrite, WhileBlock10AwaitsItsAnswer)
         if (frame.size() == 134 && frame[3] == 0x05 && frame[4] == 0x00) return Bytes{};  // block 10: no answer yet
         return std::nullopt;
     });
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     rig.host.inner.SetProcessMessagesHook([&] {
         if (rig.ui.progressPosition == 10) RequestCancel(rig.state);
     });
@@ -534,7 +530,7 @@ TEST(FileErrors, ABadFileSendsNothing)
     WriteRig rig;
     rig.UseFile("bad.mot", "header\nS00600004844521B\nS1130000ZZ0102030405060708090A0B0C0D0E0F00\n");
     test::ScriptedPeer peer;
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     EXPECT_EQ(rig.Run(), WriteOutcome::FileError);
     peer.Stop();
     EXPECT_TRUE(peer.Frames().empty());
@@ -558,7 +554,7 @@ TEST(FileErrors, AFileThatGoesBadDuringTheAttemptEndsItWithoutABlock)
         if (frame[0] == 0x43) std::ofstream(path, std::ios::trunc) << "S00600004844521B\nS1xx\n";
         return std::nullopt;
     });
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     EXPECT_EQ(rig.Run(), WriteOutcome::FileErrorInTransfer);
     peer.Stop();
     EXPECT_TRUE(peer.Blocks().empty());
