@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir=$(cd "$1" && pwd)
-runner="$2"
+runner=$(realpath "$2")
 host_build=$(cd "$3" && pwd)
 exe="$build_dir/ktrb583.exe"
 sim="$host_build/ktrb583-sim"
@@ -47,8 +47,14 @@ rm -rf "$work"
 mkdir -p "$work/firmware" "$shots"
 # Three versions of the sample, each a day newer than the last: the newest
 # is listed first and is the one written. The settings name COM9.
+# The written one holds the first 600 data records of a sample (150 blocks,
+# a few seconds at the radio's line rate, so that the progress shows).
 for version in 1 2 3; do
   "$samplegen" "$work/firmware" --name "QP318_V000$version" --seed "$version" >/dev/null
+done
+awk '/^S2/ { if (++n > 600) next } /^S8/ { print; exit } { print }' "$work/firmware/QP318_V0003.mot" \
+  >"$work/firmware/QP318_V0003.SFL"
+for version in 1 2 3; do
   touch -d "2026-03-0$version 1$version:20:14" "$work/firmware/QP318_V000$version".*
 done
 printf 9 >"$work/firmware/KTRB583.ini"
@@ -87,7 +93,7 @@ shoot() { import -window root "\$1"; }
 click() { xdotool mousemove --window "\$1" "\$2" "\$3" click 1; }
 
 title="KTRB583 for QV-614 Series"
-"$sim" --link "$link" --sessions 1 --dump "$work/flash.bin" >"$work/sim.log" 2>&1 &
+"$sim" --link "$link" --line-rate --sessions 1 --dump "$work/flash.bin" >"$work/sim.log" 2>&1 &
 sim=\$!
 poll 10 test -e "$link" || fail "the simulated radio did not start"
 
@@ -122,6 +128,7 @@ echo "The configuration dialog opened on Alt+C and closed on Escape"
 # transfer, then the "Ok ?" box (caption 確認: confirmation).
 click "\$main" 417 159
 poll 60 named KTRB583 || fail "no progress window after WRITE"
+sleep 2  # the handshake, then blocks on the bar: for the screenshot only
 shoot "$shots/gui-writing.png"
 poll 120 named 確認 || fail "no \"Ok ?\" box: \$(tail -n 3 "$work/sim.log")"
 sleep 0.5

@@ -153,7 +153,7 @@ void TfrmMain::CreateControls()
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressBarId)), instance, nullptr);
     // Visual styles would draw the bar in the theme's colour: this one is
     // drawn classic, in separate blocks of the colour it is given.
-    SetWindowTheme(ProgressBar, L"", L"");
+    SetWindowTheme(ProgressBar, L" ", L" ");
 
     StatusBar1 = make(0, STATUSCLASSNAMEW, nullptr, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusBarId,
                       window_);
