@@ -48,17 +48,41 @@ inline std::wstring TextOf(HWND window)
     return text;
 }
 
-// Runs `action` once, from inside whatever modal loop is running then.
+// A box's result when the watchdog had to end it.
+inline constexpr int kWatchdogResult = 999;
+
+// Runs `action` once, from inside whatever modal loop is running then. A
+// box that is still open some seconds later is ended with kWatchdogResult,
+// so that a box that ignores the action fails the test instead of hanging it.
 inline void SoonInModalLoop(std::function<void()> action)
 {
-    static std::function<void()> pending;
-    pending = std::move(action);
-    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (pending) {
-            auto run = std::move(pending);
-            pending = nullptr;
+    struct Watch {
+        std::function<void()> action;
+        HWND dialog = nullptr;
+        int ticks = 0;
+        UINT_PTR timer = 0;
+    };
+    static Watch watch;
+    constexpr UINT kTickMs = 50;
+    constexpr int kWatchdogTicks = 200;  // ten seconds
+    if (watch.timer != 0)
+        KillTimer(nullptr, watch.timer);  // one watch at a time
+    watch = Watch{std::move(action)};
+    watch.timer = SetTimer(nullptr, 0, kTickMs, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (id != watch.timer) {
+            KillTimer(nullptr, id);
+        } else if (watch.action) {
+            auto run = std::move(watch.action);
+            watch.action = nullptr;
+            watch.dialog = GetActiveWindow();
             run();
+        } else if (!IsWindow(watch.dialog) || !IsWindowVisible(watch.dialog)) {
+            KillTimer(nullptr, id);
+            watch.timer = 0;
+        } else if (++watch.ticks > kWatchdogTicks) {
+            EndDialog(watch.dialog, kWatchdogResult);
+            KillTimer(nullptr, id);
+            watch.timer = 0;
         }
     });
 }
