@@ -34,8 +34,10 @@ enum class Act { Enter, Escape, CloseBox, AltF4 };
 // What a person does to the active dialog, posted as the keys and clicks come.
 void Do(Act act)
 {
-    HWND dialog = GetActiveWindow();
+    HWND dialog = win32test::ThreadDialog();
     HWND focused = GetFocus();
+    if (focused == nullptr || (focused != dialog && !IsChild(dialog, focused)))
+        focused = dialog;
     switch (act) {
     case Act::Enter:
         PostMessageW(focused, WM_KEYDOWN, VK_RETURN, 0);
@@ -87,7 +89,7 @@ TEST_F(DialogsWin32Test, BoxShowsItsKindAndGoesWhereAsked)
     std::vector<std::wstring> buttons;
     RECT place{};
     SoonInModalLoop([&] {
-        HWND box = GetActiveWindow();
+        HWND box = win32test::ThreadDialog();
         caption = TextOf(box);
         GetWindowRect(box, &place);
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))

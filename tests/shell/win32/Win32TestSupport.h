@@ -48,12 +48,35 @@ inline std::wstring TextOf(HWND window)
     return text;
 }
 
+// The dialog this thread shows (a box, the configuration dialog), brought
+// to the front, or nullptr.
+inline HWND ThreadDialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (IsWindowVisible(window) && std::wstring(name) == L"#32770") {
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found != nullptr)
+        SetForegroundWindow(found);
+    return found;
+}
+
 // A box's result when the watchdog had to end it.
 inline constexpr int kWatchdogResult = 999;
 
 // Runs `action` once, from inside whatever modal loop is running then. A
-// box that is still open some seconds later is ended with kWatchdogResult,
-// so that a box that ignores the action fails the test instead of hanging it.
+// dialog that is still open some seconds later is ended (a box with
+// kWatchdogResult, the configuration dialog by its close box), so that a
+// dialog that ignores the action fails the test instead of hanging it.
 inline void SoonInModalLoop(std::function<void()> action)
 {
     struct Watch {
@@ -72,15 +95,19 @@ inline void SoonInModalLoop(std::function<void()> action)
         if (id != watch.timer) {
             KillTimer(nullptr, id);
         } else if (watch.action) {
+            // Once the dialog is on screen (a fresh display can take a while).
+            watch.dialog = ThreadDialog();
+            if (watch.dialog == nullptr)
+                return;
             auto run = std::move(watch.action);
             watch.action = nullptr;
-            watch.dialog = GetActiveWindow();
             run();
         } else if (!IsWindow(watch.dialog) || !IsWindowVisible(watch.dialog)) {
             KillTimer(nullptr, id);
             watch.timer = 0;
         } else if (++watch.ticks > kWatchdogTicks) {
             EndDialog(watch.dialog, kWatchdogResult);
+            PostMessageW(watch.dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             KillTimer(nullptr, id);
             watch.timer = 0;
         }
