@@ -11,7 +11,7 @@ namespace ktrb {
 class EmptyDialogTemplate {
 public:
     EmptyDialogTemplate(DWORD style, DWORD exStyle);
-    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
 
 private:
     std::vector<DWORD> words_;  // DWORD-aligned, as the dialog manager wants

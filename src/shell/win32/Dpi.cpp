@@ -21,8 +21,7 @@ int WindowDpi(HWND window)
     static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
     if (getDpiForWindow != nullptr && window != nullptr) {
         const UINT dpi = getDpiForWindow(window);
-        if (dpi != 0)
-            return static_cast<int>(dpi);
+        if (dpi != 0) return static_cast<int>(dpi);
     }
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);

@@ -12,10 +12,7 @@ constexpr int kDesignDpi = 96;
 // 1607 on; else the screen's).
 int WindowDpi(HWND window);
 // A design length at this DPI.
-inline int Scale(int designPixels, int dpi)
-{
-    return MulDiv(designPixels, dpi, kDesignDpi);
-}
+inline int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, kDesignDpi); }
 // The outer size of a window whose client area is width x height at this DPI.
 SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, int dpi);
 

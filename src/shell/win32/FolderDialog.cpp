@@ -16,15 +16,14 @@ public:
     ComPtr() = default;
     ~ComPtr()
     {
-        if (pointer_ != nullptr)
-            pointer_->Release();
+        if (pointer_ != nullptr) pointer_->Release();
     }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
 
     Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-    Interface** out() { return &pointer_; }
+    Interface* Get() const { return pointer_; }
+    Interface** Out() { return &pointer_; }
 
 private:
     Interface* pointer_ = nullptr;
@@ -43,27 +42,23 @@ std::string ChooseFolderDialog(HWND owner, const std::string& title, const std::
 {
     ComPtr<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                reinterpret_cast<void**>(dialog.out()))))
+                                reinterpret_cast<void**>(dialog.Out()))))
         return {};
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
     dialog->SetTitle(WideFromAnsi(title).c_str());
     ComPtr<IShellItem> start;
-    if (!startDir.empty() && SUCCEEDED(SHCreateItemFromParsingName(WideFromAnsi(startDir).c_str(), nullptr,
-                                                                   IID_IShellItem,
-                                                                   reinterpret_cast<void**>(start.out()))))
-        dialog->SetFolder(start.get());
-    if (FAILED(dialog->Show(owner)))
-        return {};  // cancelled
+    if (!startDir.empty() &&
+        SUCCEEDED(SHCreateItemFromParsingName(WideFromAnsi(startDir).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(start.Out()))))
+        dialog->SetFolder(start.Get());
+    if (FAILED(dialog->Show(owner))) return {};  // cancelled
     ComPtr<IShellItem> chosen;
-    if (FAILED(dialog->GetResult(chosen.out())))
-        return {};
+    if (FAILED(dialog->GetResult(chosen.Out()))) return {};
     PWSTR text = nullptr;
-    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &text)))
-        return AnsiFromWide(TakeString(text));
-    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_NORMALDISPLAY, &text)))
-        return AnsiFromWide(TakeString(text));
+    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &text))) return AnsiFromWide(TakeString(text));
+    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_NORMALDISPLAY, &text))) return AnsiFromWide(TakeString(text));
     return {};
 }
 

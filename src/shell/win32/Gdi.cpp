@@ -61,8 +61,7 @@ FontHandle MessageFont(int pixels, int dpi, bool bold)
 {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return TahomaFont(pixels, dpi);
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return TahomaFont(pixels, dpi);
     LOGFONTW font = metrics.lfMessageFont;
     font.lfHeight = -Scale(pixels, dpi);
     font.lfWidth = 0;

@@ -5,8 +5,7 @@ namespace ktrb {
 void DispatchWindowMessage(MSG& message)
 {
     HWND top = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (top != nullptr && IsDialogMessageW(top, &message))
-        return;
+    if (top != nullptr && IsDialogMessageW(top, &message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }

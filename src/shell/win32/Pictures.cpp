@@ -12,10 +12,7 @@ namespace {
 
 constexpr int kOversampling = 4;  // drawn this many times larger, then shrunk
 
-COLORREF Colour(Rgb rgb)
-{
-    return RGB(rgb.red, rgb.green, rgb.blue);
-}
+COLORREF Colour(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
 // factor > 1 lightens, < 1 darkens, each channel clamped.
 Rgb Shade(Rgb rgb, double factor)
@@ -37,8 +34,7 @@ void Oversampled(HDC dc, const RECT& area, int designWidth, COLORREF background,
 {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    if (width <= 0 || height <= 0)
-        return;
+    if (width <= 0 || height <= 0) return;
     const int bigWidth = width * kOversampling;
     const int bigHeight = height * kOversampling;
     HDC big = CreateCompatibleDC(dc);
@@ -57,10 +53,7 @@ void Oversampled(HDC dc, const RECT& area, int designWidth, COLORREF background,
     DeleteDC(big);
 }
 
-int At(double designPixels, double scale)
-{
-    return static_cast<int>(std::lround(designPixels * scale));
-}
+int At(double designPixels, double scale) { return static_cast<int>(std::lround(designPixels * scale)); }
 
 // A radio mast with three waves on each side, its top at (x, y).
 void PaintMast(HDC dc, double x, double y, Rgb colour, double s)
@@ -100,7 +93,8 @@ void PaintText(HDC dc, const wchar_t* text, const RECT& box, UINT format, int pi
                COLORREF colour, double spacing)
 {
     const FontHandle font(CreateFontW(-At(pixels, s), 0, 0, 0, FW_BOLD, italic, FALSE, FALSE, DEFAULT_CHARSET,
-                                      OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Arial"));
+                                      OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH,
+                                      L"Arial"));
     const Selected selectedFont(dc, font.get());
     SetTextColor(dc, colour);
     SetTextCharacterExtra(dc, At(spacing, s));

@@ -20,7 +20,7 @@ constexpr int kListDropHeight = 200;  // the dropped-down list, at 96 DPI
 TfrmConfig::TfrmConfig(HWND owner, ConfigPresenter& presenter) : owner_(owner), presenter_(presenter)
 {
     const EmptyDialogTemplate form(kStyle, 0);
-    dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner, &TfrmConfig::DialogProc,
+    dialog_ = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), form.Get(), owner, &TfrmConfig::DialogProc,
                                          reinterpret_cast<LPARAM>(this));
 }
 
@@ -67,12 +67,10 @@ void TfrmConfig::Layout(int dpi)
 
 void TfrmConfig::RunModal()
 {
-    if (dialog_ == nullptr)
-        return;
+    if (dialog_ == nullptr) return;
     CentreOverOwner();
     const bool ownerWasEnabled = owner_ != nullptr && IsWindowEnabled(owner_);
-    if (ownerWasEnabled)
-        EnableWindow(owner_, FALSE);
+    if (ownerWasEnabled) EnableWindow(owner_, FALSE);
     ShowWindow(dialog_, SW_SHOW);
     SetFocus(btnOk);
     MSG message;
@@ -82,13 +80,11 @@ void TfrmConfig::RunModal()
             PostQuitMessage(got == 0 ? static_cast<int>(message.wParam) : 0);  // for the main loop
             break;
         }
-        if (KeyDown(message))
-            continue;
+        if (KeyDown(message)) continue;
         DispatchWindowMessage(message);
     }
     // The owner first, so that it, not another program, becomes active.
-    if (ownerWasEnabled)
-        EnableWindow(owner_, TRUE);
+    if (ownerWasEnabled) EnableWindow(owner_, TRUE);
     ShowWindow(dialog_, SW_HIDE);
 }
 
@@ -98,8 +94,7 @@ bool TfrmConfig::KeyDown(const MSG& message)
         (message.hwnd != dialog_ && !IsChild(dialog_, message.hwnd)))
         return false;
     // The dropped-down list takes its own Enter and Escape.
-    if (SendMessageW(cmbCom, CB_GETDROPPEDSTATE, 0, 0) != 0)
-        return false;
+    if (SendMessageW(cmbCom, CB_GETDROPPEDSTATE, 0, 0) != 0) return false;
     ConfigKey key = ConfigKey::Other;
     if (message.wParam == 'P')
         key = ConfigKey::P;
@@ -107,8 +102,7 @@ bool TfrmConfig::KeyDown(const MSG& message)
         key = ConfigKey::Escape;
     else if (message.wParam == VK_RETURN)
         key = ConfigKey::Enter;
-    if (key == ConfigKey::Other)
-        return false;
+    if (key == ConfigKey::Other) return false;
     const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
     HWND focused = GetFocus();
     ConfigControl control = ConfigControl::None;
@@ -121,20 +115,11 @@ bool TfrmConfig::KeyDown(const MSG& message)
     return presenter_.FormKeyDown(key, alt, control);
 }
 
-void TfrmConfig::FormCreate()
-{
-    presenter_.FormCreate(*this);
-}
+void TfrmConfig::FormCreate() { presenter_.FormCreate(*this); }
 
-void TfrmConfig::btnOkClick()
-{
-    presenter_.btnOkClick();
-}
+void TfrmConfig::btnOkClick() { presenter_.btnOkClick(); }
 
-void TfrmConfig::btnCancelClick()
-{
-    presenter_.btnCancelClick();
-}
+void TfrmConfig::btnCancelClick() { presenter_.btnCancelClick(); }
 
 void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)
 {
@@ -155,25 +140,13 @@ void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)
     SendMessageW(cmbCom, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + GetSystemMetrics(SM_CXVSCROLL) + 8), 0);
 }
 
-void TfrmConfig::SelectPortEntry(int index)
-{
-    SendMessageW(cmbCom, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
+void TfrmConfig::SelectPortEntry(int index) { SendMessageW(cmbCom, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
-int TfrmConfig::SelectedPortEntry() const
-{
-    return static_cast<int>(SendMessageW(cmbCom, CB_GETCURSEL, 0, 0));
-}
+int TfrmConfig::SelectedPortEntry() const { return static_cast<int>(SendMessageW(cmbCom, CB_GETCURSEL, 0, 0)); }
 
-bool TfrmConfig::PortListEnabled() const
-{
-    return IsWindowEnabled(cmbCom) != FALSE;
-}
+bool TfrmConfig::PortListEnabled() const { return IsWindowEnabled(cmbCom) != FALSE; }
 
-void TfrmConfig::FocusPortList()
-{
-    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cmbCom), TRUE);
-}
+void TfrmConfig::FocusPortList() { SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cmbCom), TRUE); }
 
 void TfrmConfig::CloseDialog(bool)
 {
@@ -183,13 +156,11 @@ void TfrmConfig::CloseDialog(bool)
 void TfrmConfig::CentreOverOwner()
 {
     RECT owner{}, self{};
-    if (owner_ == nullptr || !GetWindowRect(owner_, &owner) || !GetWindowRect(dialog_, &self))
-        return;
+    if (owner_ == nullptr || !GetWindowRect(owner_, &owner) || !GetWindowRect(dialog_, &self)) return;
     const int width = self.right - self.left;
     const int height = self.bottom - self.top;
     SetWindowPos(dialog_, nullptr, owner.left + (owner.right - owner.left - width) / 2,
-                 owner.top + (owner.bottom - owner.top - height) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 owner.top + (owner.bottom - owner.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK TfrmConfig::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -209,28 +180,27 @@ INT_PTR CALLBACK TfrmConfig::DialogProc(HWND dialog, UINT message, WPARAM wParam
 INT_PTR TfrmConfig::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kOkId)
-            btnOkClick();
-        else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCancelId)
-            btnCancelClick();
-        return TRUE;  // IDOK and IDCANCEL of the navigation: the presenter saw the keys
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {  // the close box is Cancel
-            btnCancelClick();
-            SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, 0);
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kOkId)
+                btnOkClick();
+            else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCancelId)
+                btnCancelClick();
+            return TRUE;  // IDOK and IDCANCEL of the navigation: the presenter saw the keys
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {  // the close box is Cancel
+                btnCancelClick();
+                SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, 0);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_DPICHANGED: {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(dialog_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout(HIWORD(wParam));
             return TRUE;
         }
-        return FALSE;
-    case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(dialog_, nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout(HIWORD(wParam));
-        return TRUE;
-    }
-    default:
-        return FALSE;
+        default: return FALSE;
     }
 }
 

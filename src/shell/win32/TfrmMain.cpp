@@ -21,7 +21,7 @@ namespace {
 // Fixed single border, a system menu and a minimise box, no maximise box.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;  // its own taskbar button
-constexpr UINT kRowEventMessage = WM_APP + 1;  // the list's row event, after the list has settled
+constexpr UINT kRowEventMessage = WM_APP + 1;                      // the list's row event, after the list has settled
 
 constexpr int kGridRowHeight = 18;  // file list rows
 constexpr int kGridColumnWidths[] = {133, 132, 52};
@@ -55,9 +55,8 @@ void RegisterClassOnce()
         windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window
         windowClass.hInstance = instance;
         windowClass.hIcon = LoadIconW(instance, L"MAINICON");
-        windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON,
-                                                            GetSystemMetrics(SM_CXSMICON),
-                                                            GetSystemMetrics(SM_CYSMICON), 0));
+        windowClass.hIconSm = static_cast<HICON>(LoadImageW(
+            instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = TfrmMain::kClassName;
@@ -68,8 +67,8 @@ void RegisterClassOnce()
 
 void MoveTo(HWND control, const Place& place, int dpi)
 {
-    MoveWindow(control, Scale(place.x, dpi), Scale(place.y, dpi), Scale(place.width, dpi),
-               Scale(place.height, dpi), TRUE);
+    MoveWindow(control, Scale(place.x, dpi), Scale(place.y, dpi), Scale(place.width, dpi), Scale(place.height, dpi),
+               TRUE);
 }
 
 void SetFont(HWND control, const FontHandle& font)
@@ -87,8 +86,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, MainPresenterOptions opti
     RegisterClassOnce();
     window_ = CreateWindowExW(kExStyle, kClassName, L"KTRB583 for QV-614", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               kClientWidth, kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window_ == nullptr)
-        return;
+    if (window_ == nullptr) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
     CreateControls();
@@ -106,10 +104,8 @@ TfrmMain::~TfrmMain()
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);  // nothing more reaches the presenter
         DestroyWindow(window_);
     }
-    if (rowHeightImages_ != nullptr)
-        ImageList_Destroy(rowHeightImages_);
-    if (frmMain == this)
-        frmMain = nullptr;
+    if (rowHeightImages_ != nullptr) ImageList_Destroy(rowHeightImages_);
+    if (frmMain == this) frmMain = nullptr;
 }
 
 // The window as designed, before FormCreate: the state it keeps when FormCreate fails.
@@ -125,8 +121,7 @@ void TfrmMain::CreateControls()
     grdFileList = make(WS_EX_CLIENTEDGE, WC_LISTVIEWW, nullptr,
                        WS_TABSTOP | WS_GROUP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                        kFileListId, window_);
-    ListView_SetExtendedListViewStyle(grdFileList,
-                                      LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    ListView_SetExtendedListViewStyle(grdFileList, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     for (int column = 0; column < 3; ++column) {
         LVCOLUMNW info{};
         info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
@@ -142,8 +137,8 @@ void TfrmMain::CreateControls()
     btnConfig = make(0, L"BUTTON", L"&Configure", WS_TABSTOP | BS_PUSHBUTTON, kConfigId, window_);
 
     // Display only.
-    Memo1 = make(WS_EX_CLIENTEDGE, L"EDIT", nullptr,
-                 WS_DISABLED | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kMemoId, window_);
+    Memo1 = make(WS_EX_CLIENTEDGE, L"EDIT", nullptr, WS_DISABLED | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kMemoId,
+                 window_);
     Label3 = make(0, L"STATIC", L"COM Port:COM1", SS_CENTER | SS_NOPREFIX, kLabel3Id, window_);
     Label2 = make(0, L"STATIC", L"KTRB583 x.xx", SS_RIGHT | SS_NOPREFIX, kLabel2Id, window_);
     Image1 = make(0, L"STATIC", nullptr, SS_OWNERDRAW, kImage1Id, window_);
@@ -155,8 +150,8 @@ void TfrmMain::CreateControls()
     // drawn classic, in separate blocks of the colour it is given.
     SetWindowTheme(ProgressBar, L" ", L" ");
 
-    StatusBar1 = make(0, STATUSCLASSNAMEW, nullptr, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusBarId,
-                      window_);
+    StatusBar1 =
+        make(0, STATUSCLASSNAMEW, nullptr, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusBarId, window_);
 
     // Hints follow the pointer over these; the window sees the rest.
     for (HWND control : {grdFileList, ListView_GetHeader(grdFileList), btnConfig, btnWRITE, btnClose})
@@ -202,8 +197,7 @@ void TfrmMain::Layout(int dpi)
     MoveWindow(Label1, margin, margin, inside.right - 2 * margin, inside.bottom - 2 * margin, TRUE);
 
     // A list's rows are as high as its small images.
-    if (rowHeightImages_ != nullptr)
-        ImageList_Destroy(rowHeightImages_);
+    if (rowHeightImages_ != nullptr) ImageList_Destroy(rowHeightImages_);
     rowHeightImages_ = ImageList_Create(1, Scale(kGridRowHeight, dpi), ILC_COLOR32, 1, 0);
     ListView_SetImageList(grdFileList, rowHeightImages_, LVSIL_SMALL);
     for (int column = 0; column < 3; ++column)
@@ -260,8 +254,7 @@ void TfrmMain::FileListRowEvent()
 
 void TfrmMain::OnFileListNotify(const NMHDR& header, LPARAM lParam)
 {
-    if (filling_)
-        return;
+    if (filling_) return;
     if (header.code == LVN_ITEMCHANGED) {
         const auto& change = *reinterpret_cast<const NMLISTVIEW*>(lParam);
         if ((change.uChanged & LVIF_STATE) == 0 ||
@@ -269,57 +262,39 @@ void TfrmMain::OnFileListNotify(const NMHDR& header, LPARAM lParam)
             return;
     } else if (header.code == NM_CLICK) {
         const auto& click = *reinterpret_cast<const NMITEMACTIVATE*>(lParam);
-        if (click.iItem < 0 || click.iItem != rowAtPress_)
-            return;
+        if (click.iItem < 0 || click.iItem != rowAtPress_) return;
         currentRowClickedAgain_ = true;
     } else {
         return;
     }
     // A click or a key changes the selection in several steps; the row event waits until they are done.
-    if (!rowEventPosted_)
-        rowEventPosted_ = PostMessageW(window_, kRowEventMessage, 0, 0) != FALSE;
+    if (!rowEventPosted_) rowEventPosted_ = PostMessageW(window_, kRowEventMessage, 0, 0) != FALSE;
 }
 
-void TfrmMain::SetCaption(const std::string& text)
-{
-    SetWindowTextW(window_, WideFromAnsi(text).c_str());
-}
+void TfrmMain::SetCaption(const std::string& text) { SetWindowTextW(window_, WideFromAnsi(text).c_str()); }
 
-void TfrmMain::SetVersionText(const std::string& text)
-{
-    SetWindowTextW(Label2, WideFromAnsi(text).c_str());
-}
+void TfrmMain::SetVersionText(const std::string& text) { SetWindowTextW(Label2, WideFromAnsi(text).c_str()); }
 
-void TfrmMain::SetPortText(const std::string& text)
-{
-    SetWindowTextW(Label3, WideFromAnsi(text).c_str());
-}
+void TfrmMain::SetPortText(const std::string& text) { SetWindowTextW(Label3, WideFromAnsi(text).c_str()); }
 
 void TfrmMain::SetStatusDirectory(const std::string& dir)
 {
     SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideFromAnsi(dir).c_str()));
 }
 
-void TfrmMain::SetInstruction(const std::string& text)
-{
-    SetWindowTextW(Label1, WideFromAnsi(text).c_str());
-}
+void TfrmMain::SetInstruction(const std::string& text) { SetWindowTextW(Label1, WideFromAnsi(text).c_str()); }
 
 void TfrmMain::SetMemoLines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines) {
-        if (!text.empty())
-            text += "\r\n";
+        if (!text.empty()) text += "\r\n";
         text += line;
     }
     SetWindowTextW(Memo1, WideFromAnsi(text).c_str());
 }
 
-void TfrmMain::SetWriteEnabled(bool enabled)
-{
-    EnableWindow(btnWRITE, enabled);
-}
+void TfrmMain::SetWriteEnabled(bool enabled) { EnableWindow(btnWRITE, enabled); }
 
 void TfrmMain::SetFileListTitles(const FileRow& titles)
 {
@@ -362,10 +337,7 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     filling_ = false;
 }
 
-int TfrmMain::CurrentFileRow() const
-{
-    return ListView_GetNextItem(grdFileList, -1, LVNI_FOCUSED);
-}
+int TfrmMain::CurrentFileRow() const { return ListView_GetNextItem(grdFileList, -1, LVNI_FOCUSED); }
 
 void TfrmMain::SetCurrentFileRow(int row)
 {
@@ -385,8 +357,7 @@ std::vector<int> TfrmMain::HighlightedFileRows() const
 void TfrmMain::HighlightFileRow(int row)
 {
     for (int other : HighlightedFileRows())
-        if (other != row)
-            ListView_SetItemState(grdFileList, other, 0, LVIS_SELECTED);
+        if (other != row) ListView_SetItemState(grdFileList, other, 0, LVIS_SELECTED);
     ListView_SetItemState(grdFileList, row, LVIS_SELECTED, LVIS_SELECTED);
 }
 
@@ -431,10 +402,7 @@ void TfrmMain::SetProgressPosition(std::int32_t block)
     SendMessageW(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(block), 0);
 }
 
-void TfrmMain::HideProgressBar()
-{
-    ShowWindow(ProgressBar, SW_HIDE);
-}
+void TfrmMain::HideProgressBar() { ShowWindow(ProgressBar, SW_HIDE); }
 
 std::unique_ptr<ProgressView> TfrmMain::CreateProgressWindow()
 {
@@ -448,10 +416,7 @@ void TfrmMain::RunConfigDialog(ConfigPresenter& presenter)
 }
 
 // The window closes once the handler that asked for it has returned.
-void TfrmMain::Close()
-{
-    PostMessageW(window_, WM_CLOSE, 0, 0);
-}
+void TfrmMain::Close() { PostMessageW(window_, WM_CLOSE, 0, 0); }
 
 std::string TfrmMain::ChooseFolder(const std::string& title, const std::string& startDir)
 {
@@ -494,11 +459,9 @@ LRESULT TfrmMain::OnControlMessage(HWND control, UINT message, WPARAM wParam, LP
 // parent; labels, the picture and the panels keep the hint as it is.
 void TfrmMain::OnMouseMove(POINT at)
 {
-    if (!enabled_)
-        return;
+    if (!enabled_) return;
     HWND control = ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE);
-    if (control == nullptr || control == window_ || !IsWindowEnabled(control))
-        Panel1MouseMove();
+    if (control == nullptr || control == window_ || !IsWindowEnabled(control)) Panel1MouseMove();
 }
 
 void TfrmMain::OnCommand(int id, int code)
@@ -507,30 +470,17 @@ void TfrmMain::OnCommand(int id, int code)
         // Enter from the dialog navigation: the focused button, if any, is pressed.
         HWND focused = GetFocus();
         for (HWND button : {btnReload, btnBrowse, btnConfig, btnWRITE, btnClose})
-            if (focused == button && IsWindowEnabled(button))
-                SendMessageW(button, BM_CLICK, 0, 0);
+            if (focused == button && IsWindowEnabled(button)) SendMessageW(button, BM_CLICK, 0, 0);
         return;
     }
-    if (code != BN_CLICKED)
-        return;
+    if (code != BN_CLICKED) return;
     switch (id) {
-    case kReloadId:
-        presenter_.Guarded([this] { btnReloadClick(); });
-        break;
-    case kBrowseId:
-        presenter_.Guarded([this] { btnBrowseClick(); });
-        break;
-    case kConfigId:
-        presenter_.Guarded([this] { btnConfigClick(); });
-        break;
-    case kWriteId:
-        presenter_.Guarded([this] { btnWRITEClick(); });
-        break;
-    case kCloseId:
-        presenter_.Guarded([this] { btnCloseClick(); });
-        break;
-    default:
-        break;  // IDCANCEL (Escape) and the rest: nothing
+        case kReloadId: presenter_.Guarded([this] { btnReloadClick(); }); break;
+        case kBrowseId: presenter_.Guarded([this] { btnBrowseClick(); }); break;
+        case kConfigId: presenter_.Guarded([this] { btnConfigClick(); }); break;
+        case kWriteId: presenter_.Guarded([this] { btnWRITEClick(); }); break;
+        case kCloseId: presenter_.Guarded([this] { btnCloseClick(); }); break;
+        default: break;  // IDCANCEL (Escape) and the rest: nothing
     }
 }
 
@@ -548,8 +498,7 @@ void TfrmMain::OnDrawItem(const DRAWITEMSTRUCT& item)
         const Rgb colours[] = {kLampGreenColour, kLampRedColour, kLampYellowColour};
         const bool shown[] = {lamps_[1], lamps_[0], lamps_[2]};
         for (int i = 0; i < 3; ++i)
-            if (shown[i])
-                PaintLamp(item.hDC, lamp, colours[i], face);
+            if (shown[i]) PaintLamp(item.hDC, lamp, colours[i], face);
     }
 }
 
@@ -560,8 +509,7 @@ void TfrmMain::OnActivate(bool active)
 {
     if (!active) {
         HWND focused = GetFocus();
-        if (focused != nullptr && IsChild(window_, focused))
-            lastFocus_ = focused;
+        if (focused != nullptr && IsChild(window_, focused)) lastFocus_ = focused;
         return;
     }
     if (!IsWindowEnabled(window_)) {
@@ -575,57 +523,47 @@ void TfrmMain::OnActivate(bool active)
 LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
-        return 0;
-    case WM_NOTIFY: {
-        const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
-        if (header.hwndFrom == grdFileList)
-            OnFileListNotify(header, lParam);
-        return 0;
-    }
-    case kRowEventMessage:
-        FileListRowEvent();
-        return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return 0;
-    case WM_TIMER:
-        if (wParam == Win32Host::kTimerComId && host_.TimerComEnabled())
-            presenter_.Guarded([this] { TimerComTimer(); });
-        return 0;
-    case WM_DRAWITEM:
-        OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    case WM_CTLCOLORSTATIC:
-        // The labels and the panel on the window's face, not the dialog colour of a theme.
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_ACTIVATE:
-        OnActivate(LOWORD(wParam) != WA_INACTIVE);
-        return 0;
-    case WM_CLOSE:
-        if (enabled_)  // refused while a write runs
-            DestroyWindow(window_);
-        return 0;
-    case WM_DESTROY:
-        host_.SetTimerComEnabled(false);
-        PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY: {
-        HWND window = window_;
-        window_ = nullptr;  // gone: the destructor has nothing to destroy
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout(HIWORD(wParam));
-        return 0;
-    }
-    default:
-        return DefWindowProcW(window_, message, wParam, lParam);
+        case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+        case WM_NOTIFY: {
+            const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.hwndFrom == grdFileList) OnFileListNotify(header, lParam);
+            return 0;
+        }
+        case kRowEventMessage: FileListRowEvent(); return 0;
+        case WM_MOUSEMOVE:
+            OnMouseMove(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+            return 0;
+        case WM_TIMER:
+            if (wParam == Win32Host::kTimerComId && host_.TimerComEnabled())
+                presenter_.Guarded([this] { TimerComTimer(); });
+            return 0;
+        case WM_DRAWITEM: OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+        case WM_CTLCOLORSTATIC:
+            // The labels and the panel on the window's face, not the dialog colour of a theme.
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_ACTIVATE: OnActivate(LOWORD(wParam) != WA_INACTIVE); return 0;
+        case WM_CLOSE:
+            if (enabled_)  // refused while a write runs
+                DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            host_.SetTimerComEnabled(false);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY: {
+            HWND window = window_;
+            window_ = nullptr;  // gone: the destructor has nothing to destroy
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        case WM_DPICHANGED: {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout(HIWORD(wParam));
+            return 0;
+        }
+        default: return DefWindowProcW(window_, message, wParam, lParam);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <array>
@@ -29,9 +30,9 @@ public:
     TfrmMain& operator=(const TfrmMain&) = delete;
 
     HWND Handle() const { return window_; }
-    ProgramState& state() { return state_; }
-    Win32Host& host() { return host_; }
-    MainPresenter& presenter() { return presenter_; }
+    ProgramState& State() { return state_; }
+    Win32Host& GetHost() { return host_; }
+    MainPresenter& Presenter() { return presenter_; }
 
     // Handlers: each forwards to the presenter's.
     void FormCreate();
@@ -97,8 +98,20 @@ public:
     HWND StatusBar1 = nullptr;
 
     enum ControlId : int {
-        kFileListId = 100, kMemoId, kReloadId, kBrowseId, kConfigId, kWriteId, kCloseId,
-        kLabel3Id, kLabel2Id, kImage1Id, kPanel7Id, kLabel1Id, kProgressBarId, kStatusBarId,
+        kFileListId = 100,
+        kMemoId,
+        kReloadId,
+        kBrowseId,
+        kConfigId,
+        kWriteId,
+        kCloseId,
+        kLabel3Id,
+        kLabel2Id,
+        kImage1Id,
+        kPanel7Id,
+        kLabel1Id,
+        kProgressBarId,
+        kStatusBarId,
     };
     static constexpr const wchar_t* kClassName = L"TfrmMain";
     static constexpr int kClientWidth = 617;  // the window's fixed client area at 96 DPI
@@ -127,14 +140,14 @@ private:
     HWND window_ = nullptr;
     HWND lastFocus_ = nullptr;
     FontHandle formFont_, boldFont_, versionFont_, memoFont_, instructionFont_;
-    HIMAGELIST rowHeightImages_ = nullptr;  // sets the list's row height
+    HIMAGELIST rowHeightImages_ = nullptr;           // sets the list's row height
     std::array<bool, 3> lamps_{false, true, false};  // red, green, yellow: green at rest
     bool enabled_ = true;
-    bool filling_ = false;             // the list is being filled: no row events
-    bool rowEventPosted_ = false;      // a row event waits in the queue
+    bool filling_ = false;         // the list is being filled: no row events
+    bool rowEventPosted_ = false;  // a row event waits in the queue
     bool currentRowClickedAgain_ = false;
-    int reportedRow_ = -1;             // the current row the presenter last heard of
-    int rowAtPress_ = -1;              // the current row when the left button last went down on the list
+    int reportedRow_ = -1;  // the current row the presenter last heard of
+    int rowAtPress_ = -1;   // the current row when the left button last went down on the list
 };
 
 // The one main window, set before its FormCreate runs.

@@ -33,16 +33,15 @@ TfrmMsg::TfrmMsg(HWND owner, MainPresenter& presenter) : presenter_(presenter)
     RegisterClassOnce();
     window_ = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, kClientWidth, kClientHeight, owner, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
-    if (window_ == nullptr)
-        return;
+    if (window_ == nullptr) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMsg::WindowProc));
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    Label1 = CreateWindowExW(0, L"STATIC", L"Now writing...", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
-                             0, window_, nullptr, instance, nullptr);
-    btnWCancel = CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-                                 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance,
-                                 nullptr);
+    Label1 = CreateWindowExW(0, L"STATIC", L"Now writing...", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                             window_, nullptr, instance, nullptr);
+    btnWCancel =
+        CreateWindowExW(0, L"BUTTON", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCancelId)), instance, nullptr);
     Layout(WindowDpi(window_));
 }
 
@@ -66,15 +65,9 @@ void TfrmMsg::Layout(int dpi)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
 
-void TfrmMsg::btnWCancelClick()
-{
-    presenter_.btnWCancelClick();
-}
+void TfrmMsg::btnWCancelClick() { presenter_.btnWCancelClick(); }
 
-void TfrmMsg::SetCaption(const std::string& text)
-{
-    SetWindowTextW(window_, WideFromAnsi(text).c_str());
-}
+void TfrmMsg::SetCaption(const std::string& text) { SetWindowTextW(window_, WideFromAnsi(text).c_str()); }
 
 void TfrmMsg::MoveTo(ScreenPoint at)
 {
@@ -89,10 +82,7 @@ void TfrmMsg::Show()
     SetFocus(btnWCancel);
 }
 
-void TfrmMsg::Hide()
-{
-    ShowWindow(window_, SW_HIDE);
-}
+void TfrmMsg::Hide() { ShowWindow(window_, SW_HIDE); }
 
 LRESULT CALLBACK TfrmMsg::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -103,22 +93,19 @@ LRESULT CALLBACK TfrmMsg::WindowProc(HWND window, UINT message, WPARAM wParam, L
 LRESULT TfrmMsg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_COMMAND:
-        // Escape comes as IDCANCEL from the dialog navigation: ignored, as is Enter without a button.
-        if (LOWORD(wParam) == kCancelId && HIWORD(wParam) == BN_CLICKED)
-            btnWCancelClick();
-        return 0;
-    case WM_CLOSE:
-        return 0;  // only the write removes it
-    case WM_DPICHANGED: {
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Layout(HIWORD(wParam));
-        return 0;
-    }
-    default:
-        return DefWindowProcW(window_, message, wParam, lParam);
+        case WM_COMMAND:
+            // Escape comes as IDCANCEL from the dialog navigation: ignored, as is Enter without a button.
+            if (LOWORD(wParam) == kCancelId && HIWORD(wParam) == BN_CLICKED) btnWCancelClick();
+            return 0;
+        case WM_CLOSE: return 0;  // only the write removes it
+        case WM_DPICHANGED: {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout(HIWORD(wParam));
+            return 0;
+        }
+        default: return DefWindowProcW(window_, message, wParam, lParam);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr int kIconGap = 12;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 6;
-constexpr int kButtonPadding = 16;      // either side of a long caption
+constexpr int kButtonPadding = 16;  // either side of a long caption
 constexpr int kMinTextWidth = 120;
 constexpr int kFontPixels = 12;
 constexpr int kTextIconId = 10;
@@ -32,11 +32,8 @@ struct KindLook {
 };
 // By kind code.
 const KindLook kKindLooks[] = {
-    {IDI_WARNING, MB_ICONWARNING},
-    {IDI_ERROR, MB_ICONERROR},
-    {IDI_INFORMATION, MB_ICONINFORMATION},
-    {IDI_QUESTION, MB_ICONQUESTION},
-    {nullptr, MB_OK},
+    {IDI_WARNING, MB_ICONWARNING},   {IDI_ERROR, MB_ICONERROR}, {IDI_INFORMATION, MB_ICONINFORMATION},
+    {IDI_QUESTION, MB_ICONQUESTION}, {nullptr, MB_OK},
 };
 
 class BoxDialog {
@@ -46,7 +43,7 @@ public:
     int Run(HWND owner)
     {
         const EmptyDialogTemplate form(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0);
-        const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.get(), owner, &BoxDialog::Proc,
+        const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), form.Get(), owner, &BoxDialog::Proc,
                                                        reinterpret_cast<LPARAM>(this));
         return result > 0 ? static_cast<int>(result) : kResultClosedBox;
     }
@@ -54,8 +51,7 @@ public:
 private:
     static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_INITDIALOG)
-            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         auto* self = reinterpret_cast<BoxDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
         return self != nullptr ? self->Handle(dialog, message, wParam) : FALSE;
     }
@@ -63,34 +59,31 @@ private:
     INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam)
     {
         switch (message) {
-        case WM_INITDIALOG:
-            return Build(dialog);
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            if (id == IDCANCEL) {  // Escape
-                if (const std::optional<int> bit = EscapeButtonBit(request_.buttons))
-                    EndDialog(dialog, ResultOf(*bit));
-            } else if (id >= kBoxButtonIdBase) {
-                EndDialog(dialog, ResultOf(id - kBoxButtonIdBase));
-            }
-            return TRUE;
-        }
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {  // the close box, Alt+F4
-                EndDialog(dialog, kResultClosedBox);
+            case WM_INITDIALOG: return Build(dialog);
+            case WM_COMMAND: {
+                const int id = LOWORD(wParam);
+                if (id == IDCANCEL) {  // Escape
+                    if (const std::optional<int> bit = EscapeButtonBit(request_.buttons))
+                        EndDialog(dialog, ResultOf(*bit));
+                } else if (id >= kBoxButtonIdBase) {
+                    EndDialog(dialog, ResultOf(id - kBoxButtonIdBase));
+                }
                 return TRUE;
             }
-            return FALSE;
-        default:
-            return FALSE;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_CLOSE) {  // the close box, Alt+F4
+                    EndDialog(dialog, kResultClosedBox);
+                    return TRUE;
+                }
+                return FALSE;
+            default: return FALSE;
         }
     }
 
     int ResultOf(int bit) const
     {
         for (const BoxButton& button : buttons_)
-            if (button.bit == bit)
-                return button.result;
+            if (button.bit == bit) return button.result;
         return kResultClosedBox;
     }
 
@@ -135,8 +128,8 @@ private:
         const int textHeight = textRect.bottom;
         const int textTop = px(kMargin) + std::max(0, (iconHeight - textHeight) / 2);
         HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                     textLeft, textTop, textWidth, textHeight, dialog,
-                                     reinterpret_cast<HMENU>(kTextId), instance, nullptr);
+                                     textLeft, textTop, textWidth, textHeight, dialog, reinterpret_cast<HMENU>(kTextId),
+                                     instance, nullptr);
         SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
         const int count = static_cast<int>(buttons_.size());
@@ -151,23 +144,20 @@ private:
         for (int i = 0; i < count; ++i) {
             const BoxButton& button = buttons_[static_cast<std::size_t>(i)];
             const bool isDefault = defaultBit && *defaultBit == button.bit;
-            HWND control = CreateWindowExW(
-                0, L"BUTTON", captions[static_cast<std::size_t>(i)].c_str(),
-                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) |
-                    (i == 0 ? WS_GROUP : 0),
-                x, buttonTop, buttonWidth, px(kButtonHeight), dialog,
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxButtonIdBase + button.bit)), instance, nullptr);
+            HWND control = CreateWindowExW(0, L"BUTTON", captions[static_cast<std::size_t>(i)].c_str(),
+                                           WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                                               (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0),
+                                           x, buttonTop, buttonWidth, px(kButtonHeight), dialog,
+                                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxButtonIdBase + button.bit)),
+                                           instance, nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-            if (isDefault || focus == nullptr)
-                focus = control;
+            if (isDefault || focus == nullptr) focus = control;
             x += buttonWidth + px(kButtonGap);
         }
-        if (defaultBit)
-            SendMessageW(dialog, DM_SETDEFID, static_cast<WPARAM>(kBoxButtonIdBase + *defaultBit), 0);
+        if (defaultBit) SendMessageW(dialog, DM_SETDEFID, static_cast<WPARAM>(kBoxButtonIdBase + *defaultBit), 0);
 
         Place(dialog, clientWidth, clientHeight, dpi);
-        if (focus != nullptr)
-            SetFocus(focus);
+        if (focus != nullptr) SetFocus(focus);
         MessageBeep(look.sound);
         return FALSE;  // the focus is set
     }
@@ -175,18 +165,17 @@ private:
     // Centred on the screen; then x and y each replace the centred value when 0 or more.
     void Place(HWND dialog, int clientWidth, int clientHeight, int dpi) const
     {
-        const SIZE outer = OuterSize(clientWidth, clientHeight, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)),
-                                     static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)), dpi);
+        const SIZE outer =
+            OuterSize(clientWidth, clientHeight, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)),
+                      static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)), dpi);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
         const RECT& screen = monitor.rcMonitor;
         int left = screen.left + (screen.right - screen.left - outer.cx) / 2;
         int top = screen.top + (screen.bottom - screen.top - outer.cy) / 2;
-        if (request_.x >= 0)
-            left = request_.x;
-        if (request_.y >= 0)
-            top = request_.y;
+        if (request_.x >= 0) left = request_.x;
+        if (request_.y >= 0) top = request_.y;
         SetWindowPos(dialog, nullptr, left, top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
@@ -208,8 +197,8 @@ int Win32MessageBoxes::AskUser(const std::string& message, std::uint8_t kind, st
     return AskUserAt(message, kind, buttons, -1, -1);
 }
 
-int Win32MessageBoxes::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons,
-                                 std::int32_t x, std::int32_t y)
+int Win32MessageBoxes::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                                 std::int32_t y)
 {
     return ShowMessageBox(owner_ ? owner_() : nullptr, BoxRequest{KindCaption(kind), message, kind, buttons, x, y});
 }

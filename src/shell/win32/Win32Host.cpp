@@ -9,16 +9,12 @@ namespace ktrb {
 void Win32Host::SetTimerWindow(HWND window)
 {
     window_ = window;
-    if (enabled_)
-        StartTimer();
+    if (enabled_) StartTimer();
 }
 
 // The main window stays painted and the progress window's Cancel is seen
 // while a write waits. A WM_QUIT met here is left for the main loop.
-void Win32Host::ProcessMessages()
-{
-    DispatchWaitingMessages();
-}
+void Win32Host::ProcessMessages() { DispatchWaitingMessages(); }
 
 // A pause as long as the reply wait's idle poll is a plain sleep. A longer
 // one goes in slices with messages dispatched between them; each slice
@@ -42,16 +38,14 @@ void Win32Host::Sleep(int milliseconds)
 void Win32Host::SetTimerComInterval(int milliseconds)
 {
     interval_ = milliseconds;
-    if (enabled_)
-        StartTimer();
+    if (enabled_) StartTimer();
 }
 
 // Enabling a running timer leaves its interval running; enabling a stopped
 // one starts a fresh interval.
 void Win32Host::SetTimerComEnabled(bool enabled)
 {
-    if (enabled == enabled_)
-        return;
+    if (enabled == enabled_) return;
     enabled_ = enabled;
     if (enabled)
         StartTimer();

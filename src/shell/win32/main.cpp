@@ -2,6 +2,7 @@
 // copy, then creates the one main window and runs the message loop until
 // that window closes.
 #include <windows.h>
+
 #include <commctrl.h>
 #include <objbase.h>
 
@@ -19,18 +20,15 @@ int main(int argc, char* argv[])
 {
     // A GUI program has no console of its own; --help and --version go to
     // whatever standard output it was given.
-    if (ktrb::AnswerInformationRequest(argc, argv, stdout))
-        return 0;
+    if (ktrb::AnswerInformationRequest(argc, argv, stdout)) return 0;
 
     // Another copy runs: end at once, showing nothing. The mutex stays ours
     // until the process ends.
     const ktrb::SingleInstance instance;
-    if (instance.AnotherInstanceRuns())
-        return 0;
+    if (instance.AnotherInstanceRuns()) return 0;
 
-    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                        ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
-                                            ICC_STANDARD_CLASSES};
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
+                                                                          ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     // The folder chooser is a COM object of the shell.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -46,11 +44,9 @@ int main(int argc, char* argv[])
             ShowWindow(window.Handle(), SW_SHOWDEFAULT);
             UpdateWindow(window.Handle());
             MSG message;
-            while (GetMessageW(&message, nullptr, 0, 0) > 0)
-                ktrb::DispatchWindowMessage(message);
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) ktrb::DispatchWindowMessage(message);
         }
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    if (SUCCEEDED(com)) CoUninitialize();
     return 0;
 }

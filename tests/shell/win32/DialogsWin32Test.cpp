@@ -24,8 +24,7 @@ class DialogsWin32Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!win32test::CanMakeWindows())
-            GTEST_SKIP() << "no display: windows cannot be made here";
+        if (!win32test::CanMakeWindows()) GTEST_SKIP() << "no display: windows cannot be made here";
     }
 };
 
@@ -36,21 +35,14 @@ void Do(Act act)
 {
     HWND dialog = win32test::ThreadDialog();
     HWND focused = GetFocus();
-    if (focused == nullptr || (focused != dialog && !IsChild(dialog, focused)))
-        focused = dialog;
+    if (focused == nullptr || (focused != dialog && !IsChild(dialog, focused))) focused = dialog;
     switch (act) {
-    case Act::Enter:
-        PostMessageW(focused, WM_KEYDOWN, VK_RETURN, 0);
-        break;
-    case Act::Escape:
-        PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 0);
-        break;
-    case Act::CloseBox:
-        PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case Act::AltF4:
-        PostMessageW(focused, WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);  // bit 29: Alt is down
-        break;
+        case Act::Enter: PostMessageW(focused, WM_KEYDOWN, VK_RETURN, 0); break;
+        case Act::Escape: PostMessageW(focused, WM_KEYDOWN, VK_ESCAPE, 0); break;
+        case Act::CloseBox: PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+        case Act::AltF4:
+            PostMessageW(focused, WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);  // bit 29: Alt is down
+            break;
     }
 }
 
@@ -93,13 +85,12 @@ TEST_F(DialogsWin32Test, BoxShowsItsKindAndGoesWhereAsked)
         caption = TextOf(box);
         GetWindowRect(box, &place);
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-            if (GetDlgCtrlID(child) >= kBoxButtonIdBase)
-                buttons.push_back(TextOf(child));
+            if (GetDlgCtrlID(child) >= kBoxButtonIdBase) buttons.push_back(TextOf(child));
         Do(Act::Escape);
     });
     Win32MessageBoxes boxes([] { return HWND{}; });
     EXPECT_EQ(boxes.AskUserAt("Ok ?", kKindConfirmation, kButtonsOkCancel, 40, 50), kResultCancel);
-    EXPECT_EQ(caption, L"\u78ba\u8a8d");  // 確認
+    EXPECT_EQ(caption, L"\u78ba\u8a8d");                                                        // 確認
     EXPECT_EQ(buttons, (std::vector<std::wstring>{L"OK", L"\u30ad\u30e3\u30f3\u30bb\u30eb"}));  // キャンセル
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.top, 50);
@@ -123,7 +114,12 @@ TEST_F(DialogsWin32Test, ConfigDialogKeysReachThePresenter)
     Win32MessageBoxes boxes([] { return HWND{}; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConfigPresenter presenter(state, [](std::vector<std::string>& list) { list = {"COM3", "COM4"}; }, boxes);
+        ConfigPresenter presenter(
+            state,
+            [](std::vector<std::string>& list) {
+                list = {"COM3", "COM4"};
+            },
+            boxes);
         presenter.SelectedPortNo = 4;
         TfrmConfig dialog(nullptr, presenter);
         ASSERT_NE(dialog.Handle(), nullptr);

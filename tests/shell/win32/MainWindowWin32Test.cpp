@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <filesystem>
@@ -35,8 +36,7 @@ class MainWindowWin32Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!win32test::CanMakeWindows())
-            GTEST_SKIP() << "no display: windows cannot be made here";
+        if (!win32test::CanMakeWindows()) GTEST_SKIP() << "no display: windows cannot be made here";
         for (int day = 1; day <= 3; ++day) {
             const std::string name = "QP318_V000" + std::to_string(day) + ".SFL";
             dir_.write(name, Firmware({"Firmware " + std::string(1, static_cast<char>('A' + day - 1))}));
@@ -69,10 +69,7 @@ protected:
         ScreenToClient(window().Handle(), &middle);
         return middle;
     }
-    void MoveOver(HWND target, POINT at)
-    {
-        SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-    }
+    void MoveOver(HWND target, POINT at) { SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y)); }
 
     test::ScratchDir dir_;
     std::optional<test::WorkingDirectory> cwd_;
@@ -86,7 +83,7 @@ TEST_F(MainWindowWin32Test, ShowsWhatFormCreateSets)
     EXPECT_EQ(TextOf(window().Label2), L"KTRB583 Ver.0.01");
     EXPECT_EQ(TextOf(window().Label3), L"COM Port:COM0");
     EXPECT_EQ(ListView_GetItemCount(window().grdFileList), 3);
-    EXPECT_EQ(window().state().SelectedFile, kFiles[0]);
+    EXPECT_EQ(window().State().SelectedFile, kFiles[0]);
     EXPECT_NE(Memo().find(L"Firmware C"), std::wstring::npos) << Memo();
     EXPECT_TRUE(IsWindowEnabled(window().btnWRITE));
     RECT client{};
@@ -119,13 +116,13 @@ TEST_F(MainWindowWin32Test, RowEventsOfTheListReachThePresenter)
         window().SetCurrentFileRow(0);
         window().HighlightFileRow(0);
         Settle();
-        ASSERT_EQ(window().state().SelectedFile, kFiles[0]);
+        ASSERT_EQ(window().State().SelectedFile, kFiles[0]);
 
         c.act(window().grdFileList);
         Settle();
         EXPECT_EQ(window().CurrentFileRow(), c.row);
         EXPECT_EQ(window().HighlightedFileRows(), std::vector<int>{c.row});
-        EXPECT_EQ(window().state().SelectedFile, kFiles[c.row]);
+        EXPECT_EQ(window().State().SelectedFile, kFiles[c.row]);
         const std::wstring letter = std::wstring(L"Firmware ") + static_cast<wchar_t>(L'C' - c.row);
         EXPECT_NE(Memo().find(letter), std::wstring::npos) << Memo();
     }
@@ -143,7 +140,7 @@ TEST_F(MainWindowWin32Test, AClickOnTheCurrentRowSelectsItAgain)
     PostMessageW(window().grdFileList, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window().grdFileList, WM_LBUTTONUP, 0, at);
     EXPECT_TRUE(PumpUntil([&] { return Memo().find(L"rebuilt") != std::wstring::npos; })) << Memo();
-    EXPECT_EQ(window().state().SelectedFile, kFiles[0]);
+    EXPECT_EQ(window().State().SelectedFile, kFiles[0]);
 }
 
 TEST_F(MainWindowWin32Test, HintsFollowThePointer)
@@ -180,11 +177,11 @@ TEST_F(MainWindowWin32Test, HintsFollowThePointer)
 // TimerCom ticks while messages are dispatched: its tick marks the reply wait as timed out.
 TEST_F(MainWindowWin32Test, TimerComTicksAsMessagesAreDispatched)
 {
-    Win32Host& host = window().host();
-    window().state().ReplyTimedOut = false;
+    Win32Host& host = window().GetHost();
+    window().State().ReplyTimedOut = false;
     host.SetTimerComInterval(20);
     host.SetTimerComEnabled(true);
-    EXPECT_TRUE(PumpUntil([&] { return window().state().ReplyTimedOut; }));
+    EXPECT_TRUE(PumpUntil([&] { return window().State().ReplyTimedOut; }));
     EXPECT_FALSE(host.TimerComEnabled());
 }
 
@@ -198,10 +195,10 @@ TEST_F(MainWindowWin32Test, TheProgressWindowsCancelReachesThePresenter)
     // No close box: WM_CLOSE leaves it; only Cancel does something.
     SendMessageW(frame.Handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindowVisible(frame.Handle()));
-    EXPECT_FALSE(window().state().StopFlag);
+    EXPECT_FALSE(window().State().StopFlag);
     SendMessageW(GetDlgItem(frame.Handle(), TfrmMsg::kCancelId), BM_CLICK, 0, 0);
-    EXPECT_TRUE(window().state().StopFlag);
-    EXPECT_TRUE(window().state().CancelRequested);
+    EXPECT_TRUE(window().State().StopFlag);
+    EXPECT_TRUE(window().State().CancelRequested);
 }
 
 TEST_F(MainWindowWin32Test, TheWindowRefusesToCloseWhileAWriteHoldsItDisabled)

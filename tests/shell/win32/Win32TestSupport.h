@@ -14,8 +14,7 @@ namespace ktrb::win32test {
 inline bool CanMakeWindows()
 {
     HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (probe == nullptr)
-        return false;
+    if (probe == nullptr) return false;
     DestroyWindow(probe);
     return true;
 }
@@ -26,8 +25,7 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds li
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         DispatchWaitingMessages();
     }
@@ -37,8 +35,7 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds li
 // Dispatches what waits now (posted row events and the like).
 inline void Settle()
 {
-    for (int i = 0; i < 5; ++i)
-        DispatchWaitingMessages();
+    for (int i = 0; i < 5; ++i) DispatchWaitingMessages();
 }
 
 inline std::wstring TextOf(HWND window)
@@ -65,8 +62,7 @@ inline HWND ThreadDialog()
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&found));
-    if (found != nullptr)
-        SetForegroundWindow(found);
+    if (found != nullptr) SetForegroundWindow(found);
     return found;
 }
 
@@ -87,9 +83,8 @@ inline void SoonInModalLoop(std::function<void()> action)
     };
     static Watch watch;
     constexpr UINT kTickMs = 50;
-    constexpr int kWatchdogTicks = 200;  // ten seconds
-    if (watch.timer != 0)
-        KillTimer(nullptr, watch.timer);  // one watch at a time
+    constexpr int kWatchdogTicks = 200;                     // ten seconds
+    if (watch.timer != 0) KillTimer(nullptr, watch.timer);  // one watch at a time
     watch = Watch{std::move(action)};
     watch.timer = SetTimer(nullptr, 0, kTickMs, [](HWND, UINT, UINT_PTR id, DWORD) {
         if (id != watch.timer) {
@@ -97,8 +92,7 @@ inline void SoonInModalLoop(std::function<void()> action)
         } else if (watch.action) {
             // Once the dialog is on screen (a fresh display can take a while).
             watch.dialog = ThreadDialog();
-            if (watch.dialog == nullptr)
-                return;
+            if (watch.dialog == nullptr) return;
             auto run = std::move(watch.action);
             watch.action = nullptr;
             run();
