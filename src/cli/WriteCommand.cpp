@@ -184,7 +184,7 @@ public:
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
             report.radios = RunBatch(writers, board, settings_, *image.image);
-            human << SummaryTable(report.radios) << std::flush;
+            human << '\n' << SummaryTable(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
         return finish(context, report);
