@@ -137,10 +137,10 @@ void LiveBoard::Start()
 void LiveBoard::paintLoop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(kRedrawMs), [this] { return stopping_; });
+    while (!wake_.wait_for(lock, std::chrono::milliseconds(kRedrawMs), [this] { return stopping_; })) {
         paintLocked({});
     }
+    paintLocked({});  // the lines as they ended, also when Stop came before this thread ran
 }
 
 void LiveBoard::Stop()
