@@ -13,7 +13,7 @@ constexpr const char* kClearToEndOfLine = "\x1b[K";
 constexpr const char* kClearToEndOfScreen = "\x1b[J";
 
 // Control characters in a port name or a system's text must not move the cursor.
-std::string printable(std::string text)
+std::string Printable(std::string text)
 {
     for (char& c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -22,13 +22,13 @@ std::string printable(std::string text)
     return text;
 }
 
-std::string padded(std::string text, std::size_t width)
+std::string Padded(std::string text, std::size_t width)
 {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
 
-std::vector<std::string> splitLines(const std::string& text)
+std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t begin = 0;
@@ -58,7 +58,7 @@ std::size_t LiveBoard::Add(const std::string& port)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Line line;
-    line.port = printable(port);
+    line.port = Printable(port);
     portWidth_ = std::max(portWidth_, line.port.size());
     lines_.push_back(std::move(line));
     return lines_.size() - 1;
@@ -66,10 +66,10 @@ std::size_t LiveBoard::Add(const std::string& port)
 
 std::string LiveBoard::Render(const Line& line, std::size_t portWidth, std::chrono::steady_clock::time_point now)
 {
-    std::string text = padded(line.port, portWidth) + "  ";
-    if (!line.ended.empty()) return printable(text + line.ended);
+    std::string text = Padded(line.port, portWidth) + "  ";
+    if (!line.ended.empty()) return Printable(text + line.ended);
     if (line.step.empty()) return text + "starting";
-    text += padded(line.step, kStepWidth);
+    text += Padded(line.step, kStepWidth);
     const bool transfer = line.step == "ProgramImage" && line.total > 0;
     if (transfer) {
         text += "  block " + std::to_string(line.sent) + " of " + std::to_string(line.total);
@@ -82,7 +82,7 @@ std::string LiveBoard::Render(const Line& line, std::size_t portWidth, std::chro
     if (line.attempt > 1) {
         text += "  (attempt " + std::to_string(line.attempt) + " of " + std::to_string(line.attempts) + ")";
     }
-    return printable(text);
+    return Printable(text);
 }
 
 // Cut to the width, so that no line wraps and the cursor counts stay true;
@@ -115,7 +115,7 @@ void LiveBoard::Say(std::size_t line, const std::string& text, bool error)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string said;
-    for (const std::string& part : splitLines(text)) said += printable(lines_[line].port + ": " + part) + '\n';
+    for (const std::string& part : SplitLines(text)) said += Printable(lines_[line].port + ": " + part) + '\n';
     if (live_ && started_) {
         paintLocked(said);
         return;

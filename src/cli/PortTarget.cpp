@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxBareNumberDigits = 8;  // a bare port number, as "COM" takes up to 8 digits
 
-std::string upperCase(std::string text)
+std::string UpperCase(std::string text)
 {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -26,7 +26,7 @@ std::string upperCase(std::string text)
 std::optional<PortTarget> PortTargetFor(const std::string& text)
 {
     PortTarget target;
-    std::optional<std::int32_t> number = ComNameNumber(upperCase(text));
+    std::optional<std::int32_t> number = ComNameNumber(UpperCase(text));
     if (!number && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
         text.size() <= kMaxBareNumberDigits) {
         number = std::stoi(text);
@@ -76,7 +76,7 @@ std::vector<PortTarget> CablePortTargets()
 std::string PortIdentity(const PortTarget& target)
 {
     if (target.faults) return target.label;
-    if (target.device.empty()) return upperCase(target.label);
+    if (target.device.empty()) return UpperCase(target.label);
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(target.device, error);
     return error ? target.device : resolved.string();

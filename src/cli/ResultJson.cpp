@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kSecondsDecimals = 3;  // milliseconds
 
-void optionalInteger(JsonWriter& json, const char* key, const std::optional<int>& value)
+void OptionalInteger(JsonWriter& json, const char* key, const std::optional<int>& value)
 {
     json.Key(key);
     if (value) {
@@ -21,7 +21,7 @@ void optionalInteger(JsonWriter& json, const char* key, const std::optional<int>
     }
 }
 
-void radio(JsonWriter& json, const RadioResult& r)
+void RadioJson(JsonWriter& json, const RadioResult& r)
 {
     json.BeginObject();
     json.Key("port").String(r.port);
@@ -34,8 +34,8 @@ void radio(JsonWriter& json, const RadioResult& r)
     if (r.outcome == RadioOutcome::Failed || r.outcome == RadioOutcome::Cancelled) {
         json.BeginObject();
         json.Key("step").StringOrNull(r.step);
-        optionalInteger(json, "radioCode", r.radioCode);
-        optionalInteger(json, "portCode", r.portCode);
+        OptionalInteger(json, "radioCode", r.radioCode);
+        OptionalInteger(json, "portCode", r.portCode);
         json.Key("reason").String(r.reason);
         json.Key("advice").StringOrNull(r.advice);
         json.EndObject();
@@ -66,7 +66,7 @@ std::string ResultJson(const WriteReport& report)
     json.Key("exitCode").Integer(report.exitCode);
     json.Key("error").StringOrNull(report.error);
     json.Key("radios").BeginArray();
-    for (const RadioResult& r : report.radios) radio(json, r);
+    for (const RadioResult& r : report.radios) RadioJson(json, r);
     json.EndArray();
     json.EndObject();
     return json.Text();

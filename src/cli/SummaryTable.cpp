@@ -15,7 +15,7 @@ constexpr const char* kNoSum = "-";  // a radio sum that was not read
 using Row = std::array<std::string, kColumns>;
 
 // The outcome as the table shows it: the JSON's word with spaces.
-std::string outcomeWords(RadioOutcome outcome)
+std::string OutcomeWords(RadioOutcome outcome)
 {
     std::string words = OutcomeName(outcome);
     std::replace(words.begin(), words.end(), '_', ' ');
@@ -46,7 +46,7 @@ std::string SummaryTable(const std::vector<RadioResult>& results)
 {
     std::vector<Row> rows{{"port", "outcome", "attempts", "PC sum", "radio sum", "time"}};
     for (const RadioResult& r : results) {
-        rows.push_back({r.port, outcomeWords(r.outcome), std::to_string(r.attempts), r.pcSum,
+        rows.push_back({r.port, OutcomeWords(r.outcome), std::to_string(r.attempts), r.pcSum,
                         r.radioSum.empty() ? kNoSum : r.radioSum, TerminalWriteUi::Clock(r.seconds)});
     }
     std::array<std::size_t, kColumns> widths{};
