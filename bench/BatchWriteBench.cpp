@@ -26,7 +26,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -116,9 +115,10 @@ Run WriteRadios(const std::string& cli, const std::string& sim, const std::strin
 
     std::ifstream in(dir + "/result.json");
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::regex seconds("\"seconds\": ([0-9.]+)");
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), seconds); it != std::sregex_iterator(); ++it) {
-        run.slowestRadioSeconds = std::max(run.slowestRadioSeconds, std::stod((*it)[1].str()));
+    const std::string seconds = "\"seconds\": ";
+    for (std::size_t at = json.find(seconds); at != std::string::npos; at = json.find(seconds, at + 1)) {
+        const double radio = std::strtod(json.c_str() + at + seconds.size(), nullptr);
+        run.slowestRadioSeconds = std::max(run.slowestRadioSeconds, radio);
     }
     const std::string written = "\"outcome\": \"written\"";
     for (std::size_t at = json.find(written); at != std::string::npos; at = json.find(written, at + 1)) {

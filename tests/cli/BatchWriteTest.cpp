@@ -131,8 +131,8 @@ TEST_F(BatchWrite, ThreeRadiosOneRefusesABlock)
 TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
 {
     const std::string jsonPath = dir.Path() + "/result.json";
-    const Result r = RunTool({"write", file, "--simulate", "", "--simulate", "ack-error=0x10:0x21", "--simulate=noise=5",
-                              "--json", jsonPath});
+    const Result r = RunTool({"write", file, "--simulate", "", "--simulate", "ack-error=0x10:0x21",
+                              "--simulate=noise=5", "--json", jsonPath});
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(Has(r.out, "to 3 radios: sim1, sim2, sim3")) << r.out;
     EXPECT_TRUE(Has(r.out, "sim2  failed")) << r.out;

@@ -103,7 +103,10 @@ private:
         bool utf8(std::string& out)
         {
             const auto lead = static_cast<unsigned char>(in[at]);
-            const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+            const int length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 0;
             if (length == 0 || at + length > in.size()) return false;
             std::uint32_t cp = lead & (0xFF >> (length + 1));
             for (int i = 1; i < length; ++i) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -151,11 +150,16 @@ TEST(LiveBoard, PlainLinesNeverMix)
     Hammer(board, lines);
     board.Stop();
     // Only what was said, each line whole; errors on their own stream.
-    const std::regex line("p[0-3]: said [0-9]+");
+    // "p2: said 1500"
+    const auto whole = [](const std::string& l) {
+        const std::string digits = l.size() > 9 ? l.substr(9) : "";
+        return l.size() > 9 && l[0] == 'p' && l[1] >= '0' && l[1] <= '3' && l.compare(2, 7, ": said ") == 0 &&
+               digits.find_first_not_of("0123456789") == std::string::npos;
+    };
     for (const std::string& text : {out.str(), err.str()}) {
         std::istringstream in(text);
         int count = 0;
-        for (std::string l; std::getline(in, l); ++count) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        for (std::string l; std::getline(in, l); ++count) EXPECT_TRUE(whole(l)) << l;
         EXPECT_EQ(count, kWriters * kBlocks / kSayEvery / 2);
     }
 }
