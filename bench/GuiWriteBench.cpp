@@ -29,7 +29,7 @@
 #include "shell/TfrmMain.h"
 #include "radio/WriteUi.h"
 #include "shell/U_Message.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the core libraries (and ktrb583-cli, once it exists) for
-# Windows with MinGW-w64, without Qt, the simulated radio or the tests: the
-# proof that the Win32 code compiles. Build directory: build-mingw/ (or
+# Cross-builds for Windows with MinGW-w64 whatever CMake declares for Windows
+# (the core libraries, the presenter, ktrb583-cli, the simulated radio's library; no Qt, no
+# pseudo-terminals), without the tests unless the arguments ask for them:
+# the proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,11 +26,5 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
   "$@" >/dev/null
 
-# Only what runs on Windows; generating the samples would run a Windows program.
-targets=(ktrb_image ktrb_serial ktrb_radio)
-available="$(cmake --build "$build_dir" --target help)"
-if grep -q '^ktrb583-cli:' <<<"$available"; then
-  targets+=(ktrb583-cli)
-fi
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
-echo "Windows cross-build done: ${targets[*]}"
+cmake --build "$build_dir" --parallel "$(nproc)"
+echo "Windows cross-build done in $build_dir"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the core libraries, ktrb583-cli and the tests that need no
-# simulated radio for Windows with MinGW-w64 (through scripts/cross-windows.sh)
-# into build-win/ (or $KTRB_WIN_BUILD_DIR), and runs those tests under Wine.
+# Cross-builds for Windows with MinGW-w64 (through scripts/cross-windows.sh)
+# into build-win/ (or $KTRB_WIN_BUILD_DIR) what CMake declares for Windows,
+# the tests included, and runs the tests under Wine: ctest runs each test
+# program through CMAKE_CROSSCOMPILING_EMULATOR, a script that starts Wine.
 # GoogleTest is built for the cross compiler from Debian's source package
 # (googletest, /usr/src/googletest): libgtest-dev's libraries are Linux ones.
 # Without Wine (/usr/lib/wine/wine64, Debian's wine64) the tests are only built.
@@ -47,21 +48,10 @@ fi
 KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh \
   -DKTRB_BUILD_TESTS=ON -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR="$runner"
 
-# Test programs that do not build for Windows: radio_exchanges_test drives the
-# writer through tests/e2e's scripted radio, which sits on a pty (poll.h,
-# mkdtemp in tests/e2e/ScriptedPeer.cpp and Firmware.cpp).
-not_portable=(radio_exchanges_test)
-
-# Every other test program the Windows build defines (the CMake files leave
-# out those that need ptys or the simulated radio).
-mapfile -t tests < <(cmake --build "$build_dir" --target help | sed -n 's/^\([a-z0-9_]*_test\): .*/\1/p' |
-                     grep -vxF -f <(printf '%s\n' "${not_portable[@]}"))
-cmake --build "$build_dir" --parallel "$(nproc)" --target "${tests[@]}"
 if [[ ! -x "$wine" ]]; then
   echo "Wine is not installed ($wine): the Windows tests were built, not run."
   exit 0
 fi
-echo "Not built for Windows (POSIX-only test helpers): ${not_portable[*]}"
 # Cases left out on Windows, each for a reason of its own:
 # - ListFirmwareFilesTest.HiddenFilesAndFoldersAreListed dates a folder with
 #   std::filesystem::last_write_time, which MinGW's libstdc++ cannot do for a
@@ -70,8 +60,10 @@ wine_skipped='^ListFirmwareFilesTest\.HiddenFilesAndFoldersAreListed$'
 echo "Left out on Windows: $wine_skipped"
 # A second try for a failed test: Wine's own start-up now and then loses a
 # client ("recvmsg: Connection reset by peer").
+wine_tests_start=$SECONDS
 (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 --repeat until-pass:2 \
-                          -E "_NOT_BUILT\$|$wine_skipped")
+                          -E "$wine_skipped")
+echo "The tests under Wine took $((SECONDS - wine_tests_start)) s"
 
 # The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
 # firmware through COM9 into the simulated radio, a Linux program on a pty

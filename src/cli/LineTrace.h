@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "serial/TCRsDrv.h"
+#include "serial/Port.h"
 
 namespace ktrb::cli {
 

@@ -7,6 +7,7 @@
 #include "cli/CtrlC.h"
 #include "cli/PortHints.h"
 #include "radio/PollingHost.h"
+#include "serial/TCRsDrv.h"
 
 namespace ktrb::cli {
 
@@ -36,7 +37,7 @@ private:
 
 std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host)
 {
-    return std::make_unique<BootLink>(state, host);
+    return std::make_unique<BootLink>(state, host, SystemPortFactory());
 }
 
 PortWriter::PortWriter(PortTarget target, const WriteSettings& settings)

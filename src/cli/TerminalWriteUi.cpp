@@ -148,7 +148,6 @@ void TerminalWriteUi::ShowError(const std::string& message)
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
     endLine();
-    failures_.push_back(failure);
     err_ << "ktrb583-cli: attempt " << attempts_ << " " << FailureText(failure) << std::endl;
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "radio/WriteUi.h"
 
@@ -48,9 +47,6 @@ public:
     void ShowError(const std::string& message) override;
     void AttemptFailed(const AttemptFailure& failure) override;
 
-    int Attempts() const { return attempts_; }
-    const std::vector<AttemptFailure>& Failures() const { return failures_; }
-
     // "1:05" for 65 seconds.
     static std::string Clock(double seconds);
     // The texts' CR LF line breaks as a terminal writes them.
@@ -68,7 +64,6 @@ private:
     WaitForEnter waitForEnter_;
     int attempts_ = 0;
     int retriesUsed_ = 0;
-    std::vector<AttemptFailure> failures_;
 
     std::int32_t total_ = 0;   // blocks in the transfer
     std::int32_t sent_ = 0;    // blocks sent so far

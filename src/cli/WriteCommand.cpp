@@ -26,6 +26,7 @@
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
+#include "sim/Faults.h"
 
 namespace ktrb::cli {
 
@@ -100,10 +101,8 @@ public:
                        "Write the result as one JSON document to FILE (- for standard output; the rest of "
                        "the output then goes to standard error)");
         simulateOption_ = app.add_option("--simulate", faults_,
-                       "Write to a simulated radio inside this program; FAULTS is a comma list of: silent, "
-                       "sync-rates=R[:R], bad-e6=BYTE, nak-block=N, unplug-after-block=N, ack-error=CMD:CODE, "
-                       "slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, sessions=N. Give it once per "
-                       "simulated radio to write several side by side")
+                       std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
+                           sim::kFaultList + ". Give it once per simulated radio to write several side by side")
             ->expected(0, 1)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
             ->allow_extra_args(false)

@@ -36,7 +36,10 @@ IdlePoll DefaultIdlePoll()
     return value == nullptr ? IdlePoll::WaitForInput : ParseIdlePoll(value).value_or(IdlePoll::WaitForInput);
 }
 
-BootLink::BootLink(ProgramState& state, Host& host) : state_(state), host_(host) {}
+BootLink::BootLink(ProgramState& state, Host& host, PortFactory ports)
+    : state_(state), host_(host), ports_(std::move(ports))
+{
+}
 
 BootLink::~BootLink()
 {
@@ -47,7 +50,7 @@ bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::s
 {
     // At most one link: a link still open is closed before another is made.
     CloseBootLink();
-    auto driver = std::make_unique<TCRsDrv>();
+    std::unique_ptr<Port> driver = ports_();
     driver->SetBaudRate(rate);
     driver->SetParity(kParityNone);
     driver->SetByteSize(kByteSize);
@@ -60,7 +63,7 @@ bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::s
         if (!driver->SystemError.empty()) {
             lastOpenError_ += ": " + driver->SystemError;
         }
-        return false;  // the failed driver holds nothing and goes away here
+        return false;  // the failed port holds nothing and goes away here
     }
     rsDrv_ = std::move(driver);
     return true;
@@ -89,7 +92,7 @@ bool BootLink::ProbePort(std::int32_t portNumber)
     return true;
 }
 
-std::int32_t BootLink::WaitReply(TCRsDrv& driver, std::uint8_t* buffer, std::int32_t count)
+std::int32_t BootLink::WaitReply(Port& driver, std::uint8_t* buffer, std::int32_t count)
 {
     if (count < 1 || count > kScratchSize) {
         return kReplyFailed;  // no caller asks for that; never overrun the scratch

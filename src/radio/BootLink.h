@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "radio/Host.h"
-#include "serial/TCRsDrv.h"
+#include "serial/Port.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -26,7 +26,8 @@ IdlePoll DefaultIdlePoll();
 
 // The serial connection to the radio's boot program: its life (open, close,
 // probe) and the one polling routine with which every exchange waits for the
-// radio's reply. At most one driver exists at a time.
+// radio's reply. Each opening takes a fresh port from the factory it was
+// given (the OS's driver, or a test's cable); at most one exists at a time.
 class BootLink {
 public:
     static constexpr int kScratchSize = 2048;     // WaitReply's scratch, the largest reply count
@@ -37,7 +38,7 @@ public:
     static constexpr std::int32_t kReplyFailed = 1;   // the driver's Receive failed
     static constexpr std::int32_t kReplyTimedOut = 2; // TimerCom ticked first
 
-    BootLink(ProgramState& state, Host& host);
+    BootLink(ProgramState& state, Host& host, PortFactory ports);
     ~BootLink();
     BootLink(const BootLink&) = delete;
     BootLink& operator=(const BootLink&) = delete;
@@ -45,17 +46,17 @@ public:
     bool OpenBootLink(std::int32_t rate);
     void CloseBootLink();
     bool ProbePort(std::int32_t portNumber);
-    std::int32_t WaitReply(TCRsDrv& driver, std::uint8_t* buffer, std::int32_t count);
+    std::int32_t WaitReply(Port& driver, std::uint8_t* buffer, std::int32_t count);
 
-    // The driver of the open link, or nullptr.
-    TCRsDrv* RsDrv() const { return rsDrv_.get(); }
+    // The port of the open link, or nullptr.
+    Port* RsDrv() const { return rsDrv_.get(); }
 
     // Opens this device instead of "COM" + ComPortNo (a command-line writer's
     // --port /dev/ttyUSB0). LinkPortName then holds the device path.
     void SetPortOverride(std::string portName) { portOverride_ = std::move(portName); }
-    // The driver's error texts from the last Open that failed, for messages.
+    // The port's error texts from the last Open that failed, for messages.
     const std::string& LastOpenError() const { return lastOpenError_; }
-    // Attached to every driver this link creates.
+    // Attached to every port this link opens.
     void SetTrace(ByteTrace* trace) { trace_ = trace; }
 
     // How a poll that found nothing pauses; DefaultIdlePoll() until set.
@@ -72,7 +73,8 @@ private:
 
     ProgramState& state_;
     Host& host_;
-    std::unique_ptr<TCRsDrv> rsDrv_;
+    PortFactory ports_;
+    std::unique_ptr<Port> rsDrv_;
     std::string portOverride_;
     std::string lastOpenError_;
     ByteTrace* trace_ = nullptr;

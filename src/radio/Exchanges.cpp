@@ -30,7 +30,7 @@ void Exchanges::SetNote(std::string note, int systemError)
 
 void Exchanges::notePortFailure(const std::string& what)
 {
-    const TCRsDrv* driver = link_.RsDrv();
+    const Port* driver = link_.RsDrv();
     std::string text = what + " on " + link_.state().LinkPortName;
     int code = 0;
     if (driver != nullptr) {
@@ -43,7 +43,7 @@ void Exchanges::notePortFailure(const std::string& what)
 
 int Exchanges::Send(std::span<const std::uint8_t> bytes, const std::string& what)
 {
-    TCRsDrv* driver = link_.RsDrv();
+    Port* driver = link_.RsDrv();
     if (driver == nullptr) {
         SetNote("cannot send " + what + ": the link is not open");
         return 1;
@@ -57,7 +57,7 @@ int Exchanges::Send(std::span<const std::uint8_t> bytes, const std::string& what
 
 std::int32_t Exchanges::Wait(std::uint8_t* buffer, std::int32_t count, const std::string& what)
 {
-    TCRsDrv* driver = link_.RsDrv();
+    Port* driver = link_.RsDrv();
     if (driver == nullptr) {
         SetNote("cannot wait for " + what + ": the link is not open");
         return BootLink::kReplyFailed;

@@ -98,7 +98,6 @@ public:
     std::int32_t BlocksSent() const { return blocksSent_; }
     void SetBlocksSent(std::int32_t count) { blocksSent_ = count; }
 
-    BootLink& Link() { return link_; }
     ProgramState& State() { return link_.state(); }
 
 private:

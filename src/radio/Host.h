@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/TCRsDrv.h"
+#include "serial/Port.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -19,10 +19,10 @@ public:
     virtual void ProcessMessages() = 0;
     virtual void Sleep(int milliseconds) = 0;
     // The pause of a poll that found nothing, when the link waits for input:
-    // up to the given time, over as soon as the driver has input. Hosts on
+    // up to the given time, over as soon as the port has input. Hosts on
     // virtual time override it; the time is not scaled, since the wait ends
     // with the input anyway.
-    virtual void WaitForInput(TCRsDrv& driver, int milliseconds) { driver.WaitForInput(milliseconds); }
+    virtual void WaitForInput(Port& port, int milliseconds) { port.WaitForInput(milliseconds); }
 
     // Looked at right before every byte the write sends. A host whose user
     // can cancel between its event dispatches (a signal) latches it here.

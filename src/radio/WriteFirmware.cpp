@@ -140,7 +140,6 @@ WriteOutcome WriteProcedure::attempt()
         st.StopFlag = false;
         ++attempts_;
         programming_ = Programming::NotBegun;
-        state_ = WriteState::Attempt;
         setLamp(LampBusy);
         ui_.SetInstruction(kTextNowWriting);
         ui_.ShowProgressWindow(st.ProductName);
@@ -160,7 +159,6 @@ WriteOutcome WriteProcedure::attempt()
             setLamp(LampReady);
             ui_.HideProgressWindow();
             ui_.SetInstruction(st.PcSumText + st.ChipSumText + kTextCompleted);
-            state_ = WriteState::Confirming;
             const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk,
                                              origin.x + kOkBoxOffset.x, origin.y + kOkBoxOffset.y);
             if (static_cast<std::uint16_t>(answer) == kResultOk) return WriteOutcome::Written;
@@ -180,7 +178,6 @@ WriteOutcome WriteProcedure::attempt()
         setLamp(LampFailed);
         ui_.HideProgressWindow();
         ui_.SetInstruction(kTextFailed);
-        state_ = WriteState::Failed;
         ui_.AttemptFailed(*failed);
         const int answer = ui_.AskUserAt(kTextProblemOnPort, kKindError, kButtonsOkCancel,
                                          origin.x + kProblemBoxOffset.x, origin.y + kProblemBoxOffset.y);
@@ -209,7 +206,6 @@ void WriteProcedure::finish(WriteOutcome outcome)
     st.StopFlag = true;
     ui_.SetMainWindowEnabled(true);
     ui_.DestroyProgressWindow();
-    state_ = WriteState::Idle;
     outcome_ = outcome;
     if (outcome == WriteOutcome::FileError || outcome == WriteOutcome::FileErrorInTransfer) ui_.ShowError(fileError_);
 }

@@ -27,8 +27,6 @@ extern const char* const kTextProblemOnPort;   // the error box after a failed a
 extern const char* const kTextCancelledUnfinished;  // Label1 after a Cancel once blocks had been sent
 extern const char* const kTextCancelledUnchecked;   // Label1 after a Cancel once the whole image was taken
 
-enum class WriteState { Idle, Attempt, Confirming, Failed };
-
 // How far the radio's memory got in the last attempt.
 enum class Programming {
     NotBegun,  // no programming block sent
@@ -56,7 +54,6 @@ public:
     // Runs the write to its end; always returns 0.
     std::int32_t Run();
 
-    WriteState State() const { return state_; }
     WriteOutcome Outcome() const { return outcome_; }
     int Attempts() const { return attempts_; }
     Programming ProgrammingReached() const { return programming_; }
@@ -77,13 +74,12 @@ private:
     BootLink& link_;
     WriteUi& ui_;
     Exchanges exchanges_;
-    WriteState state_ = WriteState::Idle;
     WriteOutcome outcome_ = WriteOutcome::None;
     int attempts_ = 0;
     Programming programming_ = Programming::NotBegun;
     std::int32_t lamp_ = 0;  // the lamp this write last set, 0 before it set one
     std::optional<AttemptFailure> lastFailure_;
-    std::string fileError_;
+    std::string fileError_;  // why the file could not be read
 };
 
 // What the WRITE button does. Always returns 0.

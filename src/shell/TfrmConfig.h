@@ -6,46 +6,42 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "state/ProgramState.h"
+#include "app/ConfigPresenter.h"
 
 namespace ktrb {
 
-// Fills a list with the machine's port entries ("COM3", "COM33   <cable>").
-using PortLister = std::function<void(std::vector<std::string>& list)>;
-
 // The port configuration dialog: the machine's COM ports in a pick-only
-// list, the current port preselected. The caller puts the current port in
-// SelectedPortNo and, after OK, reads the chosen one from it.
-class TfrmConfig : public QDialog {
+// list, with Ok and Cancel. Its presenter fills the list, preselects the
+// current port and decides what the buttons and keys do.
+class TfrmConfig : public QDialog, public ConfigView {
     Q_OBJECT
 
 public:
-    // owner: the main window, over which the dialog is centred. listPorts:
-    // ListComPorts when left empty.
-    TfrmConfig(QWidget& owner, const ProgramState& state, PortLister listPorts = {});
+    // owner: the main window, over which the dialog is centred. The dialog's
+    // creation runs the presenter's FormCreate.
+    TfrmConfig(QWidget& owner, ConfigPresenter& presenter);
     ~TfrmConfig() override;
 
     void FormCreate();
     void btnOkClick();
     void btnCancelClick();
 
-    std::int32_t SelectedPortNo = 0;
+    void SetPortEntries(const std::vector<std::string>& entries) override;
+    void SelectPortEntry(int index) override;
+    int SelectedPortEntry() const override;
+    bool PortListEnabled() const override;
+    void FocusPortList() override;
+    void CloseDialog(bool ok) override;
 
-    std::unique_ptr<QFrame> Panel1;
-    std::unique_ptr<QLabel> Panel2;  // a panel used as the list's label
-    std::unique_ptr<QComboBox> cmbCom;
-    std::unique_ptr<QPushButton> btnOk;
-    std::unique_ptr<QPushButton> btnCancel;
+    // Controls, owned by the dialog.
+    QFrame* Panel1 = nullptr;
+    QLabel* Panel2 = nullptr;  // a panel used as the list's label
+    QComboBox* cmbCom = nullptr;
+    QPushButton* btnOk = nullptr;
+    QPushButton* btnCancel = nullptr;
 
     static constexpr int kClientWidth = 311;
     static constexpr int kClientHeight = 139;
-    static constexpr const char* kTextSettingError = "COM port Setting Error";
 
 protected:
     // Sees every key before the focused control does.
@@ -54,12 +50,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool FormKeyDown(QKeyEvent& key);
     void centreOverOwner();
 
     QWidget& owner_;
-    const ProgramState& state_;
-    PortLister listPorts_;
+    ConfigPresenter& presenter_;
 };
 
 }  // namespace ktrb

@@ -12,19 +12,15 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
-#include <stdexcept>
+#include <algorithm>
+#include <memory>
 
-#include "radio/BootLink.h"
-#include "radio/WriteFirmware.h"
-#include "radio/WriteUi.h"
-#include "serial/PortChoice.h"
 #include "shell/Fonts.h"
 #include "shell/LocaleDates.h"
 #include "shell/Pictures.h"
 #include "shell/TfrmConfig.h"
-#include "shell/U_About.h"
+#include "shell/TfrmMsg.h"
 #include "shell/U_Message.h"
-#include "shell/WindowWriteUi.h"
 
 namespace ktrb {
 
@@ -36,8 +32,6 @@ constexpr int kClientWidth = 617;        // the window's fixed client area
 constexpr int kClientHeight = 397;
 constexpr int kGridRowHeight = 18;       // file list rows and title row
 constexpr int kGridColumnWidths[] = {133, 132, 52};
-constexpr int kTimerComDesignMs = 1000;  // TimerCom's interval before FormCreate sets its own
-constexpr int kTimerComMs = 500;         // TimerCom's interval after FormCreate
 
 // A picture that keeps its colours while the window is disabled: the lamp
 // must show red during a write (Qt would grey a disabled label's picture).
@@ -73,30 +67,60 @@ QString FromBytes(const std::string& text)
     return QString::fromLocal8Bit(text);
 }
 
-bool IsModeSwitch(const QString& argument)
+std::string ToBytes(const QString& text)
 {
-    return argument == "-M" || argument == "-m" || argument == "/M" || argument == "/m";
+    return text.toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> ToBytes(const QStringList& texts)
+{
+    std::vector<std::string> bytes;
+    for (const QString& text : texts)
+        bytes.push_back(ToBytes(text));
+    return bytes;
+}
+
+MainPresenterOptions PresenterOptions(const MainWindowOptions& options)
+{
+    MainPresenterOptions presenter;
+    presenter.versionSource = options.versionSource;
+    presenter.dateFormat = options.dateFormat ? *options.dateFormat : LocaleDateTextFormat();
+    presenter.probePort = options.probePort;
+    presenter.lineTrace = options.lineTrace;
+    return presenter;
+}
+
+// Separate blocks of the bar colour on a white trough, as a non-smooth
+// Windows progress bar draws them.
+QString SegmentedBarStyle()
+{
+    return QString("QProgressBar { border: 1px solid #a0a0a0; background: #ffffff; padding: 1px; }"
+                   "QProgressBar::chunk { background-color: rgb(%1, %2, %3); width: 8px; margin-right: 2px; }")
+        .arg(kProgressBarColour.red)
+        .arg(kProgressBarColour.green)
+        .arg(kProgressBarColour.blue);
 }
 
 }  // namespace
 
 TfrmMain::TfrmMain(QStringList arguments, MainWindowOptions options)
-    : options_(std::move(options)), arguments_(std::move(arguments))
+    : options_(std::move(options)),
+      presenter_(state_, host_, *this, *this, ApplicationMessageBoxes(), ToBytes(arguments), PresenterOptions(options_))
 {
     frmMain = this;
     buildControls();
-
-    // TimerCom runs from the window's creation; FormCreate shortens its interval.
-    TimerCom->setInterval(kTimerComDesignMs);
-    connect(TimerCom.get(), &QTimer::timeout, this, [this] { guarded([this] { TimerComTimer(); }); });
-    TimerCom->start();
-
+    connect(TimerCom, &QTimer::timeout, this, [this] { presenter_.Guarded([this] { TimerComTimer(); }); });
+    presenter_.WindowCreated();
     // An error that escapes FormCreate is shown, and the window opens as far as it got.
-    guarded([this] { FormCreate(); });
+    presenter_.Guarded([this] { FormCreate(); });
 }
 
 TfrmMain::~TfrmMain()
 {
+    // The controls go after this window's members, when QWidget deletes its
+    // children: nothing they signal on their way out may reach the presenter.
+    for (QObject* control : findChildren<QObject*>())
+        control->disconnect(this);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -110,11 +134,11 @@ void TfrmMain::buildControls()
     setFont(ArialFont(12));
     setWindowTitle("KTRB583 for QV-614");
 
-    Panel1 = std::make_unique<QFrame>(this);
+    Panel1 = new QFrame(this);
     Panel1->setGeometry(0, 0, 617, 400);
     Panel1->setMouseTracking(true);
 
-    grdFileList = std::make_unique<FileListGrid>(0, 3, Panel1.get());
+    grdFileList = new FileListGrid(0, 3, Panel1);
     grdFileList->setGeometry(12, 12, 341, 161);
     grdFileList->setHorizontalHeaderLabels({"", "", ""});
     grdFileList->verticalHeader()->hide();
@@ -138,13 +162,13 @@ void TfrmMain::buildControls()
     grdFileList->setWordWrap(false);
     grdFileList->setShowGrid(true);
     grdFileList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(grdFileList.get(), &QTableWidget::currentCellChanged, this,
+    connect(grdFileList, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int previousRow, int) { fileListRowEvent(row != previousRow, false); });
-    connect(grdFileList.get(), &QTableWidget::cellClicked, this,
+    connect(grdFileList, &QTableWidget::cellClicked, this,
             [this](int row, int) { fileListRowEvent(false, row == rowAtPress_); });
-    connect(grdFileList.get(), &QTableWidget::itemSelectionChanged, this, [this] { fileListRowEvent(false, false); });
+    connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { fileListRowEvent(false, false); });
 
-    Memo1 = std::make_unique<QPlainTextEdit>(Panel1.get());
+    Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setGeometry(12, 190, 341, 176);
     Memo1->setReadOnly(true);
     Memo1->setEnabled(false);
@@ -157,7 +181,7 @@ void TfrmMain::buildControls()
     Memo1->setPalette(memoPalette);
 
     const auto makeButton = [this](const char* caption, int x, int y) {
-        auto button = std::make_unique<QPushButton>(caption, Panel1.get());
+        auto* button = new QPushButton(caption, Panel1);
         button->setGeometry(x, y, 98, 25);
         button->setAutoDefault(false);
         return button;
@@ -168,18 +192,18 @@ void TfrmMain::buildControls()
     btnWRITE = makeButton("&WRITE", 368, 147);
     btnClose = makeButton("Cl&ose", 502, 147);
     btnWRITE->setEnabled(false);
-    connect(btnReload.get(), &QPushButton::clicked, this, [this] { guarded([this] { btnReloadClick(); }); });
-    connect(btnBrowse.get(), &QPushButton::clicked, this, [this] { guarded([this] { btnBrowseClick(); }); });
-    connect(btnConfig.get(), &QPushButton::clicked, this, [this] { guarded([this] { btnConfigClick(); }); });
-    connect(btnWRITE.get(), &QPushButton::clicked, this, [this] { guarded([this] { btnWRITEClick(); }); });
-    connect(btnClose.get(), &QPushButton::clicked, this, [this] { guarded([this] { btnCloseClick(); }); });
+    connect(btnReload, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnReloadClick(); }); });
+    connect(btnBrowse, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnBrowseClick(); }); });
+    connect(btnConfig, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnConfigClick(); }); });
+    connect(btnWRITE, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnWRITEClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnCloseClick(); }); });
 
-    Label3 = std::make_unique<QLabel>("COM Port:COM1", Panel1.get());
+    Label3 = new QLabel("COM Port:COM1", Panel1);
     Label3->setGeometry(498, 42, 110, 15);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label3->setFont(ArialFont(12, true));
 
-    Label2 = std::make_unique<QLabel>("KTRB583 x.xx", Panel1.get());
+    Label2 = new QLabel("KTRB583 x.xx", Panel1);
     Label2->setGeometry(468, 95, 130, 15);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont systemFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -187,24 +211,24 @@ void TfrmMain::buildControls()
     systemFont.setBold(true);
     Label2->setFont(systemFont);
 
-    Image1 = std::make_unique<PictureLabel>(Panel1.get());
+    Image1 = new PictureLabel(Panel1);
     Image1->setGeometry(463, 112, kLogoWidth, kLogoHeight);
     Image1->setPixmap(LogoPicture());
 
-    Panel7 = std::make_unique<QFrame>(Panel1.get());
+    Panel7 = new QFrame(Panel1);
     Panel7->setGeometry(368, 190, 235, 177);
     Panel7->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel7->setLineWidth(1);
     Panel7->setMidLineWidth(1);
 
-    Label1 = std::make_unique<QLabel>(Panel7.get());
+    Label1 = new QLabel(Panel7);
     Label1->setGeometry(Panel7->contentsRect().adjusted(2, 2, -2, -2));
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
     Label1->setFont(TahomaFont(11));
 
-    ProgressBar = std::make_unique<QProgressBar>(Panel7.get());
+    ProgressBar = new QProgressBar(Panel7);
     ProgressBar->setGeometry(10, 74, 207, 25);
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
@@ -213,24 +237,24 @@ void TfrmMain::buildControls()
 
     // While a write holds the window disabled, its texts stay as they are
     // (the sums must be read then); only the controls grey out.
-    for (QLabel* text : {Label1.get(), Label2.get(), Label3.get()}) {
+    for (QLabel* text : {Label1, Label2, Label3}) {
         QPalette palette = text->palette();
         palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
         text->setPalette(palette);
     }
 
-    StatusBar1 = std::make_unique<QFrame>(Panel1.get());
+    StatusBar1 = new QFrame(Panel1);
     StatusBar1->setGeometry(1, 370, 615, 28);
-    StatusPanel0 = std::make_unique<QLabel>(StatusBar1.get());
+    StatusPanel0 = new QLabel(StatusBar1);
     StatusPanel0->setGeometry(2, 2, 580, 24);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusPanel0->setIndent(3);
     StatusPanel0->setTextFormat(Qt::PlainText);
-    StatusPanel1 = std::make_unique<QFrame>(StatusBar1.get());
+    StatusPanel1 = new QFrame(StatusBar1);
     StatusPanel1->setGeometry(584, 2, 30, 24);
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const auto makeLamp = [this](const QColor& colour, bool shown) {
-        auto lamp = std::make_unique<PictureLabel>(StatusBar1.get());
+        auto* lamp = new PictureLabel(StatusBar1);
         lamp->setGeometry(592, 7, kLampSize, kLampSize);
         lamp->setPixmap(LampPicture(colour));
         lamp->setVisible(shown);
@@ -240,18 +264,18 @@ void TfrmMain::buildControls()
     imgRed = makeLamp(kLampRed, false);
     imgYellow = makeLamp(kLampYellow, false);
 
-    setTabOrder(grdFileList.get(), btnWRITE.get());
-    setTabOrder(btnWRITE.get(), btnClose.get());
-    setTabOrder(btnClose.get(), btnReload.get());
-    setTabOrder(btnReload.get(), btnBrowse.get());
-    setTabOrder(btnBrowse.get(), btnConfig.get());
+    setTabOrder(grdFileList, btnWRITE);
+    setTabOrder(btnWRITE, btnClose);
+    setTabOrder(btnClose, btnReload);
+    setTabOrder(btnReload, btnBrowse);
+    setTabOrder(btnBrowse, btnConfig);
     grdFileList->setFocus();
 
     // Hints follow the pointer. A disabled control passes its moves on to
     // the background, as it does on Windows; labels and panels keep theirs.
     for (QWidget* watched : std::initializer_list<QWidget*>{
-             Panel1.get(), grdFileList.get(), grdFileList->viewport(), header, header->viewport(), btnConfig.get(),
-             btnWRITE.get(), btnClose.get(), Memo1.get(), Memo1->viewport()}) {
+             Panel1, grdFileList, grdFileList->viewport(), header, header->viewport(), btnConfig,
+             btnWRITE, btnClose, Memo1, Memo1->viewport()}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
     }
@@ -259,167 +283,49 @@ void TfrmMain::buildControls()
     centreOnScreen();
 }
 
-void TfrmMain::FormCreate()
-{
-    // The first argument alone chooses the file mode, compared whole and case-sensitively.
-    state_.MotMode = !arguments_.isEmpty() && IsModeSwitch(arguments_.first());
+void TfrmMain::FormCreate() { presenter_.FormCreate(); }
+void TfrmMain::btnReloadClick() { presenter_.btnReloadClick(); }
+void TfrmMain::btnBrowseClick() { presenter_.btnBrowseClick(); }
+void TfrmMain::grdFileListClick() { presenter_.grdFileListClick(); }
+void TfrmMain::btnWRITEClick() { presenter_.btnWRITEClick(); }
+void TfrmMain::btnConfigClick() { presenter_.btnConfigClick(); }
+void TfrmMain::btnCloseClick() { presenter_.btnCloseClick(); }
+void TfrmMain::TimerComTimer() { presenter_.TimerComTimer(); }
+void TfrmMain::grdFileListMouseMove() { presenter_.grdFileListMouseMove(); }
+void TfrmMain::btnConfigMouseMove() { presenter_.btnConfigMouseMove(); }
+void TfrmMain::btnWRITEMouseMove() { presenter_.btnWRITEMouseMove(); }
+void TfrmMain::btnCloseMouseMove() { presenter_.btnCloseMouseMove(); }
+void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
 
-    const VersionSource& source = options_.versionSource ? *options_.versionSource : ProcessVersionSource();
-    std::string productName = GetVersionString(kVersionProductName, source, "");
-    std::string version = GetVersionString(kVersionProductVersion, source, "");
-    // Each found text ends in a NUL; an empty one stays empty.
-    if (!productName.empty())
-        productName.pop_back();
-    if (!version.empty())
-        version.pop_back();
-    state_.ProductName = productName;
-    Label2->setText(FromBytes(productName + " Ver." + version));
-    setWindowTitle(FromBytes(productName + " for QV-614 Series"));
-    state_.SettingsFileName = SettingsFileNameFor(productName);
-
-    grid_.rows[0] = FileRow{"SFL File", "Date", ""};
-    grdFileList->setHorizontalHeaderLabels({"SFL File", "Date", ""});
-    btnWRITE->setEnabled(false);
-
-    state_.CurrentDir = QDir::toNativeSeparators(QDir::currentPath()).toLocal8Bit().toStdString();
-    setStatusDirectory(state_.CurrentDir);
-
-    btnReloadClick();
-    startUpPortSelection();
-    host_.SetTimerComInterval(kTimerComMs);
-    SetLamp(LampReady);
-    // Qt has no hidden application window: the main window alone has a taskbar button.
-}
-
-// Start-up port selection: the settings file's port, or on the first run
-// the first of COM1 to COM10 that opens; then the port label.
-void TfrmMain::startUpPortSelection()
-{
-    std::unique_ptr<BootLink> link;
-    PortProbe probe = options_.probePort;
-    if (!probe) {
-        link = std::make_unique<BootLink>(state_, host_);
-        probe = [&link](std::int32_t portNumber) { return link->ProbePort(portNumber); };
-    }
-    Label3->setText(FromBytes(SelectStartupPort(state_, probe)));
-}
-
-void TfrmMain::btnReloadClick()
-{
-    state_.SelectedFile.clear();
-    grid_.rows.resize(1);  // the title row alone
-    const DateTextFormat format = options_.dateFormat ? *options_.dateFormat : LocaleDateTextFormat();
-    const bool found = ListFirmwareFiles(state_.CurrentDir, FirmwarePattern(state_.MotMode), format, grid_);
-    btnWRITE->setEnabled(found);
-    SortFileList(grid_);
-    showGrid();
-    grdFileListClick();
-}
-
-// The grid shows grid_: the title row as its header, the first file row current.
-void TfrmMain::showGrid()
-{
-    const QSignalBlocker blocker(grdFileList.get());
-    grdFileList->clearContents();
-    grdFileList->setRowCount(grid_.fileCount());
-    for (int row = 1; row <= grid_.fileCount(); ++row) {
-        const FileRow& file = grid_.rows[static_cast<std::size_t>(row)];
-        int column = 0;
-        for (const std::string* text : {&file.name, &file.date, &file.unused}) {
-            auto item = std::make_unique<QTableWidgetItem>(FromBytes(*text));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-            grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
-        }
-    }
-    if (grid_.fileCount() > 0)
-        grdFileList->setCurrentCell(0, 0);
-}
-
-// The file list's one rule, whatever moved it (mouse anywhere, any button,
-// Ctrl, keys): while files are listed exactly one row is highlighted and it
-// is the current row; a new current row, or a click on the row that already
-// was current, selects its file.
+// Whatever moved the list's current row or highlight (mouse anywhere, any
+// button, Ctrl, keys): the presenter keeps one row highlighted. A new
+// current row, or a click on the row that already was current, is the
+// list's click notification.
 void TfrmMain::fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
 {
-    QTableWidget& grid = *grdFileList;
-    if (grid.rowCount() > 0) {
-        if (grid.currentRow() < 0)
-            grid.setCurrentCell(0, 0);  // comes back here as a change of the current row
-        const QModelIndexList highlighted = grid.selectionModel()->selectedRows();
-        if (highlighted.size() != 1 || highlighted[0].row() != grid.currentRow())
-            grid.selectionModel()->select(grid.model()->index(grid.currentRow(), 0),
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    presenter_.KeepOneRowHighlighted();
     if (currentRowChanged || currentRowClickedAgain)
-        guarded([this] { grdFileListClick(); });
+        presenter_.Guarded([this] { grdFileListClick(); });
 }
 
-void TfrmMain::grdFileListClick()
+void TfrmMain::SetCaption(const std::string& text)
 {
-    // With no file listed the title row is the current row.
-    const int current = grdFileList->currentRow();
-    const int row = (grid_.fileCount() > 0 && current >= 0) ? current + 1 : 0;
-    Memo1->clear();
-    const FileSelection selection = SelectFirmwareFile(state_, grid_.rows[static_cast<std::size_t>(row)].name);
-    for (const std::string& line : selection.memoLines)
-        Memo1->appendPlainText(FromBytes(line));
-    if (selection.disableWrite)
-        btnWRITE->setEnabled(false);
-    if (!selection.error.empty())
-        throw std::runtime_error(selection.error);
+    setWindowTitle(FromBytes(text));
 }
 
-void TfrmMain::btnBrowseClick()
+void TfrmMain::SetVersionText(const std::string& text)
 {
-    const QString start = FromBytes(state_.CurrentDir);
-    const QString chosen = options_.chooseDirectory
-                               ? options_.chooseDirectory(this, start)
-                               : QFileDialog::getExistingDirectory(this, "Select Directory", start,
-                                                                   QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty() || !QDir::setCurrent(chosen))
-        return;  // cancelled, or the folder cannot be made current: nothing changes
-    state_.CurrentDir = QDir::toNativeSeparators(chosen).toLocal8Bit().toStdString();
-    setStatusDirectory(state_.CurrentDir);
-    btnReloadClick();
+    Label2->setText(FromBytes(text));
 }
 
-// The write from the window: WriteFirmware with this window as its face.
-// It returns when the write has ended; meanwhile its waits dispatch events.
-void TfrmMain::btnWRITEClick()
+void TfrmMain::SetPortText(const std::string& text)
 {
-    BootLink link(state_, host_);  // its idle poll as KTRB583_POLL says (waiting for input by default)
-    link.SetTrace(options_.lineTrace);
-    WindowWriteUi ui(*this);
-    try {
-        WriteFirmware(link, ui);
-    } catch (...) {
-        // Whatever escapes still leaves the window usable and the port free.
-        link.CloseBootLink();
-        ui.DestroyProgressWindow();
-        ui.HideProgressBar();
-        SetLamp(LampReady);
-        SetMainWindowEnabled(true);
-        throw;
-    }
+    Label3->setText(FromBytes(text));
 }
 
-// The port configuration dialog; a new port is stored and shown in Label3.
-void TfrmMain::btnConfigClick()
+void TfrmMain::SetStatusDirectory(const std::string& dir)
 {
-    TfrmConfig dialog(*this, state_);
-    dialog.SelectedPortNo = state_.ComPortNo;
-    if (dialog.exec() == QDialog::Accepted && ApplyChosenPort(state_, dialog.SelectedPortNo))
-        Label3->setText(FromBytes(PortLabelText(state_.ComPortNo)));
-}
-
-void TfrmMain::btnCloseClick()
-{
-    frmMain->close();
-}
-
-void TfrmMain::TimerComTimer()
-{
-    ktrb::TimerComTimer(state_, host_);
+    StatusPanel0->setText(FromBytes(dir));
 }
 
 void TfrmMain::SetInstruction(const std::string& text)
@@ -430,11 +336,135 @@ void TfrmMain::SetInstruction(const std::string& text)
     Label1->setText(shown);
 }
 
-void TfrmMain::grdFileListMouseMove() { SetInstruction(kHintFileList); }
-void TfrmMain::btnConfigMouseMove() { SetInstruction(kHintConfig); }
-void TfrmMain::btnWRITEMouseMove() { SetInstruction(kHintWrite); }
-void TfrmMain::btnCloseMouseMove() { SetInstruction(kHintClose); }
-void TfrmMain::Panel1MouseMove() { SetInstruction(""); }
+void TfrmMain::SetMemoLines(const std::vector<std::string>& lines)
+{
+    Memo1->clear();
+    for (const std::string& line : lines)
+        Memo1->appendPlainText(FromBytes(line));
+}
+
+void TfrmMain::SetWriteEnabled(bool enabled)
+{
+    btnWRITE->setEnabled(enabled);
+}
+
+void TfrmMain::SetFileListTitles(const FileRow& titles)
+{
+    grdFileList->setHorizontalHeaderLabels({FromBytes(titles.name), FromBytes(titles.date), FromBytes(titles.unused)});
+}
+
+// The title row is the grid's header; the first file row becomes current.
+void TfrmMain::ShowFileList(const FileGrid& grid)
+{
+    const QSignalBlocker blocker(grdFileList);
+    grdFileList->clearContents();
+    grdFileList->setRowCount(grid.fileCount());
+    for (int row = 1; row <= grid.fileCount(); ++row) {
+        const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
+        int column = 0;
+        for (const std::string* text : {&file.name, &file.date, &file.unused}) {
+            auto item = std::make_unique<QTableWidgetItem>(FromBytes(*text));
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
+        }
+    }
+    if (grid.fileCount() > 0)
+        grdFileList->setCurrentCell(0, 0);
+}
+
+int TfrmMain::CurrentFileRow() const
+{
+    return grdFileList->currentRow();
+}
+
+void TfrmMain::SetCurrentFileRow(int row)
+{
+    grdFileList->setCurrentCell(row, 0);
+}
+
+std::vector<int> TfrmMain::HighlightedFileRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : grdFileList->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    return rows;
+}
+
+void TfrmMain::HighlightFileRow(int row)
+{
+    grdFileList->selectionModel()->select(grdFileList->model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmMain::ShowLamps(bool red, bool green, bool yellow)
+{
+    imgRed->setVisible(red);
+    imgGreen->setVisible(green);
+    imgYellow->setVisible(yellow);
+}
+
+void TfrmMain::SetMainWindowEnabled(bool enabled)
+{
+    Panel1->setEnabled(enabled);
+}
+
+// The outer top-left corner, as the boxes and the progress window are placed.
+ScreenPoint TfrmMain::WindowOrigin() const
+{
+    const QPoint origin = frameGeometry().topLeft();
+    return {origin.x(), origin.y()};
+}
+
+void TfrmMain::ShowProgressBar()
+{
+    ProgressBar->setStyleSheet(SegmentedBarStyle());
+    ProgressBar->setMinimum(0);
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+}
+
+// Qt shows a range of 0 to 0 as a busy indicator; a file of one block
+// keeps an empty bar instead.
+void TfrmMain::SetProgressMaximum(std::int32_t lastBlock)
+{
+    ProgressBar->setMaximum(std::max(lastBlock, 1));
+}
+
+void TfrmMain::SetProgressPosition(std::int32_t block)
+{
+    ProgressBar->setValue(block);
+}
+
+void TfrmMain::HideProgressBar()
+{
+    ProgressBar->hide();
+}
+
+std::unique_ptr<ProgressView> TfrmMain::CreateProgressWindow()
+{
+    return std::make_unique<TfrmMsg>(*this, presenter_);
+}
+
+void TfrmMain::RunConfigDialog(ConfigPresenter& presenter)
+{
+    TfrmConfig dialog(*this, presenter);
+    dialog.exec();
+}
+
+void TfrmMain::Close()
+{
+    close();
+}
+
+std::string TfrmMain::ChooseFolder(const std::string& title, const std::string& startDir)
+{
+    const QString start = FromBytes(startDir);
+    const QString chosen = options_.chooseDirectory
+                               ? options_.chooseDirectory(this, start)
+                               : QFileDialog::getExistingDirectory(this, FromBytes(title), start,
+                                                                   QFileDialog::ShowDirsOnly);
+    return ToBytes(chosen);
+}
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
@@ -445,35 +475,30 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
 
     auto* widget = static_cast<QWidget*>(watched);
-    if (watched != Panel1.get() && !widget->isEnabled()) {
+    if (watched != Panel1 && !widget->isEnabled()) {
         // A disabled control has no hint: the move goes to the background
         // (Qt's disabled buttons would swallow it).
         Panel1MouseMove();
         return true;
     }
-    if (watched == Panel1.get()) {
+    if (watched == Panel1) {
         // The background, or a disabled control that passed the move on.
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         QWidget* control = Panel1->childAt(pos);
-        while (control != nullptr && control->parentWidget() != Panel1.get())
+        while (control != nullptr && control->parentWidget() != Panel1)
             control = control->parentWidget();
         if (control == nullptr || !control->isEnabled())
             Panel1MouseMove();
-    } else if (watched == btnConfig.get()) {
+    } else if (watched == btnConfig) {
         btnConfigMouseMove();
-    } else if (watched == btnWRITE.get()) {
+    } else if (watched == btnWRITE) {
         btnWRITEMouseMove();
-    } else if (watched == btnClose.get()) {
+    } else if (watched == btnClose) {
         btnCloseMouseMove();
-    } else if (grdFileList->isAncestorOf(widget) || watched == grdFileList.get()) {
+    } else if (grdFileList->isAncestorOf(widget) || watched == grdFileList) {
         grdFileListMouseMove();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::SetMainWindowEnabled(bool enabled)
-{
-    Panel1->setEnabled(enabled);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -509,25 +534,11 @@ void TfrmMain::bringModalForward()
     }
 }
 
-void TfrmMain::setStatusDirectory(const std::string& dir)
-{
-    StatusPanel0->setText(FromBytes(dir));
-}
-
 void TfrmMain::centreOnScreen()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
-}
-
-void TfrmMain::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowErrorBox(error.what());
     }
 }
 

@@ -11,10 +11,11 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/MainPresenter.h"
+#include "app/Views.h"
 #include "image/FileList.h"
 #include "serial/Settings.h"
 #include "shell/GuiHost.h"
@@ -36,8 +37,9 @@ struct MainWindowOptions {
 };
 
 // The program's one main window. It owns the process's program state; the
-// rest of the program reaches both through frmMain.
-class TfrmMain : public QWidget {
+// rest of the program reaches both through frmMain. What its controls do is
+// decided by its presenter: the window draws and forwards events.
+class TfrmMain : public QWidget, public MainView, public FolderChooser {
     Q_OBJECT
 
 public:
@@ -47,18 +49,11 @@ public:
 
     ProgramState& state() { return state_; }
     GuiHost& host() { return host_; }
-    const FileGrid& fileGrid() const { return grid_; }
-
-    // The whole window takes no input while a write runs; the progress
-    // window, a child window, stays usable. The close box is refused too.
-    void SetMainWindowEnabled(bool enabled);
-    bool MainWindowEnabled() const { return isEnabled() && Panel1->isEnabled(); }
 
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
-    void SetInstruction(const std::string& text);
 
-    // Handlers.
+    // Handlers: each forwards to the presenter's.
     void FormCreate();
     void btnReloadClick();
     void btnBrowseClick();
@@ -73,40 +68,60 @@ public:
     void btnCloseMouseMove();
     void Panel1MouseMove();
 
-    // Controls, parents before their children. Qt's parent links do not own
-    // them: each is released by its pointer, children first.
-    std::unique_ptr<QFrame> Panel1;
-    std::unique_ptr<QTableWidget> grdFileList;
-    std::unique_ptr<QPlainTextEdit> Memo1;
-    std::unique_ptr<QPushButton> btnReload;
-    std::unique_ptr<QPushButton> btnBrowse;
-    std::unique_ptr<QPushButton> btnConfig;
-    std::unique_ptr<QLabel> Label3;
-    std::unique_ptr<QLabel> Label2;
-    std::unique_ptr<QLabel> Image1;
-    std::unique_ptr<QPushButton> btnWRITE;
-    std::unique_ptr<QPushButton> btnClose;
-    std::unique_ptr<QFrame> Panel7;
-    std::unique_ptr<QLabel> Label1;
-    std::unique_ptr<QProgressBar> ProgressBar;
-    std::unique_ptr<QFrame> StatusBar1;
-    std::unique_ptr<QLabel> StatusPanel0;  // panel 0: the current directory
-    std::unique_ptr<QFrame> StatusPanel1;  // panel 1: blank, under the lamp
-    std::unique_ptr<QLabel> imgGreen;
-    std::unique_ptr<QLabel> imgRed;
-    std::unique_ptr<QLabel> imgYellow;
-    std::unique_ptr<QTimer> TimerCom = std::make_unique<QTimer>();
+    // MainView
+    void SetCaption(const std::string& text) override;
+    void SetVersionText(const std::string& text) override;
+    void SetPortText(const std::string& text) override;
+    void SetStatusDirectory(const std::string& dir) override;
+    void SetInstruction(const std::string& text) override;
+    void SetMemoLines(const std::vector<std::string>& lines) override;
+    void SetWriteEnabled(bool enabled) override;
+    void SetFileListTitles(const FileRow& titles) override;
+    void ShowFileList(const FileGrid& grid) override;
+    int CurrentFileRow() const override;
+    void SetCurrentFileRow(int row) override;
+    std::vector<int> HighlightedFileRows() const override;
+    void HighlightFileRow(int row) override;
+    void ShowLamps(bool red, bool green, bool yellow) override;
+    // The whole window takes no input while a write runs; the progress
+    // window, a child window, stays usable. The close box is refused too.
+    void SetMainWindowEnabled(bool enabled) override;
+    bool MainWindowEnabled() const override { return isEnabled() && Panel1->isEnabled(); }
+    ScreenPoint WindowOrigin() const override;
+    void ShowProgressBar() override;
+    void SetProgressMaximum(std::int32_t lastBlock) override;
+    void SetProgressPosition(std::int32_t block) override;
+    void HideProgressBar() override;
+    std::unique_ptr<ProgressView> CreateProgressWindow() override;
+    void RunConfigDialog(ConfigPresenter& presenter) override;
+    void Close() override;
 
-    // The hint texts.
-    static constexpr const char* kHintFileList = "Choose the file which should written.";
-    static constexpr const char* kHintConfig = "Select the COM port which is connected to the radio.";
-    static constexpr const char* kHintWrite =
-        "When you click on this button, the firmware writing process begins.\r\n"
-        "Before clicking on the button, follow the steps below.\r\n"
-        "1. Disconnect the DC cable.\r\n"
-        "2. Connect a USB cable.\r\n"
-        "3. Connect the DC cable while pressing [TXW] and [SPLIT] button.";
-    static constexpr const char* kHintClose = "Exit from the program.";
+    // FolderChooser
+    std::string ChooseFolder(const std::string& title, const std::string& startDir) override;
+
+    // Controls, owned by their parents: the window, Panel1, Panel7 and
+    // StatusBar1.
+    QFrame* Panel1 = nullptr;
+    QTableWidget* grdFileList = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* btnReload = nullptr;
+    QPushButton* btnBrowse = nullptr;
+    QPushButton* btnConfig = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPushButton* btnWRITE = nullptr;
+    QPushButton* btnClose = nullptr;
+    QFrame* Panel7 = nullptr;
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QFrame* StatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;  // panel 0: the current directory
+    QFrame* StatusPanel1 = nullptr;  // panel 1: blank, under the lamp
+    QLabel* imgGreen = nullptr;
+    QLabel* imgRed = nullptr;
+    QLabel* imgYellow = nullptr;
+    QTimer* TimerCom = new QTimer(this);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,21 +130,16 @@ protected:
 
 private:
     void buildControls();
-    void showGrid();
-    void startUpPortSelection();
-    void setStatusDirectory(const std::string& dir);
+    void fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
     void centreOnScreen();
     void bringModalForward();
-    void guarded(const std::function<void()>& handler);
-    void fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
 
-    ProgramState state_;
     MainWindowOptions options_;
-    QStringList arguments_;
-    FileGrid grid_{{FileRow{}}};  // design state: the title row without texts
+    ProgramState state_;
+    GuiHost host_{*TimerCom};
+    MainPresenter presenter_;
     std::string instruction_;
     int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it
-    GuiHost host_{*TimerCom};  // declared after TimerCom: made after it, gone before it
 };
 
 // The one main window, set before its FormCreate runs.

@@ -3,14 +3,15 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-#include "radio/Host.h"
+#include "app/MainPresenter.h"
 #include "shell/Fonts.h"
 
 namespace ktrb {
 
 TfrmMsg* frmMsg = nullptr;
 
-TfrmMsg::TfrmMsg(QWidget& owner, ProgramState& state) : QWidget(&owner), owner_(owner), state_(state)
+TfrmMsg::TfrmMsg(QWidget& owner, MainPresenter& presenter)
+    : QWidget(&owner), presenter_(presenter)
 {
     // A window of its own over the main window: title bar without any
     // buttons or system menu, always on top.
@@ -20,15 +21,14 @@ TfrmMsg::TfrmMsg(QWidget& owner, ProgramState& state) : QWidget(&owner), owner_(
     setBackgroundRole(QPalette::Button);  // the face colour of buttons
     setAutoFillBackground(true);
 
-    Label1 = std::make_unique<QLabel>("Now writing...", this);
+    Label1 = new QLabel("Now writing...", this);
     Label1->setGeometry(14, 24, 158, 17);
-    btnWCancel = std::make_unique<QPushButton>("Cancel", this);
+    btnWCancel = new QPushButton("Cancel", this);
     btnWCancel->setGeometry(56, 56, 75, 25);
     btnWCancel->setAutoDefault(false);
-    connect(btnWCancel.get(), &QPushButton::clicked, this, [this] { btnWCancelClick(); });
+    connect(btnWCancel, &QPushButton::clicked, this, [this] { btnWCancelClick(); });
 
     frmMsg = this;
-    FormCreate();
 }
 
 TfrmMsg::~TfrmMsg()
@@ -37,17 +37,31 @@ TfrmMsg::~TfrmMsg()
         frmMsg = nullptr;
 }
 
-void TfrmMsg::FormCreate()
-{
-    const QPoint origin = owner_.frameGeometry().topLeft();  // the outer corner
-    move(origin.x() + kOffsetX, origin.y() + kOffsetY);
-}
-
-// Sets StopFlag, and keeps the Cancel for the rest of the write: an
-// exchange that clears StopFlag after its send cannot lose it.
 void TfrmMsg::btnWCancelClick()
 {
-    RequestCancel(state_);
+    presenter_.btnWCancelClick();
+}
+
+void TfrmMsg::SetCaption(const std::string& text)
+{
+    setWindowTitle(QString::fromLocal8Bit(text));
+}
+
+void TfrmMsg::MoveTo(ScreenPoint at)
+{
+    move(at.x, at.y);  // the outer corner
+}
+
+void TfrmMsg::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMsg::Hide()
+{
+    hide();
 }
 
 // No close box, and Alt+F4 or Esc do not remove it either: only the write does.

@@ -4,41 +4,43 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <memory>
-
-#include "state/ProgramState.h"
+#include "app/Views.h"
 
 namespace ktrb {
+
+class MainPresenter;
 
 // The progress window of one write attempt: "Now writing..." and a Cancel
 // button that asks the running write to stop. It has no close box and stays
 // on top; it is not modal, so the write's event dispatch serves its button.
-class TfrmMsg : public QWidget {
+class TfrmMsg : public QWidget, public ProgressView {
     Q_OBJECT
 
 public:
-    // owner: the main window, which the window sits over (left + 150, top + 150).
-    TfrmMsg(QWidget& owner, ProgramState& state);
+    // owner: the main window; presenter: the main window's, which the Cancel goes to.
+    TfrmMsg(QWidget& owner, MainPresenter& presenter);
     ~TfrmMsg() override;
 
-    void FormCreate();
     void btnWCancelClick();
 
-    std::unique_ptr<QLabel> Label1;
-    std::unique_ptr<QPushButton> btnWCancel;
+    void SetCaption(const std::string& text) override;
+    void MoveTo(ScreenPoint at) override;
+    void Show() override;
+    void Hide() override;
+
+    // Controls, owned by the window.
+    QLabel* Label1 = nullptr;
+    QPushButton* btnWCancel = nullptr;
 
     static constexpr int kClientWidth = 186;
     static constexpr int kClientHeight = 104;
-    static constexpr int kOffsetX = 150;  // from the main window's left edge
-    static constexpr int kOffsetY = 150;  // from the main window's top edge
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget& owner_;
-    ProgramState& state_;
+    MainPresenter& presenter_;
 };
 
 // The progress window of the running attempt, or nullptr.

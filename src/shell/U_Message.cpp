@@ -14,43 +14,17 @@
 #include <map>
 #include <optional>
 
-#include "radio/WriteUi.h"
+#include "app/WindowWriteUi.h"
 #include "shell/TfrmMain.h"
 
 namespace ktrb {
 
 namespace {
 
-struct ButtonInfo {
-    int bit;
-    const char* caption;  // UTF-8
-    int result;
-};
-
-// Left to right in bit order. Help (bit 10) has no help file to show and is left out.
-const ButtonInfo kButtons[] = {
-    {kButtonBitYes, "&Yes", kResultYes},
-    {kButtonBitNo, "&No", kResultNo},
-    {kButtonBitOk, "OK", kResultOk},
-    {kButtonBitCancel, "キャンセル", kResultCancel},
-    {kButtonBitAbort, "&Abort", kResultAbort},
-    {kButtonBitRetry, "&Retry", kResultRetry},
-    {kButtonBitIgnore, "&Ignore", kResultIgnore},
-    {kButtonBitAll, "&All", kResultAll},
-    {kButtonBitNoToAll, "N&o to All", kResultNoToAll},
-    {kButtonBitYesToAll, "Yes to &All", kResultYesToAll},
-};
-
-struct KindInfo {
-    const char* caption;  // UTF-8; nullptr: the application title
-    QMessageBox::Icon icon;
-};
-const KindInfo kKinds[] = {
-    {"警告", QMessageBox::Warning},
-    {"エラー", QMessageBox::Critical},
-    {"情報", QMessageBox::Information},
-    {"確認", QMessageBox::Question},
-    {nullptr, QMessageBox::NoIcon},
+// The icon of each kind, by kind code.
+const QMessageBox::Icon kKindIcons[] = {
+    QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
+    QMessageBox::NoIcon,
 };
 
 struct Hooks {
@@ -146,9 +120,7 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
 
     std::map<QAbstractButton*, int> results;
     std::map<int, QPushButton*> byBit;
-    for (const ButtonInfo& info : kButtons) {
-        if ((buttons & (1u << info.bit)) == 0)
-            continue;
+    for (const BoxButton& info : BoxButtons(buttons)) {
         // One role for all keeps the buttons in bit order on every platform.
         QPushButton* button = box.addButton(QString::fromUtf8(info.caption), QMessageBox::ActionRole);
         results[button] = info.result;
@@ -157,18 +129,12 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
     if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
         buttonBox->setCenterButtons(true);
 
-    const auto first = [&](std::initializer_list<int> bits) -> QPushButton* {
-        for (int bit : bits)
-            if (auto it = byBit.find(bit); it != byBit.end())
-                return it->second;
-        return nullptr;
-    };
-    if (QPushButton* def = first({kButtonBitOk, kButtonBitYes, kButtonBitRetry})) {
-        box.setDefaultButton(def);
-        def->setFocus();
+    if (const std::optional<int> bit = DefaultButtonBit(buttons)) {
+        box.setDefaultButton(byBit[*bit]);
+        byBit[*bit]->setFocus();
     }
-    if (QPushButton* esc = first({kButtonBitCancel, kButtonBitNo, kButtonBitOk}))
-        box.setEscapeButton(esc);
+    if (const std::optional<int> bit = EscapeButtonBit(buttons))
+        box.setEscapeButton(byBit[*bit]);
 
     if (!h.actions.empty()) {
         box.setOnShown(std::move(h.actions.front()));
@@ -177,18 +143,16 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
     box.exec();
 
     if (box.closedFromTitleBar())
-        return kResultCancel;
+        return kResultClosedBox;
     const auto it = results.find(box.clickedButton());
-    return it != results.end() ? it->second : kResultCancel;
+    return it != results.end() ? it->second : kResultClosedBox;
 }
 
 }  // namespace
 
 int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
-    const KindInfo& info = kKinds[kind < std::size(kKinds) ? kind : kKindCustom];
-    const QString caption = QString::fromUtf8(info.caption != nullptr ? info.caption : kApplicationTitle);
-    return showBox(caption, info.icon, kind, message, buttons, x, y);
+    return showBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
 }
 
 int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
@@ -198,19 +162,33 @@ int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons
 
 void ShowErrorBox(const std::string& message)
 {
-    std::string text = message;
-    if (text.empty() || text.back() != '.')
-        text += '.';
-    showBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, text, kButtonsOk, -1, -1);
+    showBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
+            -1, -1);
 }
 
 void SetLamp(std::int32_t code)
 {
-    if (frmMain == nullptr || (code != LampReady && code != LampBusy && code != LampFailed))
-        return;
-    frmMain->imgRed->setVisible(code == LampBusy);
-    frmMain->imgGreen->setVisible(code == LampReady);
-    frmMain->imgYellow->setVisible(code == LampFailed);
+    if (frmMain != nullptr)
+        ShowLamp(*frmMain, code);
+}
+
+MessageBoxes& ApplicationMessageBoxes()
+{
+    class Boxes : public MessageBoxes {
+    public:
+        int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons) override
+        {
+            return ktrb::AskUser(message, kind, buttons);
+        }
+        int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                      std::int32_t y) override
+        {
+            return ktrb::AskUserAt(message, kind, buttons, x, y);
+        }
+        void ShowErrorBox(const std::string& message) override { ktrb::ShowErrorBox(message); }
+    };
+    static Boxes boxes;
+    return boxes;
 }
 
 const std::vector<AskedBox>& askedBoxes()

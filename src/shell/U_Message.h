@@ -5,19 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "app/MessageBoxRules.h"
+#include "app/Views.h"
+
 class QMessageBox;
 
 namespace ktrb {
 
-// The application's title: the caption of its error box and of the custom
-// message kind. The same in both file modes.
-inline constexpr const char* kApplicationTitle = "KTRB583 for QV-614 Series (for .mot)";
-
 // The message box's modal dialog: caption and icon by kind (0 warning,
 // 1 error, 2 information, 3 confirmation, 4 custom), the buttons of the set
-// in bit order (bit 2 "OK" gives 1, bit 3 "キャンセル" gives 2). Enter presses
-// OK, else Yes, else Retry; Escape presses Cancel, else No, else OK; the
-// title bar's close box gives 2. AskUser centres the box on the screen;
+// in bit order, the default and Escape buttons as MessageBoxRules.h says;
+// the title bar's close box gives 2. AskUser centres the box on the screen;
 // AskUserAt puts its left edge at x and its top edge at y, each only when it
 // is 0 or more (a negative one keeps the centred value on that axis).
 int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons);
@@ -28,16 +26,12 @@ int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t butto
 // appended unless it ends in one, and OK.
 void ShowErrorBox(const std::string& message);
 
-// Shows one of the main window's lamps: 2 red (busy), 4 yellow (failed),
-// 5 green (ready). Any other code changes nothing.
+// Shows one of the main window's lamps (through frmMain): 2 red (busy),
+// 4 yellow (failed), 5 green (ready). Any other code changes nothing.
 void SetLamp(std::int32_t code);
 
-// Button bits of a set and their results. The system itself uses OK and Cancel.
-inline constexpr int kButtonBitYes = 0, kButtonBitNo = 1, kButtonBitOk = 2, kButtonBitCancel = 3,
-                     kButtonBitAbort = 4, kButtonBitRetry = 5, kButtonBitIgnore = 6, kButtonBitAll = 7,
-                     kButtonBitNoToAll = 8, kButtonBitYesToAll = 9, kButtonBitHelp = 10;
-inline constexpr int kResultYes = 6, kResultNo = 7, kResultAbort = 3, kResultRetry = 4, kResultIgnore = 5,
-                     kResultAll = 8, kResultNoToAll = 9, kResultYesToAll = 10;
+// The three boxes above as the presenters ask for them.
+MessageBoxes& ApplicationMessageBoxes();
 
 // --- Test hook: lets GUI flows run unattended -------------------------------
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/SingleInstance.h"
+#include "app/SingleInstance.h"
 #include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
 

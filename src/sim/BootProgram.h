@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/SimulatedRadio.h"
+#include "sim/SimOptions.h"
 
 namespace ktrb::sim {
 

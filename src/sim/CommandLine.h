@@ -1,17 +1,15 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "sim/SimulatedRadio.h"
+#include "sim/SimOptions.h"
 
 namespace ktrb::sim {
 
 // ktrb583-sim's options as typed; an empty text is an option not given.
 struct CommandLine {
     std::string link;
-    std::string syncRates;         // "9600,4800"
+    std::string syncRates;         // "9600:4800" (or "9600,4800")
     bool silent = false;
     std::string badE6;            // a byte: "0x3F" or "63"
     std::string nakBlock;         // a block number
@@ -26,12 +24,8 @@ struct CommandLine {
     std::string report;           // file for the JSON summary
 };
 
-// A byte written in decimal or, after "0x" or "0X", in hexadecimal.
-std::optional<std::uint8_t> ParseByte(const std::string& text);
-// A whole decimal number from minimum to maximum, or "0x" and hexadecimal digits.
-std::optional<int> ParseInt(const std::string& text, int minimum, int maximum);
-
-// Checks every value; on failure error says which option and why.
+// Checks every value, each as the fault of the same name (sim/Faults.h); on
+// failure error says which option and why.
 bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string& error);
 
 }  // namespace ktrb::sim

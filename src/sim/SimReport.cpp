@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/SimulatedRadio.h"
+#include "sim/SimOptions.h"
 
 namespace ktrb::sim {
 

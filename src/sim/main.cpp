@@ -10,7 +10,7 @@
 #include <string>
 
 #include "sim/CommandLine.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ extern "C" void OnStopSignal(int) {
 void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line) {
     app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")->required()->type_name("PATH");
     app.add_option("--sync-rates", line.syncRates, "Bit rates at which the 0x00 sync is answered (default 9600)")
-        ->type_name("RATE,...");
+        ->type_name("RATE[:RATE...]");
     app.add_flag("--silent", line.silent, "Never answer anything");
     app.add_option("--bad-e6", line.badE6, "Answer 0x55 with this byte instead of 0xE6")->type_name("BYTE");
     app.add_option("--nak-block", line.nakBlock, "Answer programming block N with 0x15")->type_name("N");

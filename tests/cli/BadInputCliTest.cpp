@@ -18,8 +18,9 @@
 
 #include "cli/Cli.h"
 #include "cli/RunTool.h"
-#include "e2e/Firmware.h"
-#include "serial/HoldingProcess.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/posix/HoldingProcess.h"
 
 namespace ktrb::cli {
 namespace {
@@ -38,17 +39,17 @@ std::string ReadAll(const std::string& path)
 
 class BadInputCli : public testing::Test {
 protected:
-    void SetUp() override { firmware = dir.Write("QP318_V0001.mot", test::MakeFirmware(300).text); }
+    void SetUp() override { firmware = dir.write("QP318_V0001.mot", test::MakeFirmware(300).text); }
 
-    test::TempDir dir;
+    test::ScratchDir dir;
     std::string firmware;
 };
 
 TEST_F(BadInputCli, AFolderNamedLikeAFirmwareFileIsListedButNotRead)
 {
-    const std::string folder = dir.Path() + "/QP318_V0002.SFL";
+    const std::string folder = (dir.path() / "QP318_V0002.SFL").string();
     fs::create_directory(folder);
-    const Result list = RunTool({"list", dir.Path()});
+    const Result list = RunTool({"list", dir.path().string()});
     EXPECT_EQ(list.code, 0);
     EXPECT_NE(list.out.find("QP318_V0002.SFL"), std::string::npos) << list.out;
 
@@ -78,7 +79,7 @@ TEST_F(BadInputCli, APortNameOfTwelveCharactersIsRefusedBeforeAnythingOpens)
 
 TEST_F(BadInputCli, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
 {
-    const std::string regular = dir.Write("notes.txt", "keep me\n");
+    const std::string regular = dir.write("notes.txt", "keep me\n");
     for (const std::string& port : {regular, std::string("/dev/null")}) {
         SCOPED_TRACE(port);
         const Result r = RunTool({"write", firmware, "--port", port});
@@ -165,7 +166,7 @@ TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
     Result r;
     if (::geteuid() == 0) {
         // The folder and the file must be readable for nobody.
-        fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
         ::chmod(slave_.c_str(), 0600);
         if (!RunAsNobody({"write", firmware, "--port", slave_}, r)) {

@@ -16,16 +16,17 @@
 #include "cli/Cli.h"
 #include "cli/JsonReader.h"
 #include "cli/RunTool.h"
-#include "e2e/Firmware.h"
-#include "e2e/ScriptedPeer.h"
-#include "serial/FakeSysfs.h"
+#include "support/Firmware.h"
+#include "support/ScriptedPeer.h"
+#include "support/posix/PtyLine.h"
+#include "support/FakeSysfs.h"
 #include "serial/TCRsDrv.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb::cli {
 namespace {
 
-namespace fake = ktrb::testing;  // scratch folders, environment, sysfs trees
+namespace fake = ktrb::test;  // scratch folders, environment, sysfs trees
 using Bytes = std::vector<std::uint8_t>;
 using test::Json;
 
@@ -62,9 +63,9 @@ protected:
     void SetUp() override
     {
         fw = test::MakeFirmware(128 * 6 + 5);
-        file = dir.Write("fw.mot", fw.text);
+        file = dir.write("fw.mot", fw.text);
     }
-    std::string Port(int i) const { return dir.Path() + "/ttyUSB" + std::to_string(i); }
+    std::string Port(int i) const { return dir.path().string() + "/ttyUSB" + std::to_string(i); }
     // A simulated radio behind Port(i).
     sim::SimulatedRadio& Radio(int i, sim::SimOptions options = {})
     {
@@ -79,7 +80,7 @@ protected:
         for (const auto& radio : started_) EXPECT_EQ(radio->Report().bytesReceived, 0);
     }
 
-    test::TempDir dir;
+    test::ScratchDir dir;
     test::Firmware fw;
     std::string file;
     std::vector<std::unique_ptr<sim::SimulatedRadio>> started_;
@@ -130,7 +131,7 @@ TEST_F(BatchWrite, ThreeRadiosOneRefusesABlock)
 // JSON file tell each radio's outcome and whether its memory holds the image.
 TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
 {
-    const std::string jsonPath = dir.Path() + "/result.json";
+    const std::string jsonPath = dir.path().string() + "/result.json";
     const Result r = RunTool({"write", file, "--simulate", "", "--simulate", "ack-error=0x10:0x21",
                               "--simulate=noise=5", "--json", jsonPath});
     EXPECT_EQ(r.code, 4) << r.err;
@@ -153,7 +154,7 @@ TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
 // and the JSON says why.
 TEST_F(BatchWrite, BadFileSendsNothingAnywhere)
 {
-    const std::string bad = dir.Write("bad.mot", "S00600004844521B\nS1130000QQ\n");
+    const std::string bad = dir.write("bad.mot", "S00600004844521B\nS1130000QQ\n");
     Radio(0);
     Radio(1);
     const Result r = RunTool({"write", bad, "--port", Port(0), "--port", Port(1), "--json", "-"});
@@ -232,12 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchWrite, ASumThatDiffersExits3)
 {
     sim::SimulatedRadio& good = Radio(0);
+    test::PtyLine line(Port(1));
     test::ScriptedPeer peer;
     peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
         if (frame[0] != 0x4B) return std::nullopt;
         return Bytes{0, 0, 0x12, 0x34, 0x56, 0x78, 0};
     });
-    ASSERT_TRUE(peer.Start(Port(1)));
+    ASSERT_TRUE(peer.Start(line));
     const Result r = RunTool({"write", file, "--port", Port(0), "--port", Port(1), "--json", "-"});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_TRUE(good.Flash() == fw.image);
@@ -296,7 +298,7 @@ private:
 TEST_F(BatchWrite, CtrlCCancelsEveryWriter)
 {
     const test::Firmware big = test::MakeFirmware(128 * 100);  // 3.5 s on the line
-    const std::string bigFile = dir.Write("big.mot", big.text);
+    const std::string bigFile = dir.write("big.mot", big.text);
     sim::SimOptions lineRate;
     lineRate.lineRate = true;
     sim::SimOptions silent;
@@ -304,7 +306,7 @@ TEST_F(BatchWrite, CtrlCCancelsEveryWriter)
     Radio(0, lineRate);
     Radio(1, silent);
     Radio(2, lineRate);
-    const std::string jsonPath = dir.Path() + "/result.json";
+    const std::string jsonPath = dir.path().string() + "/result.json";
 
     // Pressed once the two have sent their first block and the third is trying.
     CtrlCOnTexts buffer({Port(0) + ": Sent 1 of", Port(2) + ": Sent 1 of", Port(1) + ": Now writing..."});
@@ -348,12 +350,12 @@ TEST_P(BatchUsage, SendsNothing)
 {
     Radio(0);
     Radio(1);
-    const std::string link = dir.Path() + "/alias";
+    const std::string link = dir.path().string() + "/alias";
     std::filesystem::create_symlink(Port(0), link);
-    fake::ScopedEnv devRoot{"KTRB583_DEV_ROOT", dir.Path()};  // COM33 is Port(0)
+    fake::ScopedEnv devRoot{"KTRB583_DEV_ROOT", dir.path().string()};  // COM33 is Port(0)
     const std::string before = FileText(file);
     std::vector<std::string> args{"write", file};
-    for (const std::string& a : GetParam().args(dir.Path(), file)) args.push_back(a);
+    for (const std::string& a : GetParam().args(dir.path().string(), file)) args.push_back(a);
     const Result r = RunTool(args);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_TRUE(Has(r.err, GetParam().told)) << r.err;
@@ -411,12 +413,12 @@ TEST_F(BatchWrite, AllCablesWritesEveryPortWithACable)
     sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
     sysfs.usbAcm("ttyACM0", "1-1");
     fake::ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.root().string()};
-    fake::ScopedEnv devEnv{"KTRB583_DEV_ROOT", dir.Path()};
+    fake::ScopedEnv devEnv{"KTRB583_DEV_ROOT", dir.path().string()};
     fake::ScopedEnv procEnv{"KTRB583_PROC_ROOT", (scratch.path() / "proc").string()};
     sim::SimulatedRadio& ftdi = Radio(0);  // ttyUSB0, COM33
     auto acm = std::make_unique<sim::SimulatedRadio>(sim::SimOptions{});
     std::string error;
-    ASSERT_TRUE(acm->Start(dir.Path() + "/ttyACM0", error)) << error;
+    ASSERT_TRUE(acm->Start(dir.path().string() + "/ttyACM0", error)) << error;
 
     const Result r = RunTool({"write", file, "--all-cables", "--json", "-"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -425,7 +427,7 @@ TEST_F(BatchWrite, AllCablesWritesEveryPortWithACable)
     const Json json = ParsedJson(r.out);
     ASSERT_EQ(json["radios"].items.size(), 2u);
     EXPECT_EQ(json["radios"][0]["port"].text, "COM33");
-    EXPECT_EQ(json["radios"][0]["device"].text, dir.Path() + "/ttyUSB0");
+    EXPECT_EQ(json["radios"][0]["device"].text, dir.path().string() + "/ttyUSB0");
     EXPECT_EQ(json["radios"][1]["port"].text, "COM65");
 
     fake::ScopedEnv none{"KTRB583_SYSFS_ROOT", (scratch.path() / "none").string()};

@@ -11,13 +11,13 @@
 #include "SampleFirmware.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "image/SflText.h"
 
 namespace ktrb::cli {
 namespace {
 
-using imagetest::ScratchDir;
+using test::ScratchDir;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,10 +100,10 @@ TEST_F(CliTest, DecodeAndEncodeConvertBetweenTheForms) {
 }
 
 TEST_F(CliTest, ListShowsNameTabDateNewestFirst) {
-    imagetest::SetLocalMTime(sfl, 2026, 3, 4, 5, 6, 7);
+    test::SetLocalMTime(sfl, 2026, 3, 4, 5, 6, 7);
     const std::string older = dir.write("QP318_V0000.SFL", encipheredText);
-    imagetest::SetLocalMTime(older, 2025, 3, 4, 0, 0, 0);
-    imagetest::SetLocalMTime(mot, 2026, 3, 4, 5, 6, 8);
+    test::SetLocalMTime(older, 2025, 3, 4, 0, 0, 0);
+    test::SetLocalMTime(mot, 2026, 3, 4, 5, 6, 8);
 
     Result r = RunTool({"list", dir.path().string()});
     EXPECT_EQ(r.code, 0);
@@ -111,7 +111,7 @@ TEST_F(CliTest, ListShowsNameTabDateNewestFirst) {
     r = RunTool({"list", dir.path().string(), "-M"});
     EXPECT_EQ(r.out, "QP318_V0001.mot\t2026/03/04 05:06:08\n");
     {
-        imagetest::WorkingDirectory cd(dir.path());
+        test::WorkingDirectory cd(dir.path());
         EXPECT_EQ(RunTool({"list", "-m"}).out, r.out) << "the current folder by default";
     }
 }

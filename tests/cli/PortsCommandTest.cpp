@@ -7,14 +7,16 @@
 
 #include "cli/Cli.h"
 #include "cli/JsonReader.h"
-#include "serial/FakeSysfs.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
-using testing::FakeSysfs;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using test::FakeSysfs;
+using test::ScopedEnv;
+using test::ScratchDir;
 
 class PortsCommand : public ::testing::Test {
 protected:

@@ -21,19 +21,21 @@
 #include "cli/RunTool.h"
 #include "cli/PortHints.h"
 #include "cli/TerminalWriteUi.h"
-#include "e2e/SentLog.h"
-#include "e2e/WriteRig.h"
-#include "e2e/Firmware.h"
-#include "e2e/ScriptedPeer.h"
 #include "serial/TCRsDrv.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/ScriptedPeer.h"
+#include "support/SentLog.h"
+#include "support/WriteRig.h"
+#include "support/posix/PtyLine.h"
 
 extern char** environ;
 
 namespace ktrb::cli {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 bool Has(const std::string& text, const std::string& part)
 {
@@ -45,11 +47,12 @@ protected:
     void SetUp() override
     {
         fw = test::MakeFirmware(128 * 5 + 17);
-        file = dir.Write("QP318_V0003.mot", fw.text);
+        file = dir.write("QP318_V0003.mot", fw.text);
     }
-    std::string PortPath() const { return dir.Path() + "/ttyUSB0"; }
+    std::string PortPath() const { return pty.DevicePath(); }
 
-    test::TempDir dir;
+    test::ScratchDir dir;
+    test::PtyLine pty;
     test::Firmware fw;
     std::string file;
 };
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteCommand, BadFileSendsNothingAndExits2)
 {
-    const std::string bad = dir.Write("bad.mot", "S00600004844521B\nS1130000QQ\n");
+    const std::string bad = dir.write("bad.mot", "S00600004844521B\nS1130000QQ\n");
     sim::SimulatedRadio radio({});
     std::string error;
     ASSERT_TRUE(radio.Start(PortPath(), error)) << error;
@@ -164,7 +167,7 @@ TEST_P(WriteSums, AWrongOrMissingChipSumExits3)
         if (GetParam().answer4B.empty()) peer.HangUp();
         return GetParam().answer4B;
     });
-    ASSERT_TRUE(peer.Start(PortPath()));
+    ASSERT_TRUE(peer.Start(pty));
     const Result r = RunTool({"write", file, "--port", PortPath()});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_TRUE(Has(r.out, GetParam().verdict)) << r.out;
@@ -178,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteSums,
 
 TEST_F(WriteCommand, TraceLogsEveryChunkWithTimeAndBitRate)
 {
-    const std::string trace = dir.Path() + "/trace.txt";
+    const std::string trace = (dir.path() / "trace.txt").string();
     const Result r = RunTool({"write", file, "--simulate", "--trace", trace});
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(trace);
@@ -276,7 +279,7 @@ TEST_P(WriteCtrlC, TellsHowFarTheWriteGotAndExits130)
         ::raise(SIGINT);  // the handler only notes it; the write sees it at its next poll
         return Bytes{};
     });
-    ASSERT_TRUE(peer.Start(PortPath()));
+    ASSERT_TRUE(peer.Start(pty));
     const Result r = RunTool({"write", file, "--port", PortPath()});
     peer.Stop();
     EXPECT_EQ(r.code, 130) << r.err;
@@ -383,16 +386,15 @@ TEST_P(CtrlCInTheWrite, NothingIsSentAfterIt)
     };
     sim::SimOptions options;
     point.radio(options);
-    sim::SimulatedRadio radio(options);
-    std::string error;
-    ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
+    ASSERT_TRUE(radio);
 
     EXPECT_EQ(rig.Run(), WriteOutcome::Stopped);
     ASSERT_GE(sentAtPress, 0) << "never pressed";
     EXPECT_EQ(sent.bytes, sentAtPress);
-    EXPECT_EQ(test::RadioHeard(radio, sent.bytes), sentAtPress);
-    radio.RequestStop();
-    radio.WaitDone(std::chrono::seconds(5));
+    EXPECT_EQ(test::RadioHeard(*radio, sent.bytes), sentAtPress);
+    radio->RequestStop();
+    radio->WaitDone(std::chrono::seconds(5));
     EXPECT_TRUE(rig.ui.boxes.empty());
     EXPECT_TRUE(rig.ui.mainWindowEnabled);
     EXPECT_FALSE(rig.ui.progressWindowExists);
@@ -406,9 +408,9 @@ INSTANTIATE_TEST_SUITE_P(Points, CtrlCInTheWrite, testing::ValuesIn(kCtrlCPoints
 // Ctrl-C, as the process gets it: the write ends at its next poll, exit 130.
 TEST(WriteCommandProcess, CtrlCCancelsWithExit130)
 {
-    test::TempDir dir;
-    const std::string file = dir.Write("fw.mot", test::MakeFirmware(256).text);
-    const std::string outPath = dir.Path() + "/out.txt";
+    test::ScratchDir dir;
+    const std::string file = dir.write("fw.mot", test::MakeFirmware(256).text);
+    const std::string outPath = (dir.path() / "out.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -446,9 +448,9 @@ TEST(WriteCommandProcess, CtrlCCancelsWithExit130)
 TEST(WriteCommandProcess, EnterAtTheTerminalRetriesAndCtrlCThereGivesUp)
 {
     for (const bool enter : {true, false}) {
-        test::TempDir dir;
-        const std::string file = dir.Write("fw.mot", test::MakeFirmware(256 * 3).text);
-        const std::string outPath = dir.Path() + "/out.txt";
+        test::ScratchDir dir;
+        const std::string file = dir.write("fw.mot", test::MakeFirmware(256 * 3).text);
+        const std::string outPath = (dir.path() / "out.txt").string();
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(::grantpt(master), 0);

@@ -13,14 +13,15 @@
 #include <iostream>
 #include <string>
 
-#include "e2e/ScriptedPeer.h"
-#include "e2e/WriteRig.h"
+#include "support/Firmware.h"
+#include "support/ScriptedPeer.h"
+#include "support/WriteRig.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "serial/ComPortRules.h"
 #include "serial/Settings.h"
-#include "sim/SimulatedRadio.h"
+#include "serial/TCRsDrv.h"
 
 namespace ktrb {
 namespace {
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         previous_ = fs::current_path();
-        fs::current_path(rig.dir.Path());
+        fs::current_path(rig.dir.path());
     }
     void TearDown() override { fs::current_path(previous_); }
 
@@ -87,7 +88,7 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramState state;
-        state.SettingsFileName = rig.dir.Path() + "/" + c.name + ".ini";
+        state.SettingsFileName = (rig.dir.path() / (std::string(c.name) + ".ini")).string();
         if (!c.make(state.SettingsFileName)) {
             std::cout << "[ SKIPPED  ] " << c.name << ": running as root, permissions do not stop reading\n";
             continue;
@@ -113,7 +114,7 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
         }
         // No temporary file left beside it.
         int entries = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(rig.dir.Path())) ++entries;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(rig.dir.path())) ++entries;
         EXPECT_EQ(entries, 1);
         fs::remove_all(state.SettingsFileName);
     }
@@ -123,7 +124,7 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
 TEST_F(BadInput, AMissingSettingsFileIsWrittenWithTheProbedPort)
 {
     ProgramState state;
-    state.SettingsFileName = rig.dir.Path() + "/KTRB583.ini";
+    state.SettingsFileName = (rig.dir.path() / "KTRB583.ini").string();
     SelectStartupPort(state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
     EXPECT_EQ(ReadAll(state.SettingsFileName), "2");
 }
@@ -142,7 +143,7 @@ TEST_F(BadInput, AFolderNamedLikeAFirmwareFileIsListedButNeitherSelectedNorWritt
     EXPECT_NE(selection.error.find("QP318_V0002.SFL"), std::string::npos) << selection.error;
 
     test::ScriptedPeer peer;
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     rig.Run();
     peer.Stop();
     ExpectFileErrorAndNothingSent(peer, "QP318_V0002.SFL");
@@ -181,18 +182,17 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
         c.change();
 
         if (c.written) {
-            sim::SimulatedRadio radio({});
-            std::string error;
-            ASSERT_TRUE(radio.Start(rig.LinkPath(), error)) << error;
+            const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
+            ASSERT_TRUE(radio);
             EXPECT_EQ(rig.Run(), WriteOutcome::Written);
-            radio.RequestStop();
-            radio.WaitDone(std::chrono::seconds(5));
-            EXPECT_TRUE(radio.Flash() == after.image);
+            radio->RequestStop();
+            radio->WaitDone(std::chrono::seconds(5));
+            EXPECT_TRUE(radio->Flash() == after.image);
             EXPECT_EQ(rig.state.PcSumText, FormatPcSum(after.sum));
             EXPECT_TRUE(rig.PortIsFree());
         } else {
             test::ScriptedPeer peer;
-            ASSERT_TRUE(peer.Start(rig.LinkPath()));
+            ASSERT_TRUE(peer.Start(*rig.line));
             rig.Run();
             peer.Stop();
             ExpectFileErrorAndNothingSent(peer, kFirmwareName);
@@ -207,7 +207,7 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
 TEST_F(BadInput, APortNameOfTwelveCharactersOpensNothing)
 {
     test::ScriptedPeer peer;  // a radio behind COM33
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     for (const char* name : {"COM000000033", "COM123456789", "COM33       "}) {
         SCOPED_TRACE(name);
         TCRsDrv driver;
@@ -235,7 +235,7 @@ TEST_F(BadInput, APortNameOfTwelveCharactersOpensNothing)
 // regular file keeps its content.
 TEST_F(BadInput, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
 {
-    const std::string regular = rig.dir.Write("notes.txt", "keep me\n");
+    const std::string regular = rig.dir.write("notes.txt", "keep me\n");
     for (const std::string& path : {regular, std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         rig.ui = test::RecordingUi{};

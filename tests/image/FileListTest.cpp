@@ -6,14 +6,14 @@
 #include <random>
 
 #include "image/ImageFile.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "image/SflText.h"
 
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::SetLocalMTime;
+using test::ScratchDir;
+using test::SetLocalMTime;
 
 std::vector<std::string> Names(const FileGrid& grid) {
     std::vector<std::string> names;
@@ -218,7 +218,7 @@ TEST(ReadHeaderLinesTest, LinesBeforeTheFirstS0OrVsLine) {
 class SelectFirmwareFileTest : public ::testing::Test {
 protected:
     ScratchDir dir;
-    imagetest::WorkingDirectory cd{dir.path()};
+    test::WorkingDirectory cd{dir.path()};
     ProgramState state;
 };
 

@@ -10,7 +10,7 @@
 
 #include "SampleFirmware.h"
 #include "image/Decipher.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 #include "image/SflText.h"
 
 namespace ktrb {
@@ -195,7 +195,7 @@ TEST(ReadImageErrorTest, ErrorLineCountsTheRawLinesOfAnEncipheredFile) {
 }
 
 TEST(ReadImageFileTest, FileThatCannotBeOpened) {
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     ProgramState state;
     const std::string missing = (dir.path() / "QP318_V0009.SFL").string();
     try {
@@ -208,7 +208,7 @@ TEST(ReadImageFileTest, FileThatCannotBeOpened) {
 }
 
 TEST(ReadImageFileTest, FolderThatMatchedThePattern) {
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     std::filesystem::create_directory(dir.path() / "QP318_V0002.SFL");
     ProgramState state;
     EXPECT_THROW(ReadImageFile((dir.path() / "QP318_V0002.SFL").string(), state), ImageError);
@@ -217,7 +217,7 @@ TEST(ReadImageFileTest, FolderThatMatchedThePattern) {
 // The two forms of the same firmware, read from files.
 class BothFormsTest : public ::testing::Test {
 protected:
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
 };
 
 TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
@@ -284,7 +284,7 @@ TEST(LongLineTest, LinesOfSeveralMebibytes) {
     EXPECT_EQ(FirstDifference(*enciphered.image, *file.image), "");
 
     // The same from files, read block by block.
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     const ImageFile fromFile = ReadImageFile(dir.write("long.mot", plain), state);
     EXPECT_EQ(FirstDifference(*fromFile.image, *file.image), "");
     state.KeyIndex = 0;  // a new pass
@@ -331,9 +331,9 @@ TEST(SumTest, SumCountsEveryByteAsUnsigned) {
 }
 
 TEST(ComputeImageSumTest, ReadsTheSelectedFileInTheWorkingDirectory) {
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     dir.write("QP318_V0001.SFL", EncipherFrom("Head\nS0\nS1050000008000\n"));
-    imagetest::WorkingDirectory cd(dir.path());
+    test::WorkingDirectory cd(dir.path());
     ProgramState state;
     state.SelectedFile = "QP318_V0001.SFL";
     EXPECT_EQ(ComputeImageSum(state), SumLine(0x07F80000u - 0xFF - 0xFF + 0x80));

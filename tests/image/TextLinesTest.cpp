@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/ImageFile.h"
-#include "image/ScratchDir.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -25,7 +25,7 @@ std::vector<std::string> MemoryLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> FileLines(const imagetest::ScratchDir& dir, const std::string& text) {
+std::vector<std::string> FileLines(const test::ScratchDir& dir, const std::string& text) {
     FileLineReader reader(dir.write("lines.txt", text));
     std::vector<std::string> lines;
     std::string_view line;
@@ -62,7 +62,7 @@ TEST(LineRulesTest, BothReadersSplitAlike) {
         {"LfRightAfterTheBlockEnd", nearBlock + "b\nz", {nearBlock + "b", "z"}},
         {"CtrlZInTheSecondBlock", nearBlock + "\nq\x1Arest", {nearBlock, "q"}},
     };
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     for (const auto& c : cases) {
         EXPECT_EQ(MemoryLines(c.text), c.lines) << c.name;
         EXPECT_EQ(FileLines(dir, c.text), c.lines) << c.name;
@@ -72,7 +72,7 @@ TEST(LineRulesTest, BothReadersSplitAlike) {
 TEST(LineRulesTest, RandomTextsSplitAlikeInBothReaders) {
     std::mt19937 random(11);
     const char alphabet[] = {'a', '\r', '\n', 'S', '0'};
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     for (int round = 0; round < 20; ++round) {
         std::string text(kBlock * 2 + random() % kBlock, 'a');
         for (auto& c : text) c = alphabet[random() % sizeof alphabet];
@@ -90,13 +90,13 @@ TEST(LineRulesTest, EndingsAndTailForTheTextConversions) {
 }
 
 TEST(LineRulesTest, UnopenableFileIsAnImageError) {
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     EXPECT_THROW(FileLineReader((dir.path() / "none").string()), ImageError);
     EXPECT_THROW(ReadWholeFile((dir.path() / "none").string()), ImageError);
 }
 
 TEST(LineRulesTest, FolderCannotBeRead) {
-    imagetest::ScratchDir dir;
+    test::ScratchDir dir;
     // Opening a folder may work; reading it must fail cleanly.
     EXPECT_THROW(
         {

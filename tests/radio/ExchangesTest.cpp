@@ -1,19 +1,20 @@
-// Each exchange of the boot protocol against a scripted radio on a pty:
-// what it sends, what it makes of the answers, and how a stop ends it.
+// Each exchange of the boot protocol against a scripted radio on a cable in
+// memory: what it sends, what it makes of the answers, and how a stop ends it.
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "e2e/RecordingUi.h"
-#include "e2e/ScriptedPeer.h"
-#include "e2e/WriteRig.h"
+#include "support/Firmware.h"
+#include "support/RecordingUi.h"
+#include "support/ScriptedPeer.h"
+#include "support/WriteRig.h"
 #include "radio/Exchanges.h"
 #include "radio/ProgramImage.h"
 
 namespace ktrb {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 using test::ScriptedPeer;
 
 // A link open on a scripted radio, with a short reply time-out.
@@ -29,7 +30,7 @@ protected:
             if (it == answers.end()) return std::nullopt;
             return it->second;
         });
-        ASSERT_TRUE(peer.Start(rig->LinkPath()));
+        ASSERT_TRUE(peer.Start(*rig->line));
         rig->host.SetTimerComInterval(500);
     }
     void TearDown() override { peer.Stop(); }
@@ -250,7 +251,7 @@ TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
         if (frame[0] == 0x55) return Bytes{0x00};  // a wrong answer: only stale bytes could pass
         return std::nullopt;
     });
-    ASSERT_TRUE(noisy.Start(rig->LinkPath()));
+    ASSERT_TRUE(noisy.Start(*rig->line));
     Exchanges exchanges(rig->link);
     EXPECT_EQ(exchanges.BootHandshake(), 0);
     EXPECT_EQ(noisy.Frames().size(), 2u);  // one 0x00, one 0x55
@@ -354,7 +355,7 @@ TEST(Exchange40Exhausted, GivesUpAfterTenWaitsEachAfterAPause)
     test::WriteRig rig(0.02);  // 10 x (500 ms + 5000 ms) becomes about a second
     test::ScriptedPeer peer;
     peer.SetScript([](const Bytes&, int) -> std::optional<Bytes> { return Bytes{}; });
-    ASSERT_TRUE(peer.Start(rig.LinkPath()));
+    ASSERT_TRUE(peer.Start(*rig.line));
     ASSERT_TRUE(rig.link.OpenBootLink(38400));
     rig.host.SetTimerComInterval(5000);
     Exchanges exchanges(rig.link);

@@ -8,7 +8,9 @@
 
 #include <optional>
 
-#include "serial/FakeSysfs.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 #include "serial/Settings.h"
 
 namespace ktrb {
@@ -16,9 +18,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::FakeSysfs;
-using testing::ScopedEnv;
-using testing::ScratchDir;
+using test::FakeSysfs;
+using test::ScopedEnv;
+using test::ScratchDir;
 
 class ComPortsLinux : public ::testing::Test {
 protected:

@@ -10,7 +10,7 @@
 #include <ostream>
 
 #include "serial/OsCallRecorder.h"
-#include "serial/PtyPeer.h"
+#include "support/posix/PtyPeer.h"
 #include "serial/TCRsDrv.h"
 
 namespace ktrb {

@@ -6,12 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
-using testing::ScratchDir;
+using test::ScratchDir;
 
 TEST(PortChoice, Preselection) {
     struct Case {

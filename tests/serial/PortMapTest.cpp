@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "serial/PtyPeer.h"
+#include "support/posix/PtyPeer.h"
 
 namespace ktrb {
 namespace {

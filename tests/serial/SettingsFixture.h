@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "serial/ComPortRules.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 #include "serial/Settings.h"
 
 namespace ktrb::settingstest {
@@ -58,7 +59,7 @@ protected:
         return SelectStartupPort(state, probeOpening(std::move(opening)), ClassicProbeOrder());
     }
 
-    testing::ScratchDir scratch;
+    test::ScratchDir scratch;
     ProgramState state;
     std::vector<std::int32_t> probed;
 

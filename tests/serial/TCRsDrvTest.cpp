@@ -13,9 +13,11 @@
 #include <future>
 #include <memory>
 
-#include "serial/FakeSysfs.h"
-#include "serial/HoldingProcess.h"
-#include "serial/PtyPeer.h"
+#include "support/Environment.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
+#include "support/posix/HoldingProcess.h"
+#include "support/posix/PtyPeer.h"
 #include "serial/posix/UucpLock.h"
 
 namespace ktrb {
@@ -71,10 +73,10 @@ protected:
 
     TempDevRoot root;
     PtyPeer peer;
-    testing::ScratchDir locks;
+    test::ScratchDir locks;
     std::filesystem::path lockDir = locks.path() / "run-lock";
     std::filesystem::path otherLockDir = locks.path() / "var-lock";
-    testing::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
+    test::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
 };
 
 // --- Opening -----------------------------------------------------------------
@@ -491,6 +493,14 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ours) << "the stale lock was not replaced";
         }
     }
+
+    // Four bytes of text are text, whatever the size of a native int: a
+    // short pid such as init's is not misread as the binary form.
+    const std::string lock = lockPath(lockDir);
+    std::ofstream(lock, std::ios::binary) << "  1\n";
+    TCRsDrv driver;
+    EXPECT_EQ(driver.Open("COM33"), 1);
+    EXPECT_NE(driver.SystemError.find("(pid 1), lock file " + lock), std::string::npos) << driver.SystemError;
 }
 
 // While the port is open our own lock file keeps out programs that honour
@@ -525,9 +535,9 @@ TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
 // without a lock file.
 TEST_F(DriverTest, NoLockFolderIsNoFailure)
 {
-    testing::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
+    test::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
     EXPECT_EQ(OpenPort()->LastError, "");
-    testing::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
+    test::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
     EXPECT_EQ(OpenPort()->LastError, "");
 }
 

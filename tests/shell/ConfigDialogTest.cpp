@@ -11,9 +11,10 @@
 #include <optional>
 #include <sstream>
 
-#include "image/ScratchDir.h"
+#include "app/PortCases.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TfrmConfig.h"
 #include "shell/TfrmMain.h"
@@ -53,8 +54,9 @@ protected:
     {
         state_.ComPortNo = comPortNo;
         dialog_.reset();
-        dialog_ = std::make_unique<TfrmConfig>(*owner_, state_, ListOf(std::move(entries)));
-        dialog_->SelectedPortNo = comPortNo;
+        presenter_ = std::make_unique<ConfigPresenter>(state_, ListOf(std::move(entries)), ApplicationMessageBoxes());
+        presenter_->SelectedPortNo = comPortNo;
+        dialog_ = std::make_unique<TfrmConfig>(*owner_, *presenter_);
         dialog_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
         dialog_->activateWindow();
@@ -71,6 +73,7 @@ protected:
 
     std::unique_ptr<QWidget> owner_;  // the main window
     ProgramState state_;
+    std::unique_ptr<ConfigPresenter> presenter_;  // the dialog's behaviour
     std::unique_ptr<TfrmConfig> dialog_;
 };
 
@@ -94,11 +97,11 @@ TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
         QString text;
     };
     const Place places[] = {
-        {"Panel1", d.Panel1.get(), {0, 0, 311, 139}, {}},
-        {"Panel2", d.Panel2.get(), {26, 26, 105, 21}, " Com &Port"},
-        {"cmbCom", d.cmbCom.get(), {138, 26, 145, 21}, {}},
-        {"btnOk", d.btnOk.get(), {130, 90, 75, 25}, "&Ok"},
-        {"btnCancel", d.btnCancel.get(), {210, 90, 75, 25}, "&Cancel"},
+        {"Panel1", d.Panel1, {0, 0, 311, 139}, {}},
+        {"Panel2", d.Panel2, {26, 26, 105, 21}, " Com &Port"},
+        {"cmbCom", d.cmbCom, {138, 26, 145, 21}, {}},
+        {"btnOk", d.btnOk, {130, 90, 75, 25}, "&Ok"},
+        {"btnCancel", d.btnCancel, {210, 90, 75, 25}, "&Cancel"},
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
@@ -114,32 +117,18 @@ TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
     EXPECT_EQ(d.font().pixelSize(), 11);
 
     // Focus on Ok; Tab goes Ok, Cancel, list, Ok.
-    EXPECT_EQ(d.focusWidget(), d.btnOk.get());
+    EXPECT_EQ(d.focusWidget(), d.btnOk);
     Press(Qt::Key_Tab);
-    EXPECT_EQ(d.focusWidget(), d.btnCancel.get());
+    EXPECT_EQ(d.focusWidget(), d.btnCancel);
     Press(Qt::Key_Tab);
-    EXPECT_EQ(d.focusWidget(), d.cmbCom.get());
+    EXPECT_EQ(d.focusWidget(), d.cmbCom);
     Press(Qt::Key_Tab);
-    EXPECT_EQ(d.focusWidget(), d.btnOk.get());
+    EXPECT_EQ(d.focusWidget(), d.btnOk);
 }
 
 TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 {
-    struct Case {
-        std::int32_t comPortNo;
-        Entries entries;
-        int selected;
-    };
-    const Case cases[] = {
-        {12, {"COM3", "COM12"}, 1},
-        {1, {"COM3", "COM12"}, 1},    // "COM1" is part of "COM12"
-        {1, {"COM1", "COM12"}, 0},
-        {0, {"COM3", "COM10"}, 0},    // "COM0" is part of neither: the first entry
-        {5, {"COM3", "COM4"}, 0},
-        {33, {"COM3   [/dev/ttyS2]", "COM33   (VMQ-42)   [/dev/ttyUSB0]"}, 1},
-        {3, {}, -1},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::PreselectCase& c : apptest::kPreselectCases) {
         TfrmConfig& d = Open(c.entries, c.comPortNo);
         EXPECT_EQ(d.cmbCom->count(), static_cast<int>(c.entries.size())) << c.comPortNo;
         EXPECT_EQ(d.cmbCom->currentIndex(), c.selected) << "ComPortNo " << c.comPortNo;
@@ -149,25 +138,13 @@ TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 
 TEST_F(ConfigDialogTest, OkTakesThePortOfTheChosenEntry)
 {
-    struct Case {
-        const char* name;
-        Entries entries;
-        int choose;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {"plain", {"COM3", "COM12"}, 1, 12},
-        {"with cable kind", {"COM3", "COM12   (VMQ-42)   [/dev/ttyS11]"}, 1, 12},
-        {"four digits", {"COM1234   (VMQ-40)"}, 0, 1234},
-        {"not a number: ComPortNo", {"COMX"}, 0, 3},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::ChosenEntryCase& c : apptest::kChosenEntryCases) {
         TfrmConfig& d = Open(c.entries, 3);
         d.cmbCom->setCurrentIndex(c.choose);
-        d.SelectedPortNo = 7;  // what the caller put in; OK replaces it
-        QTest::mouseClick(d.btnOk.get(), Qt::LeftButton);
+        presenter_->SelectedPortNo = 7;  // what the caller put in; OK replaces it
+        QTest::mouseClick(d.btnOk, Qt::LeftButton);
         EXPECT_EQ(d.result(), QDialog::Accepted) << c.name;
-        EXPECT_EQ(d.SelectedPortNo, c.expected) << c.name;
+        EXPECT_EQ(presenter_->SelectedPortNo, c.expected) << c.name;
     }
     EXPECT_TRUE(askedBoxes().empty());
 }
@@ -178,7 +155,7 @@ TEST_F(ConfigDialogTest, KeysOfTheDialog)
     TfrmConfig& d = Open({"COM3", "COM12"}, 12);
     Press(Qt::Key_Return);
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.SelectedPortNo, 12);
+    EXPECT_EQ(presenter_->SelectedPortNo, 12);
 
     // Enter on the focused Cancel button cancels.
     TfrmConfig& d2 = Open({"COM3", "COM12"}, 12);
@@ -191,23 +168,23 @@ TEST_F(ConfigDialogTest, KeysOfTheDialog)
     for (Qt::KeyboardModifiers extra : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
                                         Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         TfrmConfig& d3 = Open({"COM3", "COM12"}, 3);
-        ASSERT_EQ(d3.focusWidget(), d3.btnOk.get());
+        ASSERT_EQ(d3.focusWidget(), d3.btnOk);
         Press(Qt::Key_P, Qt::AltModifier | extra);
-        EXPECT_EQ(d3.focusWidget(), d3.cmbCom.get()) << extra;
+        EXPECT_EQ(d3.focusWidget(), d3.cmbCom) << extra;
         EXPECT_TRUE(d3.isVisible());
         Press(Qt::Key_Escape);
         EXPECT_EQ(d3.result(), QDialog::Rejected);
         EXPECT_FALSE(d3.isVisible());
-        EXPECT_EQ(d3.SelectedPortNo, 3);
+        EXPECT_EQ(presenter_->SelectedPortNo, 3);
     }
 
     // Alt+P does nothing while the list is disabled; P alone does not move either.
     TfrmConfig& d4 = Open({"COM3", "COM12"}, 3);
     Press(Qt::Key_P);
-    EXPECT_EQ(d4.focusWidget(), d4.btnOk.get());
+    EXPECT_EQ(d4.focusWidget(), d4.btnOk);
     d4.cmbCom->setEnabled(false);
     Press(Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(d4.focusWidget(), d4.btnOk.get());
+    EXPECT_EQ(d4.focusWidget(), d4.btnOk);
     EXPECT_TRUE(d4.isVisible());
 }
 
@@ -217,14 +194,14 @@ TEST_F(ConfigDialogTest, CloseBoxIsCancel)
     d.cmbCom->setCurrentIndex(1);
     d.close();
     EXPECT_EQ(d.result(), QDialog::Rejected);
-    EXPECT_EQ(d.SelectedPortNo, 3);
+    EXPECT_EQ(presenter_->SelectedPortNo, 3);
 }
 
 TEST_F(ConfigDialogTest, OkOnAnEmptyListShowsTheErrorAndKeepsThePort)
 {
     TfrmConfig& d = Open({}, 4);
     setNextAnswer(kResultOk);
-    QTest::mouseClick(d.btnOk.get(), Qt::LeftButton);
+    QTest::mouseClick(d.btnOk, Qt::LeftButton);
 
     ASSERT_EQ(askedBoxes().size(), 1u);
     EXPECT_EQ(askedBoxes()[0].message, "COM port Setting Error");
@@ -232,7 +209,7 @@ TEST_F(ConfigDialogTest, OkOnAnEmptyListShowsTheErrorAndKeepsThePort)
     EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
     EXPECT_EQ(askedBoxes()[0].x, -1);  // centred on the screen
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(d.SelectedPortNo, 4);
+    EXPECT_EQ(presenter_->SelectedPortNo, 4);
 }
 
 // --- The Configure button of the main window ---------------------------------
@@ -305,11 +282,11 @@ protected:
             case Act::PickCom33AndOk:
             case Act::PickCom3AndOk:
                 dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
-                QTest::mouseClick(dialog->btnOk.get(), Qt::LeftButton);
+                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
                 break;
             case Act::Cancel:
                 dialog->cmbCom->setCurrentIndex(1);
-                QTest::mouseClick(dialog->btnCancel.get(), Qt::LeftButton);
+                QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
                 break;
             case Act::Escape:
                 dialog->cmbCom->setCurrentIndex(1);
@@ -321,12 +298,12 @@ protected:
                 break;
             }
         });
-        QTest::mouseClick(window_->btnConfig.get(), Qt::LeftButton);
+        QTest::mouseClick(window_->btnConfig, Qt::LeftButton);
     }
 
-    imagetest::ScratchDir dir_;
-    std::optional<imagetest::WorkingDirectory> cwd_;
-    std::optional<ktrb::testing::FakeSysfs> sysfs_;
+    test::ScratchDir dir_;
+    std::optional<test::WorkingDirectory> cwd_;
+    std::optional<ktrb::test::FakeSysfs> sysfs_;
     std::unique_ptr<TfrmMain> window_;
     Entries seen_;
     int selectedAtOpen_ = -2;

@@ -12,32 +12,26 @@
 #include <optional>
 #include <set>
 
-#include "image/ScratchDir.h"
+#include "app/PortCases.h"
+#include "app/SmallFirmware.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "serial/FakeSysfs.h"
+#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/LocaleDates.h"
 #include "shell/TfrmMain.h"
-#include "shell/U_About.h"
+#include "app/U_About.h"
 #include "shell/U_Message.h"
 
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::SetLocalMTime;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::SetLocalMTime;
+using test::WorkingDirectory;
 
-// A plain firmware file: the header lines, an S0 line, one data byte 0x00 at address 0.
-std::string Firmware(const std::vector<std::string>& header)
-{
-    std::string text;
-    for (const std::string& line : header)
-        text += line + "\r\n";
-    return text + "S00600004844521B\r\nS104000000FB\r\nS9030000FC\r\n";
-}
-// The sum of that image: all 0xFF but one byte 0x00.
-constexpr const char* kSumLine = "     [CHECK SUM]    07F7FF01";
+using apptest::Firmware;
+using apptest::kSumLine;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -49,7 +43,7 @@ protected:
         std::filesystem::create_directory(dir_.path() / "dev");
         ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
         // The first-run probe tries the listed ports: here COM1 to COM10, no console.
-        testing::FakeSysfs sysfs(dir_.path() / "sys");
+        test::FakeSysfs sysfs(dir_.path() / "sys");
         for (int n = 0; n < 10; ++n)
             sysfs.legacy8250("ttyS" + std::to_string(n), "4");
         ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);
@@ -169,23 +163,23 @@ TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
         QString text;
     };
     const Place places[] = {
-        {"Panel1", w.Panel1.get(), {0, 0, 617, 400}, {}},
-        {"grdFileList", w.grdFileList.get(), {12, 12, 341, 161}, {}},
-        {"Memo1", w.Memo1.get(), {12, 190, 341, 176}, {}},
-        {"btnReload", w.btnReload.get(), {368, 12, 98, 25}, "&Reload"},
-        {"btnBrowse", w.btnBrowse.get(), {368, 60, 98, 25}, "&Browse"},
-        {"btnConfig", w.btnConfig.get(), {504, 12, 98, 25}, "&Configure"},
-        {"Label3", w.Label3.get(), {498, 42, 110, 15}, {}},
-        {"Label2", w.Label2.get(), {468, 95, 130, 15}, {}},
-        {"Image1", w.Image1.get(), {463, 112, 141, 29}, {}},
-        {"btnWRITE", w.btnWRITE.get(), {368, 147, 98, 25}, "&WRITE"},
-        {"btnClose", w.btnClose.get(), {502, 147, 98, 25}, "Cl&ose"},
-        {"Panel7", w.Panel7.get(), {368, 190, 235, 177}, {}},
-        {"ProgressBar", w.ProgressBar.get(), {10, 74, 207, 25}, {}},
-        {"StatusBar1", w.StatusBar1.get(), {1, 370, 615, 28}, {}},
-        {"imgGreen", w.imgGreen.get(), {592, 7, 16, 16}, {}},
-        {"imgRed", w.imgRed.get(), {592, 7, 16, 16}, {}},
-        {"imgYellow", w.imgYellow.get(), {592, 7, 16, 16}, {}},
+        {"Panel1", w.Panel1, {0, 0, 617, 400}, {}},
+        {"grdFileList", w.grdFileList, {12, 12, 341, 161}, {}},
+        {"Memo1", w.Memo1, {12, 190, 341, 176}, {}},
+        {"btnReload", w.btnReload, {368, 12, 98, 25}, "&Reload"},
+        {"btnBrowse", w.btnBrowse, {368, 60, 98, 25}, "&Browse"},
+        {"btnConfig", w.btnConfig, {504, 12, 98, 25}, "&Configure"},
+        {"Label3", w.Label3, {498, 42, 110, 15}, {}},
+        {"Label2", w.Label2, {468, 95, 130, 15}, {}},
+        {"Image1", w.Image1, {463, 112, 141, 29}, {}},
+        {"btnWRITE", w.btnWRITE, {368, 147, 98, 25}, "&WRITE"},
+        {"btnClose", w.btnClose, {502, 147, 98, 25}, "Cl&ose"},
+        {"Panel7", w.Panel7, {368, 190, 235, 177}, {}},
+        {"ProgressBar", w.ProgressBar, {10, 74, 207, 25}, {}},
+        {"StatusBar1", w.StatusBar1, {1, 370, 615, 28}, {}},
+        {"imgGreen", w.imgGreen, {592, 7, 16, 16}, {}},
+        {"imgRed", w.imgRed, {592, 7, 16, 16}, {}},
+        {"imgYellow", w.imgYellow, {592, 7, 16, 16}, {}},
     };
     for (const Place& p : places) {
         EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
@@ -193,8 +187,8 @@ TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
             EXPECT_EQ(button->text(), p.text) << p.name;
         }
     }
-    EXPECT_EQ(w.ProgressBar->parentWidget(), w.Panel7.get());
-    EXPECT_EQ(w.Label1->parentWidget(), w.Panel7.get());
+    EXPECT_EQ(w.ProgressBar->parentWidget(), w.Panel7);
+    EXPECT_EQ(w.Label1->parentWidget(), w.Panel7);
     EXPECT_TRUE(w.Label1->wordWrap());
     EXPECT_EQ(w.Image1->pixmap().size(), QSize(141, 29));
     EXPECT_EQ(w.imgGreen->pixmap().size(), QSize(16, 16));
@@ -316,22 +310,7 @@ TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
 
 TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
-    struct Case {
-        const char* what;
-        std::optional<std::string> settings;
-        std::set<std::int32_t> open;
-        const char* label;
-        std::vector<std::int32_t> probed;
-        std::optional<std::string> settingsAfter;
-    };
-    const Case cases[] = {
-        {"file names a missing port", "7", {}, "COM Port:COM7", {}, "7"},
-        {"file that is no number", "12 ", {3}, "COM Port:COM1", {}, "12 "},
-        {"first run, COM4 opens", std::nullopt, {4, 6}, "COM Port:COM4", {1, 2, 3, 4}, "4"},
-        {"first run, nothing opens", std::nullopt, {11}, "COM Port:COM0", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-         std::nullopt},
-    };
-    for (const Case& c : cases) {
+    for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         std::filesystem::remove("KTRB583.ini");
         if (c.settings)
             std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
@@ -360,41 +339,41 @@ TEST_F(MainWindowTest, HintsFollowThePointerAndTheBackgroundClearsThem)
         std::string after;
     };
     const Step steps[] = {
-        {"file list", w.grdFileList->viewport(), untouched, TfrmMain::kHintFileList},
-        {"Configure", w.btnConfig.get(), untouched, TfrmMain::kHintConfig},
-        {"WRITE", w.btnWRITE.get(), untouched, TfrmMain::kHintWrite},
-        {"Close", w.btnClose.get(), untouched, TfrmMain::kHintClose},
-        {"background", w.Panel1.get(), untouched, ""},
-        {"Reload has no hint", w.btnReload.get(), untouched, untouched},
-        {"Browse has no hint", w.btnBrowse.get(), untouched, untouched},
-        {"the version label has no hint", w.Label2.get(), untouched, untouched},
-        {"the logo has no hint", w.Image1.get(), untouched, untouched},
-        {"the instruction area has no hint", w.Label1.get(), untouched, untouched},
-        {"the disabled text area passes the move to the background", w.Memo1.get(), untouched, ""},
+        {"file list", w.grdFileList->viewport(), untouched, MainPresenter::kHintFileList},
+        {"Configure", w.btnConfig, untouched, MainPresenter::kHintConfig},
+        {"WRITE", w.btnWRITE, untouched, MainPresenter::kHintWrite},
+        {"Close", w.btnClose, untouched, MainPresenter::kHintClose},
+        {"background", w.Panel1, untouched, ""},
+        {"Reload has no hint", w.btnReload, untouched, untouched},
+        {"Browse has no hint", w.btnBrowse, untouched, untouched},
+        {"the version label has no hint", w.Label2, untouched, untouched},
+        {"the logo has no hint", w.Image1, untouched, untouched},
+        {"the instruction area has no hint", w.Label1, untouched, untouched},
+        {"the disabled text area passes the move to the background", w.Memo1, untouched, ""},
     };
     for (const Step& s : steps) {
         w.SetInstruction(*s.before);
         // The background's point (2, 2) lies outside every control.
-        const QPoint point = s.control == w.Panel1.get() ? QPoint(2, 180) : s.control->rect().center();
+        const QPoint point = s.control == w.Panel1 ? QPoint(2, 180) : s.control->rect().center();
         QTest::mouseMove(s.control, point);
         QTest::mouseMove(s.control, point + QPoint(1, 1));
         EXPECT_EQ(w.Instruction(), s.after) << s.what;
     }
     // The label shows CR LF as line breaks.
-    QTest::mouseMove(w.btnWRITE.get(), w.btnWRITE->rect().center());
-    EXPECT_EQ(w.Label1->text(), QString(TfrmMain::kHintWrite).replace("\r\n", "\n"));
+    QTest::mouseMove(w.btnWRITE, w.btnWRITE->rect().center());
+    EXPECT_EQ(w.Label1->text(), QString(MainPresenter::kHintWrite).replace("\r\n", "\n"));
 
     // A disabled WRITE button has no hint: the move reaches the background.
     w.btnWRITE->setEnabled(false);
     w.SetInstruction(untouched);
-    QTest::mouseMove(w.btnWRITE.get(), w.btnWRITE->rect().center() + QPoint(2, 0));
+    QTest::mouseMove(w.btnWRITE, w.btnWRITE->rect().center() + QPoint(2, 0));
     EXPECT_EQ(w.Instruction(), "");
 
     // While the whole window is disabled (a write runs), hints stay.
     w.SetMainWindowEnabled(false);
     w.SetInstruction(untouched);
-    QTest::mouseMove(w.btnClose.get(), w.btnClose->rect().center());
-    QTest::mouseMove(w.Panel1.get(), QPoint(2, 180));
+    QTest::mouseMove(w.btnClose, w.btnClose->rect().center());
+    QTest::mouseMove(w.Panel1, QPoint(2, 180));
     EXPECT_EQ(w.Instruction(), untouched);
 }
 
@@ -468,7 +447,7 @@ TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 
     // The keyboard moves to the file without an S0 line.
     w.grdFileList->setFocus();
-    QTest::keyClick(w.grdFileList.get(), Qt::Key_Down);
+    QTest::keyClick(w.grdFileList, Qt::Key_Down);
     EXPECT_EQ(w.state().SelectedFile, "QP318_V0001.SFL");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{});
     EXPECT_FALSE(w.btnWRITE->isEnabled());
@@ -479,7 +458,7 @@ TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
     EXPECT_EQ(MemoLines(), (std::vector<std::string>{"good", kSumLine}));
     EXPECT_FALSE(w.btnWRITE->isEnabled());
 
-    QTest::mouseClick(w.btnReload.get(), Qt::LeftButton);
+    QTest::mouseClick(w.btnReload, Qt::LeftButton);
     EXPECT_TRUE(w.btnWRITE->isEnabled());
     EXPECT_EQ(w.state().SelectedFile, "QP318_V0002.SFL");
     EXPECT_TRUE(askedBoxes().empty());
@@ -509,10 +488,10 @@ TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
         SetLocalMTime(dir_.path() / "QP318_V0001.SFL", 2026, 3, 1, 10, 0, 0);
         clearMessageBoxHooks();
         setNextAnswer(kResultOk);
-        QTest::mouseClick(w.btnReload.get(), Qt::LeftButton);
+        QTest::mouseClick(w.btnReload, Qt::LeftButton);
         ASSERT_EQ(Listed().size(), 2u) << c.what;
 
-        QTest::keyClick(w.grdFileList.get(), Qt::Key_Down);
+        QTest::keyClick(w.grdFileList, Qt::Key_Down);
         ASSERT_EQ(askedBoxes().size(), 1u) << c.what;
         EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle) << c.what;
         EXPECT_NE(askedBoxes()[0].message.find("QP318_V0001.SFL"), std::string::npos) << askedBoxes()[0].message;
@@ -692,7 +671,7 @@ TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
         };
         TfrmMain& w = Open({}, options);
         ASSERT_FALSE(w.btnWRITE->isEnabled());  // the file without an S0 line
-        QTest::mouseClick(w.btnBrowse.get(), Qt::LeftButton);
+        QTest::mouseClick(w.btnBrowse, Qt::LeftButton);
 
         EXPECT_EQ(offered.toStdString(), start) << c.what;
         EXPECT_EQ(w.state().CurrentDir, c.dir) << c.what;
@@ -744,8 +723,8 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.grdFileList->setFocus();
-    const std::vector<QWidget*> order = {w.btnWRITE.get(), w.btnClose.get(), w.btnReload.get(),
-                                         w.btnBrowse.get(), w.btnConfig.get(), w.grdFileList.get()};
+    const std::vector<QWidget*> order = {w.btnWRITE, w.btnClose, w.btnReload,
+                                         w.btnBrowse, w.btnConfig, w.grdFileList};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
@@ -753,8 +732,8 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
     // A disabled WRITE is passed over.
     w.btnWRITE->setEnabled(false);
     w.grdFileList->setFocus();
-    QTest::keyClick(w.grdFileList.get(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), w.btnClose.get());
+    QTest::keyClick(w.grdFileList, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.btnClose);
 }
 
 TEST_F(MainWindowTest, ActivatingTheDisabledWindowBringsTheOtherWindowForward)
@@ -777,7 +756,7 @@ TEST_F(MainWindowTest, CloseButtonClosesTheWindowButNotDuringAWrite)
     w.close();  // the close box
     EXPECT_TRUE(w.isVisible());
     w.SetMainWindowEnabled(true);
-    QTest::mouseClick(w.btnClose.get(), Qt::LeftButton);
+    QTest::mouseClick(w.btnClose, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(askedBoxes().empty());
 }

@@ -1,5 +1,5 @@
-// The single-instance guard: the lock in-process, where its file lives and
-// how it is made, and the real program started twice.
+// The single-instance guard of the real program: a second copy started
+// beside the first ends at once.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,85 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "image/ScratchDir.h"
-#include "serial/FakeSysfs.h"
-#include "shell/SingleInstance.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
 namespace fs = std::filesystem;
-using imagetest::ScratchDir;
-using ktrb::testing::ScopedEnv;
-
-class SingleInstanceTest : public ::testing::Test {
-protected:
-    ScratchDir runtime_;
-    ScratchDir temp_;
-    ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path().string()};
-    ScopedEnv tempEnv_{"TMPDIR", temp_.path().string()};
-};
-
-TEST_F(SingleInstanceTest, SecondGuardFindsTheFirstUntilItEnds)
-{
-    {
-        SingleInstance first;
-        EXPECT_TRUE(first.Held());
-        EXPECT_FALSE(first.AnotherInstanceRuns());
-        SingleInstance second;
-        EXPECT_FALSE(second.Held());
-        EXPECT_TRUE(second.AnotherInstanceRuns());
-    }
-    SingleInstance again;  // the first has ended
-    EXPECT_TRUE(again.Held());
-    EXPECT_FALSE(again.AnotherInstanceRuns());
-}
-
-TEST_F(SingleInstanceTest, LockFileInTheRuntimeDirectoryIsTheUsersOwn)
-{
-    SingleInstance guard;
-    const fs::path lock = runtime_.path() / "KTRB-583.lock";
-    struct stat info {};
-    ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(info.st_uid, ::getuid());
-    EXPECT_TRUE(fs::is_empty(temp_.path()));
-}
-
-TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheTemporaryDirectoryServes)
-{
-    for (const char* runtime : {"", "relative/dir"}) {
-        ScopedEnv unset("XDG_RUNTIME_DIR", runtime);
-        SingleInstance first;
-        SingleInstance second;
-        EXPECT_TRUE(first.Held()) << runtime;
-        EXPECT_TRUE(second.AnotherInstanceRuns()) << runtime;
-        const fs::path lock = temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock");
-        struct stat info {};
-        ASSERT_EQ(::lstat(lock.c_str(), &info), 0) << runtime;
-        EXPECT_TRUE(S_ISREG(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-    }
-}
-
-// A link planted where the lock file goes is not followed: its target is
-// neither created nor locked, and the temporary directory's file serves.
-TEST_F(SingleInstanceTest, LinkAtTheLockFileIsNotFollowed)
-{
-    ScratchDir elsewhere;
-    const fs::path target = elsewhere.path() / "victim";
-    fs::create_symlink(target, runtime_.path() / "KTRB-583.lock");
-
-    SingleInstance first;
-    SingleInstance second;
-    EXPECT_TRUE(first.Held());
-    EXPECT_TRUE(second.AnotherInstanceRuns());
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::exists(temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock")));
-}
-
-// --- The program itself -------------------------------------------------------
+using test::ScratchDir;
 
 // Whether process pid holds an flock on the file (from /proc/locks, which
 // looking does not disturb, unlike trying the lock).

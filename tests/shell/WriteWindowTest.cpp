@@ -10,9 +10,10 @@
 #include <optional>
 #include <set>
 
-#include "e2e/Firmware.h"
-#include "e2e/SentLog.h"
-#include "image/ScratchDir.h"
+#include "support/Firmware.h"
+#include "support/WriteRig.h"
+#include "support/SentLog.h"
+#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
 #include "shell/GuiHost.h"
@@ -20,13 +21,13 @@
 #include "shell/TfrmMain.h"
 #include "shell/TfrmMsg.h"
 #include "shell/U_Message.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb {
 namespace {
 
-using imagetest::ScratchDir;
-using imagetest::WorkingDirectory;
+using test::ScratchDir;
+using test::WorkingDirectory;
 
 constexpr std::uint32_t kImageBytes = 8 * 1024;  // 64 blocks: quick, yet long enough to watch
 constexpr const char* kFileName = "QP318_V0001.SFL";
@@ -60,13 +61,6 @@ Look LookNow()
     look.barMaximum = w.ProgressBar->maximum();
     look.barValue = w.ProgressBar->value();
     return look;
-}
-
-std::string SumsText(std::uint32_t pc, std::uint32_t chip)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "CHECKSUM\r\n        %08X (PC)\r\n        %08X (CPU)", pc, chip);
-    return text;
 }
 
 class WriteWindowTest : public ::testing::Test {
@@ -125,7 +119,7 @@ protected:
                 during(looks_.back());
         });
         watch_.start();
-        QTest::mouseClick(window_->btnWRITE.get(), Qt::LeftButton);
+        QTest::mouseClick(window_->btnWRITE, Qt::LeftButton);
         watch_.stop();
         watch_.disconnect();
     }
@@ -212,7 +206,7 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
 
     // The radio holds the image, and both sums are shown with the closing steps.
     EXPECT_EQ(radio_->Flash(), firmware_.image);
-    EXPECT_EQ(w.Instruction(), SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    EXPECT_EQ(w.Instruction(), test::SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
     ExpectIdleAfterWrite(w);
 
     // During the attempt: red lamp, "Now writing...", the window disabled,
@@ -295,7 +289,7 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     // the same place; the radio got the whole image.
     EXPECT_EQ(radio_->Report().sessionsServed, 2);
     EXPECT_EQ(radio_->Flash(), firmware_.image);
-    EXPECT_EQ(w.Instruction(), SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
+    EXPECT_EQ(w.Instruction(), test::SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
     EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampFailed, LampBusy, LampReady}));
     for (const Look& look : looks_) {
         if (look.lamp == LampBusy) {
@@ -317,7 +311,7 @@ TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
     Write([&](const Look& look) {
         if (!clicked && look.barShown && look.barValue >= 3 && frmMsg != nullptr) {
             clicked = true;
-            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+            QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
     });
 
@@ -437,7 +431,7 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     Write([&](const Look&) {
         if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.host())) {
             sentAtPress = sent_.bytes;
-            QTest::mouseClick(frmMsg->btnWCancel.get(), Qt::LeftButton);
+            QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
     });
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/ScriptedWriter.h"
+#include "sim/ProtocolBytes.h"
 
 namespace ktrb::sim {
 namespace {

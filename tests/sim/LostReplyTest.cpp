@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/BootProgram.h"
-#include "sim/ScriptedWriter.h"
+#include "sim/ProtocolBytes.h"
 
 namespace ktrb::sim {
 namespace {

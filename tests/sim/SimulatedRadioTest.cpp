@@ -12,7 +12,7 @@
 #include <string>
 
 #include "sim/ScriptedWriter.h"
-#include "sim/SimulatedRadio.h"
+#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb::sim {
 namespace {

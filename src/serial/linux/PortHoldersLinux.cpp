@@ -202,10 +202,4 @@ std::string ProcessName(pid_t pid)
     return name;
 }
 
-std::string DescribeHolder(const PortHolder& holder)
-{
-    const std::string pid = "pid " + std::to_string(holder.pid);
-    return holder.name.empty() ? pid : holder.name + " (" + pid + ")";
-}
-
 }  // namespace ktrb

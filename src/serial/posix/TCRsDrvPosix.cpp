@@ -28,13 +28,6 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kPortOpenError = "Port Open Error";
-constexpr const char* kSetupCommError = "SetupComm Error";
-constexpr const char* kSetCommTimeoutsError = "SetCommTimeouts Error";
-constexpr const char* kSetCommStateError = "SetCommState Error";
-constexpr const char* kInvalidHandleError = "Invalid Handle Error";
-constexpr const char* kClearCommError = "ClearCommError";
-constexpr const char* kReadFileError = "ReadFile Error";
 constexpr const char* kHeldBy = "in use by ";      // SystemError of a port another process holds open
 constexpr const char* kLockedBy = "locked by ";    // ... or holds a UUCP lock file on
 
@@ -84,6 +77,16 @@ std::optional<tcflag_t> byteSizeFlags(std::uint8_t bits)
     }
 }
 
+// Mark and space parity need CMSPAR (Linux); where termios lacks it they are
+// refused as unsupported.
+#ifdef CMSPAR
+constexpr std::optional<tcflag_t> kMarkParity = PARENB | PARODD | CMSPAR;
+constexpr std::optional<tcflag_t> kSpaceParity = PARENB | CMSPAR;
+#else
+constexpr std::optional<tcflag_t> kMarkParity = std::nullopt;
+constexpr std::optional<tcflag_t> kSpaceParity = std::nullopt;
+#endif
+
 // Parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space (low byte only).
 std::optional<tcflag_t> parityFlags(std::int32_t code)
 {
@@ -91,8 +94,8 @@ std::optional<tcflag_t> parityFlags(std::int32_t code)
     case 0: return tcflag_t{0};
     case 1: return tcflag_t{PARENB | PARODD};
     case 2: return tcflag_t{PARENB};
-    case 3: return tcflag_t{PARENB | PARODD | CMSPAR};
-    case 4: return tcflag_t{PARENB | CMSPAR};
+    case 3: return kMarkParity;
+    case 4: return kSpaceParity;
     default: return std::nullopt;
     }
 }
@@ -122,13 +125,6 @@ void fail(TCRsDrv& driver, const char* text, int code, const std::string& reason
     driver.LastError = text;
     driver.SystemErrorCode = code;
     driver.SystemError = reason.empty() && code != 0 ? std::strerror(code) : reason;
-}
-
-void clearErrors(TCRsDrv& driver)
-{
-    driver.LastError.clear();
-    driver.SystemError.clear();
-    driver.SystemErrorCode = 0;
 }
 
 // A modem-control ioctl; ptys refuse these (ENOTTY, on old kernels EINVAL),
@@ -164,7 +160,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (open_) {
         Close();  // one driver, one port: never leak the previous one
     }
-    clearErrors(*this);
+    ClearErrors();
     PortName = portName;
     Handle = kInvalidHandle;
 
@@ -322,7 +318,7 @@ void TCRsDrv::PurgeInput()
 
 int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 {
-    clearErrors(*this);
+    ClearErrors();
     if (!open_) {
         fail(*this, kInvalidHandleError, EBADF);
         return 1;
@@ -346,7 +342,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
                 continue;
             }
             if (n < 0 && code != EAGAIN && code != EWOULDBLOCK) {
-                fail(*this, ("WriteFile Error [" + std::to_string(written) + "]").c_str(), code);
+                fail(*this, WriteFileError(written).c_str(), code);
                 return 1;
             }
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -356,7 +352,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
             const int ready = left > 0 ? poll(&p, 1, left) : 0;
             if (ready == 0 || (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
                 const int reason = ready == 0 ? ETIMEDOUT : EIO;
-                fail(*this, ("WriteFile Error [" + std::to_string(written) + "]").c_str(), reason);
+                fail(*this, WriteFileError(written).c_str(), reason);
                 return 1;
             }
         }
@@ -370,7 +366,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 
 int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount)
 {
-    clearErrors(*this);
+    ClearErrors();
     readCount = 0;
     const std::int32_t waiting = InQueueCount();
     if (waiting < 0) {
@@ -403,7 +399,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
 
 std::int32_t TCRsDrv::InQueueCount()
 {
-    clearErrors(*this);
+    ClearErrors();
     if (!open_) {
         fail(*this, kInvalidHandleError, EBADF);
         return -1;

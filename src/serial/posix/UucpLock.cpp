@@ -26,24 +26,9 @@ constexpr mode_t kLockMode = 0644;                                 // anyone may
 constexpr std::size_t kLockFileMax = 64;                           // bytes read of a lock file, more than any pid takes
 constexpr int kCreateTries = 2;                                    // the second after removing a stale file
 
-// The pid a lock file names, or nothing when it cannot be read or names none.
-std::optional<pid_t> lockPid(const std::string& path)
+// The pid in the text form ("%10d\n", padding optional), or nothing.
+std::optional<pid_t> textPid(const char* content)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    char content[kLockFileMax + 1] = {};
-    const ssize_t got = ::read(fd, content, kLockFileMax);
-    ::close(fd);
-    if (got == static_cast<ssize_t>(sizeof(std::int32_t))) {
-        std::int32_t binary = 0;  // the old binary form: the pid as a native int
-        std::memcpy(&binary, content, sizeof binary);
-        return binary > 0 ? std::optional<pid_t>(binary) : std::nullopt;
-    }
-    if (got <= 0) {
-        return std::nullopt;
-    }
     char* end = nullptr;
     errno = 0;
     const long pid = std::strtol(content, &end, 10);  // leading blanks allowed, as HDB pads
@@ -56,6 +41,32 @@ std::optional<pid_t> lockPid(const std::string& path)
         }
     }
     return static_cast<pid_t>(pid);
+}
+
+// The pid a lock file names, or nothing when it cannot be read or names none.
+// Text is tried first: "851\n" is four bytes too, and no real pid written as
+// a native int reads as digits and a newline.
+std::optional<pid_t> lockPid(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char content[kLockFileMax + 1] = {};
+    const ssize_t got = ::read(fd, content, kLockFileMax);
+    ::close(fd);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    if (const std::optional<pid_t> pid = textPid(content)) {
+        return pid;
+    }
+    if (got == static_cast<ssize_t>(sizeof(std::int32_t))) {
+        std::int32_t binary = 0;  // the old binary form: the pid as a native int
+        std::memcpy(&binary, content, sizeof binary);
+        return binary > 0 ? std::optional<pid_t>(binary) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool isAlive(pid_t pid)

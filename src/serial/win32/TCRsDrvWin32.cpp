@@ -14,13 +14,6 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kPortOpenError = "Port Open Error";
-constexpr const char* kSetupCommError = "SetupComm Error";
-constexpr const char* kSetCommTimeoutsError = "SetCommTimeouts Error";
-constexpr const char* kSetCommStateError = "SetCommState Error";
-constexpr const char* kInvalidHandleError = "Invalid Handle Error";
-constexpr const char* kClearCommError = "ClearCommError";
-
 constexpr const char* kDevicePrefix = "\\\\.\\";      // "\\.\" before the port name
 constexpr std::size_t kDevicePathBuffer = 16;          // characters, terminator included
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
@@ -54,11 +47,6 @@ COMMTIMEOUTS firstByteRead(DWORD milliseconds)
     return timeouts;
 }
 
-std::string writeFileError(std::uint32_t written)
-{
-    return "WriteFile Error [" + std::to_string(written) + "]";
-}
-
 std::string systemMessage(DWORD code)
 {
     char text[256] = {};
@@ -78,13 +66,6 @@ void fail(TCRsDrv& driver, const std::string& text, DWORD code)
     driver.SystemError = code != 0 ? systemMessage(code) : std::string();
 }
 
-void clearErrors(TCRsDrv& driver)
-{
-    driver.LastError.clear();
-    driver.SystemError.clear();
-    driver.SystemErrorCode = 0;
-}
-
 }  // namespace
 
 TCRsDrv::~TCRsDrv()
@@ -97,7 +78,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (open_) {
         Close();  // one driver, one port: never leak the previous one
     }
-    clearErrors(*this);
+    ClearErrors();
     PortName = portName;
 
     const std::string path = kDevicePrefix + portName;
@@ -187,7 +168,7 @@ void TCRsDrv::PurgeInput()
 
 int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 {
-    clearErrors(*this);
+    ClearErrors();
     if (!open_) {
         fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
         return 1;
@@ -204,13 +185,13 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
             const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
             written += moved;
             if (!ok && code != ERROR_TIMEOUT) {  // a call's time-out is no failure by itself
-                fail(*this, writeFileError(written), code);
+                fail(*this, WriteFileError(written), code);
                 return 1;
             }
             if (moved > 0) {
                 lastProgress = GetTickCount64();
             } else if (GetTickCount64() - lastProgress >= kSendStallMs) {
-                fail(*this, writeFileError(written), ERROR_TIMEOUT);
+                fail(*this, WriteFileError(written), ERROR_TIMEOUT);
                 return 1;
             }
         }
@@ -224,7 +205,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 
 int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount)
 {
-    clearErrors(*this);
+    ClearErrors();
     readCount = 0;
     const std::int32_t waiting = InQueueCount();
     if (waiting < 0) {
@@ -254,7 +235,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
 
 std::int32_t TCRsDrv::InQueueCount()
 {
-    clearErrors(*this);
+    ClearErrors();
     if (!open_) {
         fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
         return -1;

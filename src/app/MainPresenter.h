@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ConfigPresenter.h"
+#include "app/Views.h"
+#include "image/FileList.h"
+#include "radio/Host.h"
+#include "serial/Settings.h"
+#include "serial/TCRsDrv.h"
+#include "state/ProgramState.h"
+
+namespace ktrb {
+
+class BootLink;
+class VersionSource;
+
+// What the main window's behaviour takes from its surroundings besides its
+// views. Each is the real thing when left empty, but for the dates, whose
+// locale the front end knows; tests put in their own.
+struct MainPresenterOptions {
+    const VersionSource* versionSource = nullptr;  // ProcessVersionSource(): the executable's version block
+    DateTextFormat dateFormat = DefaultDateTextFormat();  // the file list's dates: the user's locale, else year first
+    PortProbe probePort;                           // the start-up probe: a boot link's ProbePort
+    PortLister listPorts;                          // the Configure list: ListComPorts
+    ByteTrace* lineTrace = nullptr;                // sees every chunk a write sends and receives
+};
+
+// The main window's behaviour: creation, the file list and its selection,
+// reload and the folder chooser, hints, the lamp, WRITE, Configure and Close.
+// It works on the program state it is given (the window owns the process's
+// one state) and draws through the views; the window forwards every event
+// to the handler of the same name.
+class MainPresenter {
+public:
+    // arguments: the command line after the program name (only the first counts).
+    MainPresenter(ProgramState& state, Host& host, MainView& view, FolderChooser& folders, MessageBoxes& boxes,
+                  std::vector<std::string> arguments, MainPresenterOptions options = {});
+    ~MainPresenter();
+    MainPresenter(const MainPresenter&) = delete;
+    MainPresenter& operator=(const MainPresenter&) = delete;
+
+    // The window exists with its controls in their design state: TimerCom
+    // runs from now on at its design interval. FormCreate follows.
+    void WindowCreated();
+    // Runs an event handler: an error that escapes it is shown in the error
+    // box, and the program goes on (for FormCreate: the window opens as far
+    // as it got).
+    void Guarded(const std::function<void()>& handler);
+
+    // Handlers. They may throw; events reach them through Guarded.
+    void FormCreate();
+    void btnReloadClick();
+    void btnBrowseClick();
+    void grdFileListClick();
+    void btnWRITEClick();
+    void btnConfigClick();
+    void btnCloseClick();
+    void TimerComTimer();
+    void btnWCancelClick();  // the progress window's Cancel
+    void grdFileListMouseMove();
+    void btnConfigMouseMove();
+    void btnWRITEMouseMove();
+    void btnCloseMouseMove();
+    void Panel1MouseMove();
+
+    // The file list's one rule, after anything moved its current row or its
+    // highlight (mouse anywhere, any button, Ctrl, keys): while files are
+    // listed exactly one row is highlighted, and it is the current row, whose
+    // file grdFileListClick selects. The list's click notification (a new
+    // current row, or a click on the row that already was current) then
+    // goes to grdFileListClick.
+    void KeepOneRowHighlighted();
+
+    // SetLamp: 2 red, 4 yellow, 5 green; any other code changes nothing.
+    void SetLamp(std::int32_t code);
+
+    // The hint texts.
+    static constexpr const char* kHintFileList = "Choose the file which should written.";
+    static constexpr const char* kHintConfig = "Select the COM port which is connected to the radio.";
+    static constexpr const char* kHintWrite =
+        "When you click on this button, the firmware writing process begins.\r\n"
+        "Before clicking on the button, follow the steps below.\r\n"
+        "1. Disconnect the DC cable.\r\n"
+        "2. Connect a USB cable.\r\n"
+        "3. Connect the DC cable while pressing [TXW] and [SPLIT] button.";
+    static constexpr const char* kHintClose = "Exit from the program.";
+    static constexpr const char* kFolderDialogTitle = "Select Directory";
+
+    static constexpr int kTimerComDesignMs = 1000;  // TimerCom's interval before FormCreate sets its own
+    static constexpr int kTimerComMs = 500;         // TimerCom's interval after FormCreate
+
+private:
+    std::unique_ptr<BootLink> MakeBootLink();
+    void StartUpPortSelection();
+
+    ProgramState& state_;
+    Host& host_;
+    MainView& view_;
+    FolderChooser& folders_;
+    MessageBoxes& boxes_;
+    std::vector<std::string> arguments_;
+    MainPresenterOptions options_;
+    FileGrid grid_{{FileRow{}}};  // design state: the title row without texts
+};
+
+}  // namespace ktrb

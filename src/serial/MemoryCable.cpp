@@ -1,0 +1,255 @@
+#include "serial/MemoryCable.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace ktrb {
+
+namespace {
+
+// The reasons in SystemError, where a driver has the system's words.
+constexpr const char* kNoCable = "no cable is plugged in";
+constexpr const char* kInUse = "the port is in use by another program";
+constexpr const char* kPulled = "the cable was pulled";
+
+constexpr std::uint32_t kChunk = 2048;  // the largest single read or write, as the driver's queues
+
+}  // namespace
+
+struct MemoryCable::Shared {
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::uint8_t> toWriter;
+    std::deque<std::uint8_t> toRadio;
+    Line line;
+    bool writerOpen = false;
+    bool plugged = true;
+    int generation = 0;  // counts the cables plugged in: a port opened on an earlier one is dead
+    std::function<void()> onSent;
+};
+
+namespace {
+
+// The writer's end of the cable: one opening of a link.
+class MemoryPort : public Port {
+public:
+    explicit MemoryPort(std::shared_ptr<MemoryCable::Shared> cable) : cable_(std::move(cable)) {}
+    ~MemoryPort() override { MemoryPort::Close(); }
+
+    int Open(const std::string&) override
+    {
+        Close();
+        ClearErrors();
+        std::lock_guard lock(cable_->mutex);
+        if (!cable_->plugged) return fail(kPortOpenError, kNoCable);
+        if (cable_->writerOpen) return fail(kPortOpenError, kInUse);
+        cable_->line = {BaudRate, ByteSize, Parity, StopBits};
+        cable_->writerOpen = true;
+        cable_->toWriter.clear();  // as the driver's open empties its queues
+        generation_ = cable_->generation;
+        open_ = true;
+        return 0;
+    }
+
+    void Close() override
+    {
+        if (!open_) return;
+        open_ = false;
+        std::lock_guard lock(cable_->mutex);
+        if (alive()) {
+            cable_->writerOpen = false;
+            cable_->toWriter.clear();
+        }
+    }
+
+    void PurgeInput() override
+    {
+        if (!open_) return;
+        std::lock_guard lock(cable_->mutex);
+        if (alive()) cable_->toWriter.clear();
+    }
+
+    int Send(const std::uint8_t* data, std::uint32_t count) override
+    {
+        ClearErrors();
+        if (!open_) return fail(kInvalidHandleError, "");
+        for (std::uint32_t sent = 0; sent < count;) {
+            const std::uint32_t chunk = std::min(count - sent, kChunk);
+            {
+                std::lock_guard lock(cable_->mutex);
+                if (!alive()) return fail(WriteFileError(0).c_str(), kPulled);
+                cable_->toRadio.insert(cable_->toRadio.end(), data + sent, data + sent + chunk);
+            }
+            cable_->changed.notify_all();
+            if (Trace != nullptr) Trace->OnSent(data + sent, chunk, BaudRate);
+            sent += chunk;
+        }
+        std::function<void()> listener;
+        {
+            std::lock_guard lock(cable_->mutex);
+            listener = cable_->onSent;
+        }
+        if (listener) listener();
+        return 0;
+    }
+
+    int Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount) override
+    {
+        ClearErrors();
+        readCount = 0;
+        const std::int32_t waiting = InQueueCount();
+        if (waiting < 0) return 1;
+        if (waiting == 0 || count == 0) return 0;
+        {
+            std::lock_guard lock(cable_->mutex);
+            auto& queue = cable_->toWriter;
+            const std::size_t n = std::min<std::size_t>({count, kChunk, queue.size()});
+            std::copy_n(queue.begin(), n, buffer);
+            queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+            readCount = static_cast<std::uint32_t>(n);
+        }
+        if (readCount > 0 && Trace != nullptr) Trace->OnReceived(buffer, readCount, BaudRate);
+        return 0;
+    }
+
+    std::int32_t InQueueCount() override
+    {
+        ClearErrors();
+        if (!open_) {
+            fail(kInvalidHandleError, "");
+            return -1;
+        }
+        std::lock_guard lock(cable_->mutex);
+        if (!alive()) {
+            fail(kClearCommError, kPulled);
+            return -1;
+        }
+        return static_cast<std::int32_t>(cable_->toWriter.size());
+    }
+
+    bool WaitForInput(int milliseconds) override
+    {
+        if (!open_) return false;
+        std::unique_lock lock(cable_->mutex);
+        const auto ready = [this] { return !alive() || !cable_->toWriter.empty(); };
+        return cable_->changed.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), ready);
+    }
+
+    bool IsOpen() const override { return open_; }
+
+private:
+    // The cable this port was opened on is still plugged in. Under the lock.
+    bool alive() const { return cable_->plugged && cable_->generation == generation_; }
+
+    int fail(const char* text, const char* reason)
+    {
+        LastError = text;
+        SystemError = reason;
+        return 1;
+    }
+
+    std::shared_ptr<MemoryCable::Shared> cable_;
+    int generation_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace
+
+MemoryCable::MemoryCable() : shared_(std::make_shared<Shared>()) {}
+
+PortFactory MemoryCable::Ports() const
+{
+    return [shared = shared_] { return std::make_unique<MemoryPort>(shared); };
+}
+
+std::unique_ptr<Port> MemoryCable::MakePort() const
+{
+    return std::make_unique<MemoryPort>(shared_);
+}
+
+void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const
+{
+    Write(bytes.data(), bytes.size());
+}
+
+void MemoryCable::Write(const std::uint8_t* data, std::size_t count) const
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->plugged) return;  // nobody at the other end
+        shared_->toWriter.insert(shared_->toWriter.end(), data, data + count);
+    }
+    shared_->changed.notify_all();
+}
+
+std::vector<std::uint8_t> MemoryCable::Read(std::size_t most) const
+{
+    std::lock_guard lock(shared_->mutex);
+    auto& queue = shared_->toRadio;
+    const std::size_t n = std::min(most, queue.size());
+    std::vector<std::uint8_t> bytes(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+    return bytes;
+}
+
+bool MemoryCable::WaitForWriter(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) const
+{
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait_for(lock, timeout, [&] { return !shared_->toRadio.empty() || stop.load(); });
+    return !shared_->toRadio.empty();
+}
+
+void MemoryCable::Wake() const
+{
+    // Taking the lock orders the waker's stop flag before a waiter's look at it.
+    { std::lock_guard lock(shared_->mutex); }
+    shared_->changed.notify_all();
+}
+
+std::size_t MemoryCable::PendingForWriter() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->toWriter.size();
+}
+
+MemoryCable::Line MemoryCable::WriterLine() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->line;
+}
+
+bool MemoryCable::WriterIsOpen() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->writerOpen;
+}
+
+void MemoryCable::Pull(bool plugInAgain) const
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->plugged = plugInAgain;
+        ++shared_->generation;
+        shared_->writerOpen = false;
+        shared_->toWriter.clear();
+        shared_->toRadio.clear();
+    }
+    shared_->changed.notify_all();
+}
+
+void MemoryCable::PlugIn() const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->plugged = true;
+}
+
+void MemoryCable::OnSent(std::function<void()> listener) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->onSent = std::move(listener);
+}
+
+}  // namespace ktrb

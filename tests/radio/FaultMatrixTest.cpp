@@ -1,0 +1,390 @@
+// The fault matrix: every fault of the simulated radio at the points of the
+// write where it applies, each also with Cancel pressed while the write waits
+// there, for both ways the reply wait pauses. On the test program's line: a
+// cable in memory (radio_fault_matrix_test, every system) or the real driver
+// on a pty (e2e_fault_matrix_test). For every row: the outcome the write's
+// rules give, the port closed, no byte sent after a Cancel, every reply wait
+// over within one poll of its (scaled) interval, no more tries than the
+// handshake and 0x40 allow, and then a write against a good radio that
+// programs the exact image.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/Firmware.h"
+#include "support/RecordingUi.h"
+#include "support/ScratchDir.h"
+#include "support/TestLine.h"
+#include "radio/BootLink.h"
+#include "radio/Exchanges.h"
+#include "radio/PollingHost.h"
+#include "radio/ProgramImage.h"
+#include "radio/WriteFirmware.h"
+
+namespace ktrb {
+
+// Names the way in test listings; GoogleTest looks for PrintTo beside IdlePoll.
+static void PrintTo(IdlePoll way, std::ostream* os)
+{
+    *os << (way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput");
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::RecordingUi;
+
+constexpr std::uint32_t kImageBytes = 128 * 2 + 40;  // blocks 0, 1 and 2, the last partly filled
+constexpr int kLastBlock = 2;
+constexpr double kCancelScale = 0.2;          // Cancel rows: no time-out has to run out
+constexpr double kFollowingScale = 0.2;       // the write against a good radio afterwards
+constexpr int kMaxSyncTries = 60;             // twenty at each of three rates
+
+// A chunk the writer sends: the point of the write where a fault applies
+// and where Cancel is pressed.
+struct Point {
+    const char* name;
+    std::uint8_t first;     // first byte of the chunk
+    std::size_t size;       // its length
+    int block = -1;         // for programming blocks, the block number
+    bool programming = false;  // the radio has had a programming block by then
+};
+
+const Point kSync{"sync", 0x00, 1};
+const Point kHello{"handshake", 0x55, 1};
+const Point kInquiry27{"inquiry27", 0x27, 1};
+const Point kInquiry29{"inquiry29", 0x29, 1};
+const Point kSelect10{"select10", 0x10, 7};
+const Point kSelect11{"select11", 0x11, 4};
+const Point kRate3F{"rate3F", 0x3F, 10};
+const Point kConfirm{"confirm06", 0x06, 1};
+const Point kCommand40{"command40", 0x40, 1};
+const Point kStatus4F{"status4F", 0x4F, 1};
+const Point kCommand4D{"command4D", 0x4D, 1};
+const Point kCommand43{"command43", 0x43, 1};
+const Point kEnd{"endBlock", 0x50, 6, -1, true};
+const Point kSum{"sum4B", 0x4B, 1, -1, true};
+Point Block(int n) { return {n == 0 ? "block0" : n == kLastBlock ? "lastBlock" : "middleBlock", 0x50, 134, n, true}; }
+
+// Sees the writer's chunks and notes when the point has gone out.
+class PointWatch : public ByteTrace {
+public:
+    explicit PointWatch(Point point) : point_(point) {}
+    void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t) override
+    {
+        bytesSent += count;
+        if (count == 1 && data[0] == kSyncByte) ++syncsSent;
+        if (count != point_.size || data[0] != point_.first) return;
+        if (point_.block >= 0) {
+            const std::uint32_t address = (std::uint32_t{data[1]} << 24) | (std::uint32_t{data[2]} << 16) |
+                                          (std::uint32_t{data[3]} << 8) | data[4];
+            if (address != static_cast<std::uint32_t>(point_.block) * 128) return;
+        }
+        reached = true;
+    }
+    void OnReceived(const std::uint8_t*, std::size_t, std::uint32_t) override {}
+    bool reached = false;
+    int syncsSent = 0;
+    std::size_t bytesSent = 0;
+
+private:
+    Point point_;
+};
+
+// A polling host that watches every reply wait against its TimerCom
+// interval: the wait must end at the first poll after the interval has run
+// out (at most one more poll pause begins after that), whatever the load on
+// the machine. Scaled time, as the inner host runs it.
+class TimingHost : public Host {
+public:
+    explicit TimingHost(ProgramState& state) : inner(state) {}
+
+    void ProcessMessages() override { inner.ProcessMessages(); }
+    void Sleep(int milliseconds) override
+    {
+        sleeps.push_back(milliseconds);
+        notePause();
+        inner.Sleep(milliseconds);
+    }
+    void WaitForInput(Port& port, int milliseconds) override
+    {
+        notePause();
+        inner.WaitForInput(port, milliseconds);
+    }
+    void SetTimerComInterval(int milliseconds) override
+    {
+        inner.SetTimerComInterval(milliseconds);
+        if (inner.TimerComEnabled()) startInterval();  // a new interval restarts it
+    }
+    int TimerComInterval() const override { return inner.TimerComInterval(); }
+    // WaitReply enables the timer at its start and after each piece of the
+    // reply, and disables it before it returns; the tick disables only the
+    // inner timer, so a wait is in progress from here to the disabling.
+    void SetTimerComEnabled(bool enabled) override
+    {
+        const bool was = inner.TimerComEnabled();
+        inner.SetTimerComEnabled(enabled);
+        if (enabled && !was) {
+            ++intervalsRun;
+            startInterval();
+        }
+        waiting_ = enabled;
+    }
+    bool TimerComEnabled() const override { return inner.TimerComEnabled(); }
+
+    int SleepsOf(int milliseconds) const
+    {
+        return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), milliseconds));
+    }
+
+    PollingHost inner;
+    std::vector<int> sleeps;
+    int intervalsRun = 0;
+    int worstPausesAfterInterval = 0;  // poll pauses begun in one wait after its interval ran out
+
+private:
+    // Taken after the inner timer's own start, so never earlier than its deadline.
+    void startInterval()
+    {
+        const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
+        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
+        pausesAfterInterval_ = 0;
+    }
+    void notePause()
+    {
+        if (waiting_ && Clock::now() >= deadline_) {
+            worstPausesAfterInterval = std::max(worstPausesAfterInterval, ++pausesAfterInterval_);
+        }
+    }
+
+    bool waiting_ = false;
+    Clock::time_point deadline_;
+    int pausesAfterInterval_ = 0;
+};
+
+enum class Expect { Written, WrittenWithoutChipSum, Fails };
+
+struct FaultRow {
+    const char* name;
+    std::function<void(sim::SimOptions&)> fault;
+    Point point;           // where the fault applies
+    double timeScale;      // small where time-outs must run out
+    Expect expect;
+    const char* failedStep = "";  // the step that fails, for Expect::Fails
+    // The point's answer arrives while the write pauses without dispatching
+    // events (0x40's pause): Cancel cannot act there, the row ends as without it.
+    bool cancelComesTooLate = false;
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+using Code = std::pair<std::uint8_t, std::uint8_t>;
+
+const FaultRow kRows[] = {
+    // The handshake.
+    {"Silent", [](auto& o) { o.silent = true; }, kSync, 0.02, Expect::Fails, "BootHandshake"},
+    {"SyncOnlyAt2400", [](auto& o) { o.syncRates = {2400}; }, kSync, 0.05, Expect::Written},
+    {"SyncOnlyAtAnotherRate", [](auto& o) { o.syncRates = {19200}; }, kSync, 0.02, Expect::Fails, "BootHandshake"},
+    {"Noise", [](auto& o) { o.noise = 300; }, kSync, 0.1, Expect::Written},
+    {"LostSyncAnswer", [](auto& o) { o.loseReply = 0x00; }, kSync, 0.1, Expect::Written},
+    {"BadE6", [](auto& o) { o.badE6 = 0xE7; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
+    {"LostE6", [](auto& o) { o.loseReply = 0x55; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
+    // The inquiries.
+    {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, 0.1, Expect::Fails, "RunInquiries"},
+    {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, 0.1, Expect::Fails, "RunInquiries"},
+    // The selections: refused, refused with code 0, or unanswered (the write goes on).
+    {"Refused10", [](auto& o) { o.ackError = Code{0x10, 0x21}; }, kSelect10, 0.1, Expect::Fails, "Exchange10"},
+    {"Refused10Code0", [](auto& o) { o.ackError = Code{0x10, 0x00}; }, kSelect10, 0.1, Expect::Written},
+    {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, 0.1, Expect::Written},
+    {"Refused11", [](auto& o) { o.ackError = Code{0x11, 0x22}; }, kSelect11, 0.1, Expect::Fails, "Exchange11"},
+    // The bit-rate switch.
+    {"Refused3F", [](auto& o) { o.ackError = Code{0x3F, 0x24}; }, kRate3F, 0.1, Expect::Fails, "Exchange3F"},
+    {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, 0.1, Expect::Written},
+    {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, 0.1, Expect::Written},
+    // 0x40: refused, refused with code 0, slow (answered in its third wait), too slow.
+    {"Refused40", [](auto& o) { o.ackError = Code{0x40, 0x80}; }, kCommand40, 0.1, Expect::Fails, "Exchange40",
+     true},
+    {"Refused40Code0", [](auto& o) { o.ackError = Code{0x40, 0x00}; }, kCommand40, 0.1, Expect::Written},
+    {"Slow40", [](auto& o) { o.slow40Seconds = 0.7; }, kCommand40, 0.05, Expect::Written},
+    {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 60; }, kCommand40, 0.05, Expect::Fails, "Exchange40"},
+    // The status inquiry and the selections before programming.
+    {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, 0.1, Expect::Written},
+    {"Refused4D", [](auto& o) { o.ackError = Code{0x4D, 0x21}; }, kCommand4D, 0.1, Expect::Fails, "Exchange4D"},
+    {"Refused43", [](auto& o) { o.ackError = Code{0x43, 0x21}; }, kCommand43, 0.1, Expect::Fails, "Exchange43"},
+    {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, 0.1, Expect::Written},
+    // The blocks: early, in the middle, the last.
+    {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
+    {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
+    {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails, "ProgramImage"},
+    {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
+    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), 0.1, Expect::Fails,
+     "ProgramImage"},
+    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), 0.1,
+     Expect::Fails, "ProgramImage"},
+    // The end block and the sum read-back. Without the radio's sum the write
+    // still ends as written; the chip's sum text keeps its previous value.
+    {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, 0.1, Expect::Fails, "ProgramImage"},
+    {"LostSumAnswer", [](auto& o) { o.loseReply = 0x4B; }, kSum, 0.1, Expect::WrittenWithoutChipSum},
+};
+
+const char* WayName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput"; }
+
+// One writer on the test program's line (COM33 where the line is a port).
+class FaultMatrix : public testing::TestWithParam<std::tuple<FaultRow, bool, IdlePoll>> {
+protected:
+    static constexpr std::int32_t kPort = 33;
+
+    void SetUp() override
+    {
+        state.ProductName = "KTRB583";
+        state.ComPortNo = kPort;
+        state.SelectedFile = dir.write("QP318_V0001.mot", fw.text);
+        link.SetIdlePoll(std::get<2>(GetParam()));
+    }
+
+    bool PortIsFree() { return line->PortIsFree(link); }
+
+    const test::Firmware fw = test::MakeFirmware(kImageBytes, 11);
+    test::ScratchDir dir;
+    std::unique_ptr<test::TestLine> line = test::MakeTestLine();
+    ProgramState state;
+    TimingHost host{state};
+    BootLink link{state, host, line->Ports()};
+};
+
+TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
+{
+    const FaultRow& row = std::get<0>(GetParam());
+    const bool cancel = std::get<1>(GetParam());
+    sim::SimOptions options;
+    row.fault(options);
+    // With Cancel the replies take their line time, so that the write is
+    // surely waiting at the point when Cancel comes.
+    options.lineRate = cancel;
+    host.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
+
+    PointWatch watch(row.point);
+    link.SetTrace(&watch);
+    bool cancelPressed = false;
+    std::size_t sentAtPress = 0;
+    if (cancel) {
+        // Cancel at every dispatch from the point on, as a user who keeps
+        // pressing it until the window reacts.
+        host.inner.SetProcessMessagesHook([&] {
+            if (watch.reached) {
+                if (!cancelPressed) sentAtPress = watch.bytesSent;
+                RequestCancel(state);
+                cancelPressed = true;
+            }
+        });
+    }
+
+    RecordingUi ui;  // answers "Problem on COM port" with Cancel
+    WriteOutcome outcome = WriteOutcome::None;
+    std::optional<AttemptFailure> lastFailure;
+    {
+        const std::unique_ptr<sim::Radio> radio = line->StartRadio(options);
+        ASSERT_TRUE(radio);
+        WriteProcedure procedure(link, ui);
+        procedure.Run();
+        outcome = procedure.Outcome();
+        EXPECT_EQ(procedure.Attempts(), 1);
+        EXPECT_TRUE(PortIsFree());
+        radio->RequestStop();
+        radio->WaitDone(std::chrono::seconds(5));
+        const sim::SimReport report = radio->Report();
+        if (outcome == WriteOutcome::Written) {
+            EXPECT_TRUE(radio->Flash() == fw.image);
+        }
+        // Every fault but the choice of sync rates reports that it fired.
+        if (!cancel && options.syncRates == sim::SimOptions{}.syncRates) {
+            EXPECT_FALSE(report.faultsHit.empty()) << "the fault never fired";
+        }
+    }
+    EXPECT_TRUE(watch.reached) << "the write never reached " << row.point.name;
+    EXPECT_TRUE(ui.mainWindowEnabled);
+    EXPECT_FALSE(ui.progressWindowExists);
+    ASSERT_FALSE(ui.lamps.empty());
+
+    if (cancel) {
+        EXPECT_EQ(cancelPressed, !row.cancelComesTooLate) << "dispatches after " << row.point.name;
+    }
+    if (cancelPressed) {
+        EXPECT_EQ(outcome, WriteOutcome::Stopped);
+        EXPECT_EQ(watch.bytesSent, sentAtPress) << "bytes sent after Cancel";
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(ui.failures.empty());
+        // Quiet before the first block; once the radio has had one, it must
+        // not look ready.
+        if (row.point.programming) {
+            EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed}));
+            EXPECT_EQ(ui.texts.back(), std::string(row.point.name) == kSum.name ? kTextCancelledUnchecked
+                                                                              : kTextCancelledUnfinished);
+        } else {
+            EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampReady}));
+            EXPECT_EQ(ui.texts, (std::vector<std::string>{kTextNowWriting}));
+        }
+    } else if (row.expect == Expect::Fails) {
+        EXPECT_EQ(ui.lamps.back(), LampReady);
+        EXPECT_EQ(outcome, WriteOutcome::GaveUp);
+        ASSERT_EQ(ui.failures.size(), 1u);
+        EXPECT_EQ(ui.failures[0].step, row.failedStep) << ui.failures[0].detail;
+        EXPECT_EQ(ui.texts.back(), kTextFailed);
+    } else {
+        EXPECT_EQ(ui.lamps.back(), LampReady);
+        EXPECT_EQ(outcome, WriteOutcome::Written);
+        EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].step << ": " << ui.failures[0].detail;
+        EXPECT_EQ(state.PcSumText, FormatPcSum(fw.sum));
+        // The first write of this state: without a read-back the text stays empty.
+        EXPECT_EQ(state.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
+    }
+
+    // The bounds: every reply wait over within one poll of its (scaled)
+    // interval, no more synchronisation tries or 0x40 waits than allowed.
+    EXPECT_GT(host.intervalsRun, 0);
+    EXPECT_LE(host.worstPausesAfterInterval, 1);
+    EXPECT_LE(watch.syncsSent, kMaxSyncTries);
+    EXPECT_LE(host.SleepsOf(kExchange40PauseMs), kExchange40Tries);
+
+    // The next write, against a good radio on the same port, programs the image.
+    link.SetTrace(nullptr);
+    host.inner.SetProcessMessagesHook(nullptr);
+    host.inner.SetTimeScale(kFollowingScale);
+    const std::unique_ptr<sim::Radio> good = line->StartRadio({});
+    ASSERT_TRUE(good);
+    RecordingUi next;
+    WriteProcedure again(link, next);
+    again.Run();
+    EXPECT_EQ(again.Outcome(), WriteOutcome::Written);
+    EXPECT_TRUE(PortIsFree());
+    good->RequestStop();
+    good->WaitDone(std::chrono::seconds(5));
+    EXPECT_TRUE(good->Flash() == fw.image);
+    EXPECT_EQ(good->Report().blocks, kLastBlock + 1);
+    EXPECT_EQ(state.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24),
+                                               static_cast<std::uint8_t>(fw.sum >> 16),
+                                               static_cast<std::uint8_t>(fw.sum >> 8),
+                                               static_cast<std::uint8_t>(fw.sum)));
+}
+
+std::string RowName(const testing::TestParamInfo<FaultMatrix::ParamType>& info)
+{
+    const FaultRow& row = std::get<0>(info.param);
+    return std::string(row.name) + "_at_" + row.point.name + (std::get<1>(info.param) ? "_Cancel" : "") + "_" +
+           WayName(std::get<2>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix,
+                         testing::Combine(testing::ValuesIn(kRows), testing::Bool(),
+                                          testing::Values(IdlePoll::WaitForInput, IdlePoll::Sleep)),
+                         RowName);
+
+}  // namespace
+}  // namespace ktrb
