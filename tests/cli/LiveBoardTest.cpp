@@ -145,7 +145,11 @@ TEST(LiveBoard, PlainLinesNeverMix)
     std::ostringstream out, err;
     LiveBoard board(out, err, false);
     std::vector<std::size_t> lines;
-    for (int w = 0; w < kWriters; ++w) lines.push_back(board.Add("p" + std::to_string(w)));
+    for (int w = 0; w < kWriters; ++w) {
+        std::string name = "p";  // not "p" + to_string: GCC 12 at -O3 warns falsely there
+        name += std::to_string(w);
+        lines.push_back(board.Add(name));
+    }
     board.Start();
     Hammer(board, lines);
     board.Stop();
