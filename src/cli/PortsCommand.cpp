@@ -1,43 +1,19 @@
 // ports [--json]: the machine's serial ports with the cable kind behind each,
 // in the order the configuration dialog offers them. Never opens a port.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "cli/Command.h"
+#include "cli/JsonWriter.h"
 #include "serial/ComPorts.h"
 
 namespace ktrb::cli {
 
 namespace {
 
-// A JSON string literal; bytes from 0x80 up pass through unchanged.
-std::string jsonString(std::string_view text) {
-    std::string json = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            json += "\\\"";
-            break;
-        case '\\':
-            json += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                json += escaped;
-            } else {
-                json += c;
-            }
-        }
-    }
-    return json + "\"";
-}
-
 // A JSON string, or null for an empty text.
 std::string jsonStringOrNull(std::string_view text) {
-    return text.empty() ? std::string("null") : jsonString(text);
+    return text.empty() ? std::string("null") : JsonString(text);
 }
 
 class PortsCommand : public Command {
@@ -65,7 +41,7 @@ private:
         const char* separator = "\n";
         for (const ComPortEntry& entry : entries) {
             context.out << separator << "  {\"number\": " << entry.number
-                        << ", \"name\": " << jsonString("COM" + std::to_string(entry.number))
+                        << ", \"name\": " << JsonString("COM" + std::to_string(entry.number))
                         << ", \"cableKind\": " << jsonStringOrNull(CableKindName(entry.cableKind))
                         << ", \"devicePath\": " << jsonStringOrNull(entry.devicePath)
                         << ", \"driver\": " << jsonStringOrNull(entry.driver) << '}';

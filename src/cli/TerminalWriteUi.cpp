@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/PortHints.h"
+#include "cli/RadioResult.h"
 #include "radio/WriteFirmware.h"
 
 namespace ktrb::cli {
@@ -147,14 +148,7 @@ void TerminalWriteUi::ShowError(const std::string& message)
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
     endLine();
-    err_ << "ktrb583-cli: attempt " << attempts_ << " failed in " << failure.step;
-    if (failure.result > 1) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(failure.result) & 0xFFu);
-        err_ << " (radio error code " << code << ")";
-    }
-    if (!failure.detail.empty()) err_ << ": " << failure.detail;
-    err_ << std::endl;
+    err_ << "ktrb583-cli: attempt " << attempts_ << " " << FailureText(failure) << std::endl;
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
 }

@@ -41,6 +41,7 @@ AttemptFailure WriteProcedure::failure(const std::string& step, std::int32_t res
 std::optional<AttemptFailure> WriteProcedure::runSteps()
 {
     Host& host = link_.host();
+    ui_.StepStarted("BootHandshake");
     if (exchanges_.BootHandshake() == 0) return failure("BootHandshake", 0);
 
     struct Step {
@@ -53,6 +54,7 @@ std::optional<AttemptFailure> WriteProcedure::runSteps()
         {"ConfirmBitRate", &Exchanges::ConfirmBitRate},
     };
     for (const Step& step : kBeforeSwitch) {
+        ui_.StepStarted(step.name);
         const std::int32_t result = (exchanges_.*step.run)();
         if (result != 0) return failure(step.name, result);
     }
@@ -63,15 +65,19 @@ std::optional<AttemptFailure> WriteProcedure::runSteps()
         {"Exchange4D", &Exchanges::Exchange4D}, {"Exchange43", &Exchanges::Exchange43},
     };
     for (const Step& step : kBeforeTransfer) {
+        ui_.StepStarted(step.name);
         const std::int32_t result = (exchanges_.*step.run)();
         if (result != 0) return failure(step.name, result);
     }
+    ui_.StepStarted("ProgramImage");
     const std::int32_t transfer = ProgramImage(exchanges_, ui_);
     programming_ = transfer == 0                 ? Programming::Done
                    : exchanges_.BlocksSent() > 0 ? Programming::Begun
                                                  : Programming::NotBegun;
     if (transfer != 0) return failure("ProgramImage", transfer);
+    ui_.StepStarted("Exchange4F");
     if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return failure("Exchange4F", result);
+    ui_.StepStarted("ReadChipSum");
     if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return failure("ReadChipSum", result);
     return std::nullopt;
 }

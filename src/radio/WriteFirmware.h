@@ -59,6 +59,8 @@ public:
     Programming ProgrammingReached() const { return programming_; }
     // The last failed attempt (also one that ended quietly), when there was one.
     const std::optional<AttemptFailure>& LastFailure() const { return lastFailure_; }
+    // The error text of a file that could not be read.
+    const std::string& FileErrorText() const { return fileError_; }
 
 private:
     WriteOutcome attempt();

@@ -65,6 +65,8 @@ public:
 
     // Told after every failed attempt; the window shows nothing more than its fixed texts.
     virtual void AttemptFailed(const AttemptFailure&) {}
+    // Told as each step of an attempt begins, by the names AttemptFailure::step uses.
+    virtual void StepStarted(const std::string&) {}
 };
 
 }  // namespace ktrb

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/JsonReader.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
@@ -77,6 +78,16 @@ TEST_F(PortsCommand, JsonEscapesDevicePaths) {
     ScopedEnv odd{"KTRB583_DEV_ROOT", "/tmp/a\"b\\c"};
     EXPECT_EQ(run({"ports", "--json"}), 0);
     EXPECT_NE(out.str().find("\"devicePath\": \"/tmp/a\\\"b\\\\c/ttyS0\""), std::string::npos) << out.str();
+}
+
+// Device paths are bytes: control characters and bytes from 0x80 up still
+// give a document that every JSON reader takes.
+TEST_F(PortsCommand, JsonStaysValidWhateverBytesAPathHolds) {
+    ScopedEnv odd{"KTRB583_DEV_ROOT", "/tmp/caf\xE9\x01"};
+    EXPECT_EQ(run({"ports", "--json"}), 0);
+    const std::optional<test::Json> json = test::Json::Parse(out.str());
+    ASSERT_TRUE(json) << out.str();
+    EXPECT_EQ((*json)[0]["devicePath"].text, "/tmp/caf\xC3\xA9\x01/ttyS0");  // 0xE9 read as Latin-1
 }
 
 }  // namespace

@@ -15,9 +15,49 @@ constexpr DWORD kInterruptPollMs = 50;  // how often the wait for Enter looks fo
 
 }  // namespace
 
+namespace {
+
+// The C stream behind standard output or standard error; nullptr for any other stream.
+FILE* fileOf(const std::ostream& stream)
+{
+    if (&stream == &std::cout) return stdout;
+    if (&stream == &std::cerr) return stderr;
+    return nullptr;
+}
+
+// The console behind such a stream, or INVALID_HANDLE_VALUE.
+HANDLE consoleOf(const std::ostream& stream)
+{
+    FILE* file = fileOf(stream);
+    if (file == nullptr || ::_isatty(::_fileno(file)) == 0) return INVALID_HANDLE_VALUE;
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+}
+
+}  // namespace
+
 bool IsTerminal(const std::ostream& stream)
 {
-    return &stream == &std::cout && ::_isatty(::_fileno(stdout)) != 0;
+    FILE* file = fileOf(stream);
+    return file != nullptr && ::_isatty(::_fileno(file)) != 0;
+}
+
+int TerminalColumns(const std::ostream& stream)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    const HANDLE console = consoleOf(stream);
+    if (console == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(console, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
+// Consoles before Windows 10 know no escape sequences, and later ones only
+// once asked.
+bool EnableCursorMovement(const std::ostream& stream)
+{
+    const HANDLE console = consoleOf(stream);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return false;
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+    return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 bool IsTerminal(const std::istream& stream)
