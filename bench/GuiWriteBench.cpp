@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // The "Ok ?" box at the end is answered at once; the watch stops there.
-    ktrb::clearMessageBoxHooks();
-    ktrb::setNextAnswer(ktrb::kResultOk);
+    ktrb::ClearMessageBoxHooks();
+    ktrb::SetNextAnswer(ktrb::kResultOk);
 
     Gaps gaps;
     QElapsedTimer clock;

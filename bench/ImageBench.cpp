@@ -32,8 +32,8 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
-    const std::string& plain() const { return plain_; }
-    const std::string& enciphered() const { return enciphered_; }
+    const std::string& Plain() const { return plain_; }
+    const std::string& Enciphered() const { return enciphered_; }
 
 private:
     std::string Write(const std::string& name, const std::string& text) {
@@ -62,10 +62,10 @@ void ReadAndSum(benchmark::State& state, const std::string& path) {
 }
 
 void BM_ReadAndSumPlain(benchmark::State& state) {
-    ReadAndSum(state, Files().plain());
+    ReadAndSum(state, Files().Plain());
 }
 void BM_ReadAndSumEnciphered(benchmark::State& state) {
-    ReadAndSum(state, Files().enciphered());
+    ReadAndSum(state, Files().Enciphered());
 }
 BENCHMARK(BM_ReadAndSumPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSumEnciphered)->Unit(benchmark::kMillisecond);

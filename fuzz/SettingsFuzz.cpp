@@ -32,13 +32,13 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
 };
 
-void writeFile(const std::string& name, std::string_view content) {
+void WriteFile(const std::string& name, std::string_view content) {
     std::FILE* file = std::fopen(name.c_str(), "wb");
     KTRB_FUZZ_CHECK(file != nullptr);
     KTRB_FUZZ_CHECK(std::fwrite(content.data(), 1, content.size(), file) == content.size());
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data), size);
 
     ktrb::ProgramState state;
-    state.SettingsFileName = (dir.path() / ktrb::SettingsFileNameFor("KTRB583")).string();
-    writeFile(state.SettingsFileName, content);
+    state.SettingsFileName = (dir.Path() / ktrb::SettingsFileNameFor("KTRB583")).string();
+    WriteFile(state.SettingsFileName, content);
 
     state.ComPortNo = -7;  // any value the file cannot leave behind unnoticed
     KTRB_FUZZ_CHECK(ktrb::ReadSettings(state));

@@ -120,7 +120,7 @@ void MainPresenter::btnReloadClick()
 
 void MainPresenter::KeepOneRowHighlighted()
 {
-    if (grid_.fileCount() == 0)
+    if (grid_.FileCount() == 0)
         return;
     if (view_.CurrentFileRow() < 0)
         view_.SetCurrentFileRow(0);  // the list reports it as a new current row, which selects its file
@@ -134,7 +134,7 @@ void MainPresenter::grdFileListClick()
 {
     // With no file listed the title row is the current row.
     const int current = view_.CurrentFileRow();
-    const int row = (grid_.fileCount() > 0 && current >= 0 && current < grid_.fileCount()) ? current + 1 : 0;
+    const int row = (grid_.FileCount() > 0 && current >= 0 && current < grid_.FileCount()) ? current + 1 : 0;
     const FileSelection selection = SelectFirmwareFile(state_, grid_.rows[static_cast<std::size_t>(row)].name);
     view_.SetMemoLines(selection.memoLines);
     if (selection.disableWrite)

@@ -100,7 +100,7 @@ void BoardWriteUi::AttemptFailed(const AttemptFailure& failure)
     if (!hint.empty()) board_.Say(line_, hint, true);
 }
 
-void BoardWriteUi::noteRate(std::uint32_t baudRate)
+void BoardWriteUi::NoteRate(std::uint32_t baudRate)
 {
     if (baudRate == bitRate_) return;  // the board is locked only when the rate changes
     bitRate_ = baudRate;
@@ -109,12 +109,12 @@ void BoardWriteUi::noteRate(std::uint32_t baudRate)
 
 void BoardWriteUi::OnSent(const std::uint8_t*, std::size_t, std::uint32_t baudRate)
 {
-    noteRate(baudRate);
+    NoteRate(baudRate);
 }
 
 void BoardWriteUi::OnReceived(const std::uint8_t*, std::size_t, std::uint32_t baudRate)
 {
-    noteRate(baudRate);
+    NoteRate(baudRate);
 }
 
 }  // namespace ktrb::cli

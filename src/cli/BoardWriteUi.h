@@ -42,7 +42,7 @@ public:
     void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
 
 private:
-    void noteRate(std::uint32_t baudRate);
+    void NoteRate(std::uint32_t baudRate);
 
     LiveBoard& board_;
     std::size_t line_;

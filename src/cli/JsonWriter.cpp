@@ -41,7 +41,7 @@ std::string JsonString(std::string_view text)
     return json + "\"";
 }
 
-void JsonWriter::beforeValue()
+void JsonWriter::BeforeValue()
 {
     if (afterKey_) {
         afterKey_ = false;
@@ -53,14 +53,14 @@ void JsonWriter::beforeValue()
     text_.append(hasMembers_.size() * 2, ' ');
 }
 
-void JsonWriter::open(char bracket)
+void JsonWriter::Open(char bracket)
 {
-    beforeValue();
+    BeforeValue();
     text_ += bracket;
     hasMembers_.push_back(false);
 }
 
-void JsonWriter::close(char bracket)
+void JsonWriter::Close(char bracket)
 {
     const bool members = hasMembers_.back();
     hasMembers_.pop_back();
@@ -73,31 +73,31 @@ void JsonWriter::close(char bracket)
 
 JsonWriter& JsonWriter::BeginObject()
 {
-    open('{');
+    Open('{');
     return *this;
 }
 
 JsonWriter& JsonWriter::EndObject()
 {
-    close('}');
+    Close('}');
     return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray()
 {
-    open('[');
+    Open('[');
     return *this;
 }
 
 JsonWriter& JsonWriter::EndArray()
 {
-    close(']');
+    Close(']');
     return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name)
 {
-    beforeValue();
+    BeforeValue();
     text_ += JsonString(name) + ": ";
     afterKey_ = true;
     return *this;
@@ -105,7 +105,7 @@ JsonWriter& JsonWriter::Key(std::string_view name)
 
 JsonWriter& JsonWriter::String(std::string_view text)
 {
-    beforeValue();
+    BeforeValue();
     text_ += JsonString(text);
     return *this;
 }
@@ -117,7 +117,7 @@ JsonWriter& JsonWriter::StringOrNull(std::string_view text)
 
 JsonWriter& JsonWriter::Integer(std::int64_t value)
 {
-    beforeValue();
+    BeforeValue();
     text_ += std::to_string(value);
     return *this;
 }
@@ -127,21 +127,21 @@ JsonWriter& JsonWriter::Number(double value, int decimals)
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
     if (!std::isfinite(value) || result.ec != std::errc()) return Null();  // JSON has no NaN or infinity
-    beforeValue();
+    BeforeValue();
     text_.append(digits, result.ptr);
     return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool value)
 {
-    beforeValue();
+    BeforeValue();
     text_ += value ? "true" : "false";
     return *this;
 }
 
 JsonWriter& JsonWriter::Null()
 {
-    beforeValue();
+    BeforeValue();
     text_ += "null";
     return *this;
 }

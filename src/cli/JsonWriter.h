@@ -36,9 +36,9 @@ public:
     std::string Text() const;
 
 private:
-    void beforeValue();
-    void open(char bracket);
-    void close(char bracket);
+    void BeforeValue();
+    void Open(char bracket);
+    void Close(char bracket);
 
     std::string text_;
     std::vector<bool> hasMembers_;  // per open object or array

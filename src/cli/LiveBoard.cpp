@@ -87,7 +87,7 @@ std::string LiveBoard::Render(const Line& line, std::size_t portWidth, std::chro
 
 // Cut to the width, so that no line wraps and the cursor counts stay true;
 // a UTF-8 sequence is not cut in two.
-std::string LiveBoard::fitted(std::string text, std::size_t columns) const
+std::string LiveBoard::Fitted(std::string text, std::size_t columns) const
 {
     if (text.size() < columns) return text;
     std::size_t keep = columns - 1;
@@ -96,7 +96,7 @@ std::string LiveBoard::fitted(std::string text, std::size_t columns) const
     return text;
 }
 
-void LiveBoard::paintLocked(const std::string& above)
+void LiveBoard::PaintLocked(const std::string& above)
 {
     std::string frame;
     if (drawn_ > 0) frame += kEscape + std::to_string(drawn_) + "A";  // up to the board's first line
@@ -105,7 +105,7 @@ void LiveBoard::paintLocked(const std::string& above)
     const std::size_t columns = static_cast<std::size_t>(reported > 1 ? reported : kDefaultColumns);
     const auto now = std::chrono::steady_clock::now();
     for (const Line& line : lines_) {
-        frame += '\r' + fitted(Render(line, portWidth_, now), columns) + kClearToEndOfLine + '\n';
+        frame += '\r' + Fitted(Render(line, portWidth_, now), columns) + kClearToEndOfLine + '\n';
     }
     drawn_ = lines_.size();
     out_ << frame << std::flush;
@@ -117,7 +117,7 @@ void LiveBoard::Say(std::size_t line, const std::string& text, bool error)
     std::string said;
     for (const std::string& part : SplitLines(text)) said += Printable(lines_[line].port + ": " + part) + '\n';
     if (live_ && started_) {
-        paintLocked(said);
+        PaintLocked(said);
         return;
     }
     std::ostream& stream = error && !live_ ? err_ : out_;
@@ -130,17 +130,17 @@ void LiveBoard::Start()
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
     started_ = true;
-    paintLocked({});
-    painter_ = std::thread([this] { paintLoop(); });
+    PaintLocked({});
+    painter_ = std::thread([this] { PaintLoop(); });
 }
 
-void LiveBoard::paintLoop()
+void LiveBoard::PaintLoop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, std::chrono::milliseconds(kRedrawMs), [this] { return stopping_; })) {
-        paintLocked({});
+        PaintLocked({});
     }
-    paintLocked({});  // the lines as they ended, also when Stop came before this thread ran
+    PaintLocked({});  // the lines as they ended, also when Stop came before this thread ran
 }
 
 void LiveBoard::Stop()

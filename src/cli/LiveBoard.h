@@ -69,10 +69,10 @@ public:
     static std::string Render(const Line& line, std::size_t portWidth, std::chrono::steady_clock::time_point now);
 
 private:
-    void paintLoop();
+    void PaintLoop();
     // Cursor back to the board's first line, the lines above it, then the board.
-    void paintLocked(const std::string& above);
-    std::string fitted(std::string text, std::size_t columns) const;
+    void PaintLocked(const std::string& above);
+    std::string Fitted(std::string text, std::size_t columns) const;
 
     std::ostream& out_;
     std::ostream& err_;

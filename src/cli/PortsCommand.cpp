@@ -12,7 +12,7 @@ namespace ktrb::cli {
 namespace {
 
 // A JSON string, or null for an empty text.
-std::string jsonStringOrNull(std::string_view text) {
+std::string JsonStringOrNull(std::string_view text) {
     return text.empty() ? std::string("null") : JsonString(text);
 }
 
@@ -26,7 +26,7 @@ public:
     int Run(CommandContext& context) override {
         const std::vector<ComPortEntry> entries = ListComPortEntries();
         if (json_) {
-            printJson(context, entries);
+            PrintJson(context, entries);
         } else {
             for (const ComPortEntry& entry : entries) {
                 context.out << entry.text << '\n';
@@ -36,15 +36,15 @@ public:
     }
 
 private:
-    static void printJson(CommandContext& context, const std::vector<ComPortEntry>& entries) {
+    static void PrintJson(CommandContext& context, const std::vector<ComPortEntry>& entries) {
         context.out << '[';
         const char* separator = "\n";
         for (const ComPortEntry& entry : entries) {
             context.out << separator << "  {\"number\": " << entry.number
                         << ", \"name\": " << JsonString("COM" + std::to_string(entry.number))
-                        << ", \"cableKind\": " << jsonStringOrNull(CableKindName(entry.cableKind))
-                        << ", \"devicePath\": " << jsonStringOrNull(entry.devicePath)
-                        << ", \"driver\": " << jsonStringOrNull(entry.driver) << '}';
+                        << ", \"cableKind\": " << JsonStringOrNull(CableKindName(entry.cableKind))
+                        << ", \"devicePath\": " << JsonStringOrNull(entry.devicePath)
+                        << ", \"driver\": " << JsonStringOrNull(entry.driver) << '}';
             separator = ",\n";
         }
         context.out << (entries.empty() ? "]\n" : "\n]\n");

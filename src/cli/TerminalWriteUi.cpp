@@ -50,7 +50,7 @@ void TerminalWriteUi::SetInstruction(const std::string& text)
     }
     const std::string_view completed = kTextCompleted;
     if (std::string_view(text).ends_with(completed)) {
-        endLine();
+        EndLine();
         out_ << Lines(text.substr(0, text.size() - completed.size())) << std::endl;
     }
 }
@@ -74,7 +74,7 @@ void TerminalWriteUi::SetProgressPosition(std::int32_t block)
     sent_ = block + 1;
     if (total_ <= 0) return;
     if (terminal_) {
-        drawLive(sent_ == total_);
+        DrawLive(sent_ == total_);
         return;
     }
     const int percent = static_cast<int>(100LL * sent_ / total_);
@@ -85,7 +85,7 @@ void TerminalWriteUi::SetProgressPosition(std::int32_t block)
     }
 }
 
-void TerminalWriteUi::drawLive(bool force)
+void TerminalWriteUi::DrawLive(bool force)
 {
     const auto now = std::chrono::steady_clock::now();
     if (!force && lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(kRedrawMs)) return;
@@ -102,7 +102,7 @@ void TerminalWriteUi::drawLive(bool force)
     lineOpen_ = true;
 }
 
-void TerminalWriteUi::endLine()
+void TerminalWriteUi::EndLine()
 {
     if (lineOpen_) out_ << std::endl;
     lineOpen_ = false;
@@ -110,13 +110,13 @@ void TerminalWriteUi::endLine()
 
 void TerminalWriteUi::HideProgressBar()
 {
-    endLine();
+    EndLine();
 }
 
 int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t,
                                std::int32_t)
 {
-    endLine();
+    EndLine();
     if (buttons == kButtonsOk) return kResultOk;  // "Ok ?": the CLI has nothing to confirm
     if (interrupted_) return kResultCancel;
     if (retriesUsed_ < retries_) {
@@ -141,13 +141,13 @@ int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::ui
 
 void TerminalWriteUi::ShowError(const std::string& message)
 {
-    endLine();
+    EndLine();
     err_ << "ktrb583-cli: " << message << std::endl;
 }
 
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
-    endLine();
+    EndLine();
     err_ << "ktrb583-cli: attempt " << attempts_ << " " << FailureText(failure) << std::endl;
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;

@@ -53,8 +53,8 @@ public:
     static std::string Lines(const std::string& text);
 
 private:
-    void drawLive(bool force);
-    void endLine();
+    void DrawLive(bool force);
+    void EndLine();
 
     std::ostream& out_;
     std::ostream& err_;

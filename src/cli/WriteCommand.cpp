@@ -36,7 +36,7 @@ namespace {
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt(int)
+extern "C" void OnInterrupt(int)
 {
     gInterrupted = true;
     std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
@@ -48,7 +48,7 @@ public:
     InterruptGuard()
     {
         gInterrupted = false;
-        previous_ = std::signal(SIGINT, onInterrupt);
+        previous_ = std::signal(SIGINT, OnInterrupt);
     }
     ~InterruptGuard() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
     InterruptGuard(const InterruptGuard&) = delete;
@@ -115,7 +115,7 @@ public:
         std::ostream& human = jsonFile_ == "-" ? context.err : context.out;
 
         std::vector<PortTarget> targets;
-        if (const std::string usage = chooseTargets(targets); !usage.empty()) return Fail(context, usage);
+        if (const std::string usage = ChooseTargets(targets); !usage.empty()) return Fail(context, usage);
 
         // The file first, once for all: a file that cannot be read sends nothing.
         WriteReport report;
@@ -129,7 +129,7 @@ public:
             report.error = e.what();
             report.exitCode = kExitFailure;
             Fail(context, e.what());
-            return finish(context, report);
+            return Finish(context, report);
         }
         char sum[16];
         std::snprintf(sum, sizeof sum, "%08X", static_cast<unsigned>(SumImage(*image.image)));
@@ -143,7 +143,7 @@ public:
             report.error = "no port with an interface cable is listed (see ktrb583-cli ports)";
             report.exitCode = kExitWriteFailed;
             context.err << "ktrb583-cli: --all-cables: " << report.error << std::endl;
-            return finish(context, report);
+            return Finish(context, report);
         }
 
         // Every writer reads the file by the same absolute path, whatever
@@ -165,7 +165,7 @@ public:
                 report.error = error;
                 report.exitCode = kExitFailure;
                 Fail(context, error);
-                return finish(context, report);
+                return Finish(context, report);
             }
             writers.push_back(std::move(writer));
         }
@@ -173,7 +173,7 @@ public:
         if (writers.size() == 1) {
             human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to "
                   << writers.front()->Target().shown << std::endl;
-            report.radios.push_back(writeOne(context, human, *writers.front(), *image.image));
+            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image));
         } else {
             std::string names;
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
@@ -186,12 +186,12 @@ public:
             human << '\n' << SummaryTable(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
-        return finish(context, report);
+        return Finish(context, report);
     }
 
 private:
     // The radios the command line names; a usage error in words, or "".
-    std::string chooseTargets(std::vector<PortTarget>& targets)
+    std::string ChooseTargets(std::vector<PortTarget>& targets)
     {
         const std::size_t simulated = std::max(simulateOption_->count(), faults_.size());
         const int ways = (simulated > 0 ? 1 : 0) + (ports_.empty() ? 0 : 1) + (allCables_ ? 1 : 0);
@@ -220,7 +220,7 @@ private:
     }
 
     // One radio, as ever: the terminal's face, Enter between attempts, the sums.
-    RadioResult writeOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
+    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
     {
         InterruptGuard interruptGuard;
         TerminalWriteUi::WaitForEnter waitForEnter;
@@ -230,7 +230,7 @@ private:
         RadioResult result = writer.Result(image);
         if (writer.Outcome() == WriteOutcome::Written) {
             // A Ctrl-C that came after the write had succeeded changes nothing.
-            reportSums(human, result, writer.Simulation(), image);
+            ReportSums(human, result, writer.Simulation(), image);
         } else if (result.outcome == RadioOutcome::Cancelled) {
             context.err << "ktrb583-cli: " << CancelledText(writer.ProgrammingReached()) << std::endl;
         }
@@ -238,7 +238,7 @@ private:
     }
 
     // The verdict on the sums (the sums themselves were shown as the write read them).
-    static void reportSums(std::ostream& out, const RadioResult& result, WriteSimulation* simulation,
+    static void ReportSums(std::ostream& out, const RadioResult& result, WriteSimulation* simulation,
                            const MemoryImage& image)
     {
         if (result.outcome == RadioOutcome::SumNotRead) {
@@ -266,7 +266,7 @@ private:
     }
 
     // Writes the JSON document, when one was asked for; the exit code.
-    int finish(CommandContext& context, const WriteReport& report)
+    int Finish(CommandContext& context, const WriteReport& report)
     {
         if (jsonFile_.empty()) return report.exitCode;
         std::string error;

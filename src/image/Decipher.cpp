@@ -19,10 +19,10 @@ constexpr std::array<std::uint8_t, kDecipherKeyLength> kKey{
 };
 
 constexpr bool KeyKeepsRecordsCarriable() {
-    constexpr std::string_view recordChars = "0123456789ABCDEFabcdefS";
+    constexpr std::string_view kRecordChars = "0123456789ABCDEFabcdefS";
     for (std::uint8_t k : kKey) {
         if (k == 3) return false;
-        for (char c : recordChars) {
+        for (char c : kRecordChars) {
             const auto enciphered = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) + k);
             if (enciphered == 0x0A || enciphered == 0x0D || enciphered == 0x1A) return false;
         }

@@ -155,7 +155,7 @@ void QuickSortRows(FileGrid& grid, int first, int last, int column) {
 }
 
 void SortFileList(FileGrid& grid) {
-    const int n = grid.fileCount();
+    const int n = grid.FileCount();
     if (n < 1) return;
     QuickSortRows(grid, 1, n, 1);
     // Rows with equal date texts: by name, each run on its own.

@@ -36,7 +36,7 @@ struct FileRow {
 // rows[1..n] one file each.
 struct FileGrid {
     std::vector<FileRow> rows{FileRow{"SFL File", "Date", ""}};
-    int fileCount() const { return static_cast<int>(rows.size()) - 1; }
+    int FileCount() const { return static_cast<int>(rows.size()) - 1; }
 };
 
 // "*.mot" in MotMode, else "QP318_V????.SFL".

@@ -16,7 +16,7 @@ constexpr std::int32_t kProbeStopBits = 2;     // stop-bits code of the probe: t
 constexpr std::int32_t kProbeRate = 4800;      // bit rate of the probe
 constexpr const char* kComPrefix = "COM";      // port names are "COM" and the number
 
-std::string comName(std::int32_t number)
+std::string ComName(std::int32_t number)
 {
     return kComPrefix + std::to_string(number);
 }
@@ -46,7 +46,7 @@ BootLink::~BootLink()
     CloseBootLink();
 }
 
-bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
+bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
 {
     // At most one link: a link still open is closed before another is made.
     CloseBootLink();
@@ -71,8 +71,8 @@ bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::s
 
 bool BootLink::OpenBootLink(std::int32_t rate)
 {
-    const std::string portName = portOverride_.empty() ? comName(state_.ComPortNo) : portOverride_;
-    return openDriver(rate, kLinkStopBits, portName);
+    const std::string portName = portOverride_.empty() ? ComName(state_.ComPortNo) : portOverride_;
+    return OpenDriver(rate, kLinkStopBits, portName);
 }
 
 void BootLink::CloseBootLink()
@@ -85,7 +85,7 @@ void BootLink::CloseBootLink()
 
 bool BootLink::ProbePort(std::int32_t portNumber)
 {
-    if (!openDriver(kProbeRate, kProbeStopBits, comName(portNumber))) {
+    if (!OpenDriver(kProbeRate, kProbeStopBits, ComName(portNumber))) {
         return false;
     }
     CloseBootLink();

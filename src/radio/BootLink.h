@@ -65,11 +65,11 @@ public:
     // On: IdlePoll::WaitForInput; off: IdlePoll::Sleep.
     void SetWaitForInput(bool on) { idlePoll_ = on ? IdlePoll::WaitForInput : IdlePoll::Sleep; }
 
-    ProgramState& state() { return state_; }
-    Host& host() { return host_; }
+    ProgramState& State() { return state_; }
+    Host& GetHost() { return host_; }
 
 private:
-    bool openDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
+    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
 
     ProgramState& state_;
     Host& host_;

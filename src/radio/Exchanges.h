@@ -98,12 +98,12 @@ public:
     std::int32_t BlocksSent() const { return blocksSent_; }
     void SetBlocksSent(std::int32_t count) { blocksSent_ = count; }
 
-    ProgramState& State() { return link_.state(); }
+    ProgramState& State() { return link_.State(); }
 
 private:
-    bool reopen(std::int32_t rate);
-    void noteCancelled(const std::string& what);
-    void notePortFailure(const std::string& what);
+    bool Reopen(std::int32_t rate);
+    void NoteCancelled(const std::string& what);
+    void NotePortFailure(const std::string& what);
 
     BootLink& link_;
     std::string note_;

@@ -63,13 +63,13 @@ public:
     const std::string& FileErrorText() const { return fileError_; }
 
 private:
-    WriteOutcome attempt();
-    std::optional<AttemptFailure> runSteps();
-    bool fileReadable();
-    bool cancelled();
-    void setLamp(std::int32_t code);
-    void finish(WriteOutcome outcome);
-    AttemptFailure failure(const std::string& step, std::int32_t result) const;
+    WriteOutcome Attempt();
+    std::optional<AttemptFailure> RunSteps();
+    bool FileReadable();
+    bool Cancelled();
+    void SetLamp(std::int32_t code);
+    void Finish(WriteOutcome outcome);
+    AttemptFailure Failure(const std::string& step, std::int32_t result) const;
 
     BootLink& link_;
     WriteUi& ui_;

@@ -21,16 +21,16 @@ constexpr std::array<std::string_view, 6> kModemDrivers = {
     "option", "option1", "qcserial", "sierra", "qcaux", "hso",
 };
 
-char asciiUpper(char c) {
+char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Compares without regard to ASCII letter case; negative, zero or positive.
-int compareNoCase(std::string_view a, std::string_view b) {
+int CompareNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(asciiUpper(a[i]));
-        const auto cb = static_cast<unsigned char>(asciiUpper(b[i]));
+        const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }
@@ -45,7 +45,7 @@ int compareNoCase(std::string_view a, std::string_view b) {
 
 bool IsSerialValueName(std::string_view name) {
     std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
     if (upper.find(kModemWord) != std::string::npos) {
         return false;
     }
@@ -114,7 +114,7 @@ void SortComPortEntries(std::vector<ComPortEntry>& entries) {
         if (a.number != b.number) {
             return a.number < b.number;
         }
-        return compareNoCase(a.text, b.text) < 0;
+        return CompareNoCase(a.text, b.text) < 0;
     });
 }
 

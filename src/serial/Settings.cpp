@@ -18,7 +18,7 @@ constexpr std::int32_t kUnparsablePortNo = 1;                  // taken when the
 constexpr std::string_view kLineEnds = "\r\n";                 // either ends the first line
 
 // The first run: ComPortNo becomes the first candidate that opens, or 0.
-void probeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates) {
+void ProbeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates) {
     // A settings file that is there but cannot be read (no permission, a
     // folder or a pipe of that name) is left as it is: the probed port is used
     // for this run only, and the user's file is not replaced.
@@ -63,7 +63,7 @@ std::string PortLabelText(std::int32_t portNo) {
 
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe) {
     if (!ReadSettings(state)) {
-        probeStartupPort(state, probe, StartupProbePorts());  // discovery only when the file does not decide
+        ProbeStartupPort(state, probe, StartupProbePorts());  // discovery only when the file does not decide
     }
     return PortLabelText(state.ComPortNo);
 }
@@ -71,7 +71,7 @@ std::string SelectStartupPort(ProgramState& state, const PortProbe& probe) {
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe,
                               const std::vector<std::int32_t>& candidates) {
     if (!ReadSettings(state)) {
-        probeStartupPort(state, probe, candidates);
+        ProbeStartupPort(state, probe, candidates);
     }
     return PortLabelText(state.ComPortNo);
 }

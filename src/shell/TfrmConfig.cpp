@@ -161,7 +161,7 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
 void TfrmConfig::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    centreOverOwner();
+    CentreOverOwner();
     btnOk->setFocus(Qt::OtherFocusReason);
 }
 
@@ -172,7 +172,7 @@ void TfrmConfig::closeEvent(QCloseEvent* event)
     btnCancelClick();
 }
 
-void TfrmConfig::centreOverOwner()
+void TfrmConfig::CentreOverOwner()
 {
     const QRect owner = owner_.frameGeometry();
     const QSize outer = frameGeometry().size().expandedTo(size());

@@ -108,7 +108,7 @@ TfrmMain::TfrmMain(QStringList arguments, MainWindowOptions options)
       presenter_(state_, host_, *this, *this, ApplicationMessageBoxes(), ToBytes(arguments), PresenterOptions(options_))
 {
     frmMain = this;
-    buildControls();
+    BuildControls();
     connect(TimerCom, &QTimer::timeout, this, [this] { presenter_.Guarded([this] { TimerComTimer(); }); });
     presenter_.WindowCreated();
     // An error that escapes FormCreate is shown, and the window opens as far as it got.
@@ -126,7 +126,7 @@ TfrmMain::~TfrmMain()
 }
 
 // The window as designed, before FormCreate: the state it keeps when FormCreate fails.
-void TfrmMain::buildControls()
+void TfrmMain::BuildControls()
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -163,10 +163,10 @@ void TfrmMain::buildControls()
     grdFileList->setShowGrid(true);
     grdFileList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(grdFileList, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previousRow, int) { fileListRowEvent(row != previousRow, false); });
+            [this](int row, int, int previousRow, int) { FileListRowEvent(row != previousRow, false); });
     connect(grdFileList, &QTableWidget::cellClicked, this,
-            [this](int row, int) { fileListRowEvent(false, row == rowAtPress_); });
-    connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { fileListRowEvent(false, false); });
+            [this](int row, int) { FileListRowEvent(false, row == rowAtPress_); });
+    connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { FileListRowEvent(false, false); });
 
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setGeometry(12, 190, 341, 176);
@@ -280,7 +280,7 @@ void TfrmMain::buildControls()
         watched->installEventFilter(this);
     }
 
-    centreOnScreen();
+    CentreOnScreen();
 }
 
 void TfrmMain::FormCreate() { presenter_.FormCreate(); }
@@ -301,7 +301,7 @@ void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
 // button, Ctrl, keys): the presenter keeps one row highlighted. A new
 // current row, or a click on the row that already was current, is the
 // list's click notification.
-void TfrmMain::fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
+void TfrmMain::FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
 {
     presenter_.KeepOneRowHighlighted();
     if (currentRowChanged || currentRowClickedAgain)
@@ -358,8 +358,8 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
 {
     const QSignalBlocker blocker(grdFileList);
     grdFileList->clearContents();
-    grdFileList->setRowCount(grid.fileCount());
-    for (int row = 1; row <= grid.fileCount(); ++row) {
+    grdFileList->setRowCount(grid.FileCount());
+    for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         int column = 0;
         for (const std::string* text : {&file.name, &file.date, &file.unused}) {
@@ -368,7 +368,7 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
             grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
         }
     }
-    if (grid.fileCount() > 0)
+    if (grid.FileCount() > 0)
         grdFileList->setCurrentCell(0, 0);
 }
 
@@ -512,13 +512,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 bool TfrmMain::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        bringModalForward();
+        BringModalForward();
     return QWidget::event(event);
 }
 
 // While a dialog or the progress window holds the main window disabled,
 // activating the main window brings that window forward instead.
-void TfrmMain::bringModalForward()
+void TfrmMain::BringModalForward()
 {
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr && !MainWindowEnabled()) {
@@ -534,7 +534,7 @@ void TfrmMain::bringModalForward()
     }
 }
 
-void TfrmMain::centreOnScreen()
+void TfrmMain::CentreOnScreen()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -32,13 +32,13 @@ struct Hooks {
     std::deque<std::function<void(QMessageBox&)>> actions;
     std::vector<AskedBox> asked;
 };
-Hooks& hooks()
+Hooks& TheHooks()
 {
     static Hooks instance;
     return instance;
 }
 
-QString displayText(const std::string& text)
+QString DisplayText(const std::string& text)
 {
     QString shown = QString::fromUtf8(text);  // our texts and error messages are UTF-8
     shown.replace("\r\n", "\n");
@@ -51,14 +51,14 @@ class KtrbMessageBox : public QMessageBox {
 public:
     KtrbMessageBox(QWidget* parent, std::int32_t x, std::int32_t y) : QMessageBox(parent), x_(x), y_(y) {}
 
-    bool closedFromTitleBar() const { return closedFromTitleBar_; }
-    void setOnShown(std::function<void(QMessageBox&)> action) { onShown_ = std::move(action); }
+    bool ClosedFromTitleBar() const { return closedFromTitleBar_; }
+    void SetOnShown(std::function<void(QMessageBox&)> action) { onShown_ = std::move(action); }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);  // sizes the box
-        place();
+        Place();
         if (onShown_)
             QTimer::singleShot(0, this, [this, action = std::move(onShown_)] { action(*this); });
         onShown_ = nullptr;
@@ -73,7 +73,7 @@ protected:
 
 private:
     // Centred on the screen; then x and y each replace the centred value when 0 or more.
-    void place()
+    void Place()
     {
         QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr)
@@ -96,15 +96,15 @@ private:
 };
 
 // The window that owns the box: the main window once it is on screen.
-QWidget* boxOwner()
+QWidget* BoxOwner()
 {
     return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr;
 }
 
-int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
+int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
             std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
-    Hooks& h = hooks();
+    Hooks& h = TheHooks();
     h.asked.push_back(AskedBox{caption.toStdString(), message, kind, buttons, x, y});
     if (!h.answers.empty()) {
         const int answer = h.answers.front();
@@ -112,10 +112,10 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         return answer;
     }
 
-    KtrbMessageBox box(boxOwner(), x, y);
+    KtrbMessageBox box(BoxOwner(), x, y);
     box.setWindowTitle(caption);
     box.setIcon(icon);
-    box.setText(displayText(message));
+    box.setText(DisplayText(message));
     box.setTextFormat(Qt::PlainText);
 
     std::map<QAbstractButton*, int> results;
@@ -137,12 +137,12 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         box.setEscapeButton(byBit[*bit]);
 
     if (!h.actions.empty()) {
-        box.setOnShown(std::move(h.actions.front()));
+        box.SetOnShown(std::move(h.actions.front()));
         h.actions.pop_front();
     }
     box.exec();
 
-    if (box.closedFromTitleBar())
+    if (box.ClosedFromTitleBar())
         return kResultClosedBox;
     const auto it = results.find(box.clickedButton());
     return it != results.end() ? it->second : kResultClosedBox;
@@ -152,7 +152,7 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
 
 int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
-    return showBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
+    return ShowBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
 }
 
 int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
@@ -162,7 +162,7 @@ int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons
 
 void ShowErrorBox(const std::string& message)
 {
-    showBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
+    ShowBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
             -1, -1);
 }
 
@@ -191,24 +191,24 @@ MessageBoxes& ApplicationMessageBoxes()
     return boxes;
 }
 
-const std::vector<AskedBox>& askedBoxes()
+const std::vector<AskedBox>& AskedBoxes()
 {
-    return hooks().asked;
+    return TheHooks().asked;
 }
 
-void setNextAnswer(int resultCode)
+void SetNextAnswer(int resultCode)
 {
-    hooks().answers.push_back(resultCode);
+    TheHooks().answers.push_back(resultCode);
 }
 
-void setNextBoxAction(std::function<void(QMessageBox&)> action)
+void SetNextBoxAction(std::function<void(QMessageBox&)> action)
 {
-    hooks().actions.push_back(std::move(action));
+    TheHooks().actions.push_back(std::move(action));
 }
 
-void clearMessageBoxHooks()
+void ClearMessageBoxHooks()
 {
-    hooks() = Hooks{};
+    TheHooks() = Hooks{};
 }
 
 }  // namespace ktrb

@@ -87,23 +87,23 @@ public:
 private:
     enum class Phase { NoSession, Syncing, Selecting, AwaitingNewRate, Commands, Finished, Failed };
 
-    void noteCommand(std::uint8_t byte);
-    void startSession(Clock::time_point now);
-    void endSession(bool finished);
-    bool sessionOpen() const;
-    bool heard(const LineSettings& line, int listeningRate);
-    bool rateAccepted(int bitsPerSecond) const;
-    static bool fire(std::optional<int>& once, int value);
-    BootAction refuse(std::uint8_t code);
-    BootAction nak();
-    BootAction acknowledge(std::uint8_t command, bool& flag);
-    BootAction dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now);
-    BootAction selectingCommand(std::uint8_t byte, Clock::time_point now);
-    BootAction programmingCommand(std::uint8_t byte, Clock::time_point now);
-    BootAction unit(Clock::time_point now);
-    BootAction lose(std::uint8_t command, bool endBlock, BootAction action);
-    BootAction frame();
-    BootAction block(Clock::time_point now);
+    void NoteCommand(std::uint8_t byte);
+    void StartSession(Clock::time_point now);
+    void EndSession(bool finished);
+    bool SessionOpen() const;
+    bool Heard(const LineSettings& line, int listeningRate);
+    bool RateAccepted(int bitsPerSecond) const;
+    static bool Fire(std::optional<int>& once, int value);
+    BootAction Refuse(std::uint8_t code);
+    BootAction Nak();
+    BootAction Acknowledge(std::uint8_t command, bool& flag);
+    BootAction Dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now);
+    BootAction SelectingCommand(std::uint8_t byte, Clock::time_point now);
+    BootAction ProgrammingCommand(std::uint8_t byte, Clock::time_point now);
+    BootAction Unit(Clock::time_point now);
+    BootAction Lose(std::uint8_t command, bool endBlock, BootAction action);
+    BootAction Frame();
+    BootAction Block(Clock::time_point now);
 
     SimOptions options_;
     SimReport report_;

@@ -80,7 +80,7 @@ SimReport Radio::Report() const {
     return program_->Report();
 }
 
-void Radio::noteFault(const std::string& fault) {
+void Radio::NoteFault(const std::string& fault) {
     std::lock_guard lock(mutex_);
     program_->NoteFault(fault);
 }
@@ -89,7 +89,7 @@ void Radio::PutNoise() {
     if (options_.noise <= 0) return;
     const auto noise = Noise(std::min(options_.noise, kMaxNoise));
     line_->WriteSome(noise.data(), noise.size());
-    noteFault("noise " + std::to_string(noise.size()));
+    NoteFault("noise " + std::to_string(noise.size()));
 }
 
 void Radio::Run() {
@@ -110,7 +110,7 @@ void Radio::Run() {
         if (event == RadioLine::Event::Input) {
             const long count = line_->Read(chunk.data(), chunk.size());
             if (count < 0) {
-                noteFault("link lost");
+                NoteFault("link lost");
                 break;
             }
             // Settings are read again with every piece: the writer re-opens
@@ -137,11 +137,11 @@ void Radio::Run() {
                     std::lock_guard lock(mutex_);
                     action = program_->Receive(chunk[static_cast<std::size_t>(i)], settings, heardAt);
                 }
-                running = perform(action, settings, heardAt);
+                running = Perform(action, settings, heardAt);
                 if (action.unplug) break;  // the rest was sent down a cable that is gone
             }
         } else if (event == RadioLine::Event::Lost) {
-            noteFault("link lost");
+            NoteFault("link lost");
             break;
         }
 
@@ -151,40 +151,40 @@ void Radio::Run() {
                 std::lock_guard lock(mutex_);
                 action = program_->Expire(Clock::now());
             }
-            running = perform(action, line_->Line(), Clock::now());
+            running = Perform(action, line_->Line(), Clock::now());
         }
     }
-    if (plugged_ && !stopRequested_.load()) drainReplies(kFinalDrain);
-    finish();
+    if (plugged_ && !stopRequested_.load()) DrainReplies(kFinalDrain);
+    Finish();
 }
 
 // Carries out one decision of the boot program about a byte that has
 // crossed the line at heardAt; false when the radio must stop. Nothing the
 // writer can see happens before heardAt, and a reply is scheduled from
 // heardAt, so that the lateness of one pause is not added to the next.
-bool Radio::perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt) {
+bool Radio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt) {
     const bool acts = action.delay.count() > 0 || !action.reply.empty() || action.unplug;
     if (!acts) return true;
-    if (!pause(heardAt - Clock::now())) return false;
+    if (!Pause(heardAt - Clock::now())) return false;
     Clock::time_point replyFrom = heardAt;
     if (action.delay.count() > 0) {
-        if (!pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
+        if (!Pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
         replyFrom = Clock::now();
     }
     if (!action.reply.empty() &&
-        !sendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
+        !SendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
         return false;
     }
-    return !action.unplug || unplug();
+    return !action.unplug || Unplug();
 }
 
-void Radio::finish() {
+void Radio::Finish() {
     std::lock_guard lock(mutex_);
     done_ = true;
     doneChanged_.notify_all();
 }
 
-bool Radio::pause(Clock::duration length) {
+bool Radio::Pause(Clock::duration length) {
     // The line's wait counts in whole milliseconds, too coarse for a byte
     // time (260 us at 38400 bit/s): it is used only while a millisecond or
     // more is left, rounded down; a fine sleep follows, and the last moments
@@ -205,7 +205,7 @@ bool Radio::pause(Clock::duration length) {
     return false;
 }
 
-bool Radio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
+bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
                       Clock::time_point start) {
     // With line-rate emulation byte i leaves (i + 1) byte times after the
     // start, on a fixed schedule; otherwise the whole reply leaves at once.
@@ -213,11 +213,11 @@ bool Radio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond,
     const Clock::duration byteTime = ByteTime(bitsPerSecond, bitsPerByte);
     std::size_t sent = 0;
     while (sent < reply.size()) {
-        if (options_.lineRate && !pause(start + byteTime * static_cast<long>(sent + 1) - Clock::now())) return false;
+        if (options_.lineRate && !Pause(start + byteTime * static_cast<long>(sent + 1) - Clock::now())) return false;
         const std::size_t count = std::min(step, reply.size() - sent);
         const long written = line_->WriteSome(reply.data() + sent, count);
         if (written < 0) {
-            noteFault("reply not sent");
+            NoteFault("reply not sent");
             return false;
         }
         if (written == 0 && (!line_->WaitForRoom(kWritePoll) || stopRequested_.load())) return false;
@@ -226,17 +226,17 @@ bool Radio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond,
     return true;
 }
 
-void Radio::drainReplies(std::chrono::milliseconds limit) {
+void Radio::DrainReplies(std::chrono::milliseconds limit) {
     const auto start = Clock::now();
-    if (!pause(kSettle)) return;
+    if (!Pause(kSettle)) return;
     while (line_->PendingForWriter() > 0 && Clock::now() - start < limit) {
-        if (!pause(kDrainPollStep)) return;
+        if (!Pause(kDrainPollStep)) return;
     }
 }
 
-bool Radio::unplug() {
+bool Radio::Unplug() {
     // The writer gets the acknowledge first, then finds its port dead.
-    drainReplies(kUnplugDrain);
+    DrainReplies(kUnplugDrain);
     bool more = false;
     {
         std::lock_guard lock(mutex_);
@@ -244,7 +244,7 @@ bool Radio::unplug() {
     }
     std::string error;
     plugged_ = line_->Unplug(more, error);
-    if (more && !plugged_) noteFault("replug failed: " + error);
+    if (more && !plugged_) NoteFault("replug failed: " + error);
     return plugged_;
 }
 

@@ -45,7 +45,7 @@ using Window = apptest::FakeWindow;
 
 class MainPresenterTest : public ::testing::Test {
 protected:
-    void SetUp() override { cwd_.emplace(dir_.path()); }
+    void SetUp() override { cwd_.emplace(dir_.Path()); }
 
     MainPresenterOptions Options()
     {
@@ -77,8 +77,8 @@ protected:
     // A firmware file dated 2026-03-<day> at the given time.
     void AddFile(const std::string& name, const std::string& content, int day = 1, int hour = 10)
     {
-        dir_.write(name, content);
-        SetLocalMTime(dir_.path() / name, 2026, 3, day, hour, 0, 0);
+        dir_.Write(name, content);
+        SetLocalMTime(dir_.Path() / name, 2026, 3, day, hour, 0, 0);
     }
 
     std::vector<std::string> Listed() const
@@ -91,7 +91,7 @@ protected:
 
     ScratchDir dir_;
     ScratchDir portsDir_;
-    apptest::ClassicPorts classicPorts_{portsDir_.path()};
+    apptest::ClassicPorts classicPorts_{portsDir_.Path()};
     std::optional<WorkingDirectory> cwd_;
     const EmbeddedVersionSource product_{ProductVersionTable("KTRB583", "0.01")};
     std::set<std::int32_t> openPorts_;
@@ -280,8 +280,8 @@ TEST_F(MainPresenterTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 TEST_F(MainPresenterTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
 {
     // The good file first: its date lies after the folder's (now).
-    dir_.write("QP318_V0002.SFL", Firmware({"good"}));
-    SetLocalMTime(dir_.path() / "QP318_V0002.SFL", 2099, 3, 1, 10, 0, 0);
+    dir_.Write("QP318_V0002.SFL", Firmware({"good"}));
+    SetLocalMTime(dir_.Path() / "QP318_V0002.SFL", 2099, 3, 1, 10, 0, 0);
     Window& w = Open();
     fs::create_directory("QP318_V0001.SFL");  // a folder whose name matches
     w.presenter.Guarded([&] { w.presenter.btnReloadClick(); });
@@ -340,7 +340,7 @@ TEST_F(MainPresenterTest, SelectingTheCurrentRowAgainRereadsTheFile)
 {
     AddFile("QP318_V0001.SFL", Firmware({"before"}));
     Window& w = Open();
-    dir_.write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    dir_.Write("QP318_V0001.SFL", Firmware({"after", "edit"}));
     w.state.KeyIndex = 17;
     w.view.RowEvent(false, true);
     EXPECT_EQ(w.view.memo, (std::vector<std::string>{"after", "edit", kSumLine}));

@@ -62,10 +62,10 @@ class BatchWrite : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fw = test::MakeFirmware(128 * 6 + 5);
-        file = dir.write("fw.mot", fw.text);
+        fw_ = test::MakeFirmware(128 * 6 + 5);
+        file_ = dir_.Write("fw.mot", fw_.text);
     }
-    std::string Port(int i) const { return dir.path().string() + "/ttyUSB" + std::to_string(i); }
+    std::string Port(int i) const { return dir_.Path().string() + "/ttyUSB" + std::to_string(i); }
     // A simulated radio behind Port(i).
     sim::SimulatedRadio& Radio(int i, sim::SimOptions options = {})
     {
@@ -80,9 +80,9 @@ protected:
         for (const auto& radio : started_) EXPECT_EQ(radio->Report().bytesReceived, 0);
     }
 
-    test::ScratchDir dir;
-    test::Firmware fw;
-    std::string file;
+    test::ScratchDir dir_;
+    test::Firmware fw_;
+    std::string file_;
     std::vector<std::unique_ptr<sim::SimulatedRadio>> started_;
 };
 
@@ -96,26 +96,26 @@ TEST_F(BatchWrite, ThreeRadiosOneRefusesABlock)
     sim::SimulatedRadio& first = Radio(0);
     sim::SimulatedRadio& faulty = Radio(1, refusing);
     sim::SimulatedRadio& third = Radio(2);
-    const Result r = RunTool({"write", file, "--port", Port(0), "--port", Port(1), "--port", Port(2), "--json", "-"});
+    const Result r = RunTool({"write", file_, "--port", Port(0), "--port", Port(1), "--port", Port(2), "--json", "-"});
 
     EXPECT_EQ(r.code, 4) << r.err;
-    EXPECT_TRUE(first.Flash() == fw.image);
-    EXPECT_TRUE(third.Flash() == fw.image);
-    EXPECT_FALSE(faulty.Flash() == fw.image);
+    EXPECT_TRUE(first.Flash() == fw_.image);
+    EXPECT_TRUE(third.Flash() == fw_.image);
+    EXPECT_FALSE(faulty.Flash() == fw_.image);
     EXPECT_TRUE(Has(r.err, Port(1) + ": attempt 1 failed in ProgramImage: the radio answered block 2 with 0x15"))
         << r.err;
 
     const Json json = ParsedJson(r.out);
-    EXPECT_EQ(json["file"].text, file);
-    EXPECT_EQ(json["pcSum"].text, Hex(fw.sum));
-    EXPECT_EQ(json["blocks"].number, fw.lastBlock + 1);
+    EXPECT_EQ(json["file"].text, file_);
+    EXPECT_EQ(json["pcSum"].text, Hex(fw_.sum));
+    EXPECT_EQ(json["blocks"].number, fw_.lastBlock + 1);
     EXPECT_EQ(json["exitCode"].number, 4);
     const Json& radios = json["radios"];
     ASSERT_EQ(radios.items.size(), 3u);
     for (const int i : {0, 2}) {
         EXPECT_EQ(radios[i]["port"].text, Port(i));
         EXPECT_EQ(radios[i]["outcome"].text, "written");
-        EXPECT_EQ(radios[i]["radioSum"].text, Hex(fw.sum));
+        EXPECT_EQ(radios[i]["radioSum"].text, Hex(fw_.sum));
         EXPECT_EQ(radios[i]["attempts"].number, 1);
         EXPECT_TRUE(radios[i]["failure"].IsNull());
         EXPECT_GT(radios[i]["seconds"].number, 0);
@@ -131,8 +131,8 @@ TEST_F(BatchWrite, ThreeRadiosOneRefusesABlock)
 // JSON file tell each radio's outcome and whether its memory holds the image.
 TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
 {
-    const std::string jsonPath = dir.path().string() + "/result.json";
-    const Result r = RunTool({"write", file, "--simulate", "", "--simulate", "ack-error=0x10:0x21",
+    const std::string jsonPath = dir_.Path().string() + "/result.json";
+    const Result r = RunTool({"write", file_, "--simulate", "", "--simulate", "ack-error=0x10:0x21",
                               "--simulate=noise=5", "--json", jsonPath});
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(Has(r.out, "to 3 radios: sim1, sim2, sim3")) << r.out;
@@ -154,7 +154,7 @@ TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
 // and the JSON says why.
 TEST_F(BatchWrite, BadFileSendsNothingAnywhere)
 {
-    const std::string bad = dir.write("bad.mot", "S00600004844521B\nS1130000QQ\n");
+    const std::string bad = dir_.Write("bad.mot", "S00600004844521B\nS1130000QQ\n");
     Radio(0);
     Radio(1);
     const Result r = RunTool({"write", bad, "--port", Port(0), "--port", Port(1), "--json", "-"});
@@ -188,11 +188,11 @@ TEST_P(PortTrouble, StaysItsOwn)
     std::unique_ptr<TCRsDrv> holder;
     std::unique_ptr<sim::SimulatedRadio> troubled;
     GetParam().make(Port(1), holder, troubled);
-    const Result r = RunTool({"write", file, "--port", Port(0), "--port", Port(1), "--port", Port(2), "--json", "-"});
+    const Result r = RunTool({"write", file_, "--port", Port(0), "--port", Port(1), "--port", Port(2), "--json", "-"});
 
     EXPECT_EQ(r.code, 4) << r.err;
-    EXPECT_TRUE(first.Flash() == fw.image);
-    EXPECT_TRUE(third.Flash() == fw.image);
+    EXPECT_TRUE(first.Flash() == fw_.image);
+    EXPECT_TRUE(third.Flash() == fw_.image);
     const Json json = ParsedJson(r.out);
     const Json& radios = json["radios"];
     ASSERT_EQ(radios.items.size(), 3u);
@@ -240,9 +240,9 @@ TEST_F(BatchWrite, ASumThatDiffersExits3)
         return Bytes{0, 0, 0x12, 0x34, 0x56, 0x78, 0};
     });
     ASSERT_TRUE(peer.Start(line));
-    const Result r = RunTool({"write", file, "--port", Port(0), "--port", Port(1), "--json", "-"});
+    const Result r = RunTool({"write", file_, "--port", Port(0), "--port", Port(1), "--json", "-"});
     EXPECT_EQ(r.code, 3) << r.err;
-    EXPECT_TRUE(good.Flash() == fw.image);
+    EXPECT_TRUE(good.Flash() == fw_.image);
     const Json json = ParsedJson(r.out);
     EXPECT_EQ(json["radios"][0]["outcome"].text, "written");
     EXPECT_EQ(json["radios"][1]["outcome"].text, "sums_differ");
@@ -257,10 +257,10 @@ TEST_F(BatchWrite, RetriesAtOnce)
     once.sessions = 2;
     sim::SimulatedRadio& retried = Radio(0, once);
     sim::SimulatedRadio& other = Radio(1);
-    const Result r = RunTool({"write", file, "--port", Port(0), "--port", Port(1), "--retries", "1", "--json", "-"});
+    const Result r = RunTool({"write", file_, "--port", Port(0), "--port", Port(1), "--retries", "1", "--json", "-"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(retried.Flash() == fw.image);
-    EXPECT_TRUE(other.Flash() == fw.image);
+    EXPECT_TRUE(retried.Flash() == fw_.image);
+    EXPECT_TRUE(other.Flash() == fw_.image);
     EXPECT_TRUE(Has(r.err, Port(0) + ": Problem on COM port: trying again at once (1 of 1 retries)")) << r.err;
     EXPECT_FALSE(Has(r.err, "press Enter"));
     const Json json = ParsedJson(r.out);
@@ -298,7 +298,7 @@ private:
 TEST_F(BatchWrite, CtrlCCancelsEveryWriter)
 {
     const test::Firmware big = test::MakeFirmware(128 * 100);  // 3.5 s on the line
-    const std::string bigFile = dir.write("big.mot", big.text);
+    const std::string bigFile = dir_.Write("big.mot", big.text);
     sim::SimOptions lineRate;
     lineRate.lineRate = true;
     sim::SimOptions silent;
@@ -306,7 +306,7 @@ TEST_F(BatchWrite, CtrlCCancelsEveryWriter)
     Radio(0, lineRate);
     Radio(1, silent);
     Radio(2, lineRate);
-    const std::string jsonPath = dir.path().string() + "/result.json";
+    const std::string jsonPath = dir_.Path().string() + "/result.json";
 
     // Pressed once the two have sent their first block and the third is trying.
     CtrlCOnTexts buffer({Port(0) + ": Sent 1 of", Port(2) + ": Sent 1 of", Port(1) + ": Now writing..."});
@@ -350,16 +350,16 @@ TEST_P(BatchUsage, SendsNothing)
 {
     Radio(0);
     Radio(1);
-    const std::string link = dir.path().string() + "/alias";
+    const std::string link = dir_.Path().string() + "/alias";
     std::filesystem::create_symlink(Port(0), link);
-    fake::ScopedEnv devRoot{"KTRB583_DEV_ROOT", dir.path().string()};  // COM33 is Port(0)
-    const std::string before = FileText(file);
-    std::vector<std::string> args{"write", file};
-    for (const std::string& a : GetParam().args(dir.path().string(), file)) args.push_back(a);
+    fake::ScopedEnv devRoot{"KTRB583_DEV_ROOT", dir_.Path().string()};  // COM33 is Port(0)
+    const std::string before = FileText(file_);
+    std::vector<std::string> args{"write", file_};
+    for (const std::string& a : GetParam().args(dir_.Path().string(), file_)) args.push_back(a);
     const Result r = RunTool(args);
     EXPECT_EQ(r.code, 2) << r.err;
     EXPECT_TRUE(Has(r.err, GetParam().told)) << r.err;
-    EXPECT_EQ(FileText(file), before);
+    EXPECT_EQ(FileText(file_), before);
     ExpectNoRadioHeardAByte();
 }
 
@@ -408,30 +408,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BatchWrite, AllCablesWritesEveryPortWithACable)
 {
     fake::ScratchDir scratch;
-    fake::FakeSysfs sysfs{scratch.path() / "sys"};
-    sysfs.legacy8250("ttyS0", "4");
-    sysfs.usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
-    sysfs.usbAcm("ttyACM0", "1-1");
-    fake::ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.root().string()};
-    fake::ScopedEnv devEnv{"KTRB583_DEV_ROOT", dir.path().string()};
-    fake::ScopedEnv procEnv{"KTRB583_PROC_ROOT", (scratch.path() / "proc").string()};
+    fake::FakeSysfs sysfs{scratch.Path() / "sys"};
+    sysfs.Legacy8250("ttyS0", "4");
+    sysfs.UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+    sysfs.UsbAcm("ttyACM0", "1-1");
+    fake::ScopedEnv sysfsEnv{"KTRB583_SYSFS_ROOT", sysfs.Root().string()};
+    fake::ScopedEnv devEnv{"KTRB583_DEV_ROOT", dir_.Path().string()};
+    fake::ScopedEnv procEnv{"KTRB583_PROC_ROOT", (scratch.Path() / "proc").string()};
     sim::SimulatedRadio& ftdi = Radio(0);  // ttyUSB0, COM33
     auto acm = std::make_unique<sim::SimulatedRadio>(sim::SimOptions{});
     std::string error;
-    ASSERT_TRUE(acm->Start(dir.path().string() + "/ttyACM0", error)) << error;
+    ASSERT_TRUE(acm->Start(dir_.Path().string() + "/ttyACM0", error)) << error;
 
-    const Result r = RunTool({"write", file, "--all-cables", "--json", "-"});
+    const Result r = RunTool({"write", file_, "--all-cables", "--json", "-"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(ftdi.Flash() == fw.image);
-    EXPECT_TRUE(acm->Flash() == fw.image);
+    EXPECT_TRUE(ftdi.Flash() == fw_.image);
+    EXPECT_TRUE(acm->Flash() == fw_.image);
     const Json json = ParsedJson(r.out);
     ASSERT_EQ(json["radios"].items.size(), 2u);
     EXPECT_EQ(json["radios"][0]["port"].text, "COM33");
-    EXPECT_EQ(json["radios"][0]["device"].text, dir.path().string() + "/ttyUSB0");
+    EXPECT_EQ(json["radios"][0]["device"].text, dir_.Path().string() + "/ttyUSB0");
     EXPECT_EQ(json["radios"][1]["port"].text, "COM65");
 
-    fake::ScopedEnv none{"KTRB583_SYSFS_ROOT", (scratch.path() / "none").string()};
-    const Result empty = RunTool({"write", file, "--all-cables"});
+    fake::ScopedEnv none{"KTRB583_SYSFS_ROOT", (scratch.Path() / "none").string()};
+    const Result empty = RunTool({"write", file_, "--all-cables"});
     EXPECT_EQ(empty.code, 4);
     EXPECT_TRUE(Has(empty.err, "no port with an interface cable")) << empty.err;
 }
@@ -451,7 +451,7 @@ TEST_F(BatchWrite, OneRadioWithJson)
         {"nak-block=3", 4, "failed", "attempt 1 failed in ProgramImage"},
     };
     for (const Case& c : cases) {
-        const Result r = RunTool({"write", file, "--simulate", c.faults, "--json", "-"});
+        const Result r = RunTool({"write", file_, "--simulate", c.faults, "--json", "-"});
         EXPECT_EQ(r.code, c.code) << c.faults << r.err;
         EXPECT_TRUE(Has(r.err, c.said)) << r.err;
         EXPECT_TRUE(Has(r.err, "Now writing...")) << r.err;

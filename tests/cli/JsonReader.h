@@ -35,8 +35,8 @@ struct Json {
     {
         Reader reader{document};
         Json value;
-        if (!reader.value(value, 0)) return std::nullopt;
-        reader.blanks();
+        if (!reader.Value(value, 0)) return std::nullopt;
+        reader.Blanks();
         if (reader.at != document.size()) return std::nullopt;
         return value;
     }
@@ -48,26 +48,26 @@ private:
         std::string_view in;
         std::size_t at = 0;
 
-        void blanks()
+        void Blanks()
         {
             while (at < in.size() && (in[at] == ' ' || in[at] == '\t' || in[at] == '\n' || in[at] == '\r')) ++at;
         }
-        bool take(char c)
+        bool Take(char c)
         {
-            blanks();
+            Blanks();
             if (at < in.size() && in[at] == c) {
                 ++at;
                 return true;
             }
             return false;
         }
-        bool word(std::string_view w)
+        bool Word(std::string_view w)
         {
             if (in.substr(at, w.size()) != w) return false;
             at += w.size();
             return true;
         }
-        static void appendUtf8(std::string& out, std::uint32_t cp)
+        static void AppendUtf8(std::string& out, std::uint32_t cp)
         {
             if (cp < 0x80) {
                 out += static_cast<char>(cp);
@@ -85,7 +85,7 @@ private:
                 out += static_cast<char>(0x80 | (cp & 0x3F));
             }
         }
-        bool hex4(std::uint32_t& value)
+        bool Hex4(std::uint32_t& value)
         {
             if (at + 4 > in.size()) return false;
             value = 0;
@@ -100,7 +100,7 @@ private:
             return true;
         }
         // One UTF-8 sequence, well formed (no overlong forms, no surrogates).
-        bool utf8(std::string& out)
+        bool Utf8(std::string& out)
         {
             const auto lead = static_cast<unsigned char>(in[at]);
             const int length = lead >= 0xF0 && lead <= 0xF4 ? 4
@@ -120,9 +120,9 @@ private:
             at += length;
             return true;
         }
-        bool string(std::string& out)
+        bool String(std::string& out)
         {
-            if (!take('"')) return false;
+            if (!Take('"')) return false;
             while (at < in.size()) {
                 const auto c = static_cast<unsigned char>(in[at]);
                 if (c == '"') {
@@ -131,7 +131,7 @@ private:
                 }
                 if (c < 0x20) return false;
                 if (c >= 0x80) {
-                    if (!utf8(out)) return false;
+                    if (!Utf8(out)) return false;
                     continue;
                 }
                 ++at;
@@ -152,15 +152,15 @@ private:
                 case 't': out += '\t'; break;
                 case 'u': {
                     std::uint32_t cp = 0;
-                    if (!hex4(cp)) return false;
+                    if (!Hex4(cp)) return false;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         std::uint32_t low = 0;
-                        if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         return false;
                     }
-                    appendUtf8(out, cp);
+                    AppendUtf8(out, cp);
                     break;
                 }
                 default:
@@ -169,7 +169,7 @@ private:
             }
             return false;
         }
-        bool number(double& out)
+        bool Number(double& out)
         {
             const std::size_t begin = at;
             if (at < in.size() && in[at] == '-') ++at;
@@ -195,49 +195,49 @@ private:
             out = std::stod(std::string(in.substr(begin, at - begin)));
             return true;
         }
-        bool value(Json& v, int depth)
+        bool Value(Json& v, int depth)
         {
             if (depth > kMaxDepth) return false;
-            blanks();
+            Blanks();
             if (at >= in.size()) return false;
             const char c = in[at];
             if (c == '{') {
                 ++at;
                 v.kind = Kind::Object;
-                if (take('}')) return true;
+                if (Take('}')) return true;
                 do {
                     std::string key;
                     Json member;
-                    if (!string(key) || !take(':') || !value(member, depth + 1)) return false;
+                    if (!String(key) || !Take(':') || !Value(member, depth + 1)) return false;
                     if (!v.members.emplace(key, std::move(member)).second) return false;  // a key twice
-                } while (take(','));
-                return take('}');
+                } while (Take(','));
+                return Take('}');
             }
             if (c == '[') {
                 ++at;
                 v.kind = Kind::Array;
-                if (take(']')) return true;
+                if (Take(']')) return true;
                 do {
                     Json item;
-                    if (!value(item, depth + 1)) return false;
+                    if (!Value(item, depth + 1)) return false;
                     v.items.push_back(std::move(item));
-                } while (take(','));
-                return take(']');
+                } while (Take(','));
+                return Take(']');
             }
             if (c == '"') {
                 v.kind = Kind::String;
-                return string(v.text);
+                return String(v.text);
             }
             for (const bool b : {true, false}) {
-                if (word(b ? "true" : "false")) {
+                if (Word(b ? "true" : "false")) {
                     v.kind = Kind::Bool;
                     v.boolean = b;
                     return true;
                 }
             }
-            if (word("null")) return true;
+            if (Word("null")) return true;
             v.kind = Kind::Number;
-            return number(v.number);
+            return Number(v.number);
         }
     };
 };

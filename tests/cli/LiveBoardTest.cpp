@@ -43,10 +43,10 @@ public:
                     row_ -= count;
                     break;
                 case 'K':
-                    line().resize(std::min(line().size(), column_));
+                    Line().resize(std::min(Line().size(), column_));
                     break;
                 case 'J':
-                    line().resize(std::min(line().size(), column_));
+                    Line().resize(std::min(Line().size(), column_));
                     rows_.resize(row_ + 1);
                     break;
                 default:
@@ -54,9 +54,9 @@ public:
                 }
             } else {
                 ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "a control character reached the terminal";
-                ASSERT_LT(column_, columns_) << "the line wraps: " << line();
-                if (line().size() <= column_) line().resize(column_ + 1, ' ');
-                line()[column_++] = c;
+                ASSERT_LT(column_, columns_) << "the line wraps: " << Line();
+                if (Line().size() <= column_) Line().resize(column_ + 1, ' ');
+                Line()[column_++] = c;
             }
         }
     }
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    std::string& line()
+    std::string& Line()
     {
         if (rows_.size() <= row_) rows_.resize(row_ + 1);
         return rows_[row_];

@@ -142,7 +142,7 @@ TEST_P(ReadImageErrorTest, FailsNamingFileLineAndFault) {
         FAIL() << "no error";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), c.expected);
-        EXPECT_EQ(e.fileName(), "QP318_V0001.SFL");
+        EXPECT_EQ(e.FileName(), "QP318_V0001.SFL");
     }
 }
 
@@ -190,34 +190,34 @@ TEST(ReadImageErrorTest, ErrorLineCountsTheRawLinesOfAnEncipheredFile) {
         ReadImageText(text, "f.SFL", state);
         FAIL() << "no error";
     } catch (const ImageError& e) {
-        EXPECT_EQ(e.line(), 4);
+        EXPECT_EQ(e.Line(), 4);
     }
 }
 
 TEST(ReadImageFileTest, FileThatCannotBeOpened) {
     test::ScratchDir dir;
     ProgramState state;
-    const std::string missing = (dir.path() / "QP318_V0009.SFL").string();
+    const std::string missing = (dir.Path() / "QP318_V0009.SFL").string();
     try {
         ReadImageFile(missing, state);
         FAIL() << "no error";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file: No such file or directory");
-        EXPECT_EQ(e.line(), 0);
+        EXPECT_EQ(e.Line(), 0);
     }
 }
 
 TEST(ReadImageFileTest, FolderThatMatchedThePattern) {
     test::ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "QP318_V0002.SFL");
+    std::filesystem::create_directory(dir.Path() / "QP318_V0002.SFL");
     ProgramState state;
-    EXPECT_THROW(ReadImageFile((dir.path() / "QP318_V0002.SFL").string(), state), ImageError);
+    EXPECT_THROW(ReadImageFile((dir.Path() / "QP318_V0002.SFL").string(), state), ImageError);
 }
 
 // The two forms of the same firmware, read from files.
 class BothFormsTest : public ::testing::Test {
 protected:
-    test::ScratchDir dir;
+    test::ScratchDir dir_;
 };
 
 TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
@@ -229,8 +229,8 @@ TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
             const std::string plain = MakePlainSample(options);
             const std::string enciphered = EncipherFileText(plain, "x.mot");
             ASSERT_NE(plain, enciphered);
-            const std::string mot = dir.write("x.mot", plain);
-            const std::string sfl = dir.write("x.SFL", enciphered);
+            const std::string mot = dir_.Write("x.mot", plain);
+            const std::string sfl = dir_.Write("x.SFL", enciphered);
 
             ProgramState state;
             const ImageFile fromPlain = ReadImageFile(mot, state);
@@ -285,10 +285,10 @@ TEST(LongLineTest, LinesOfSeveralMebibytes) {
 
     // The same from files, read block by block.
     test::ScratchDir dir;
-    const ImageFile fromFile = ReadImageFile(dir.write("long.mot", plain), state);
+    const ImageFile fromFile = ReadImageFile(dir.Write("long.mot", plain), state);
     EXPECT_EQ(FirstDifference(*fromFile.image, *file.image), "");
     state.KeyIndex = 0;  // a new pass
-    const ImageFile fromSfl = ReadImageFile(dir.write("long.SFL", EncipherFrom(plain)), state);
+    const ImageFile fromSfl = ReadImageFile(dir.Write("long.SFL", EncipherFrom(plain)), state);
     EXPECT_EQ(FirstDifference(*fromSfl.image, *file.image), "");
 }
 
@@ -332,8 +332,8 @@ TEST(SumTest, SumCountsEveryByteAsUnsigned) {
 
 TEST(ComputeImageSumTest, ReadsTheSelectedFileInTheWorkingDirectory) {
     test::ScratchDir dir;
-    dir.write("QP318_V0001.SFL", EncipherFrom("Head\nS0\nS1050000008000\n"));
-    test::WorkingDirectory cd(dir.path());
+    dir.Write("QP318_V0001.SFL", EncipherFrom("Head\nS0\nS1050000008000\n"));
+    test::WorkingDirectory cd(dir.Path());
     ProgramState state;
     state.SelectedFile = "QP318_V0001.SFL";
     EXPECT_EQ(ComputeImageSum(state), SumLine(0x07F80000u - 0xFF - 0xFF + 0x80));

@@ -26,7 +26,7 @@ std::vector<std::string> MemoryLines(const std::string& text) {
 }
 
 std::vector<std::string> FileLines(const test::ScratchDir& dir, const std::string& text) {
-    FileLineReader reader(dir.write("lines.txt", text));
+    FileLineReader reader(dir.Write("lines.txt", text));
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.Next(line)) {
@@ -91,8 +91,8 @@ TEST(LineRulesTest, EndingsAndTailForTheTextConversions) {
 
 TEST(LineRulesTest, UnopenableFileIsAnImageError) {
     test::ScratchDir dir;
-    EXPECT_THROW(FileLineReader((dir.path() / "none").string()), ImageError);
-    EXPECT_THROW(ReadWholeFile((dir.path() / "none").string()), ImageError);
+    EXPECT_THROW(FileLineReader((dir.Path() / "none").string()), ImageError);
+    EXPECT_THROW(ReadWholeFile((dir.Path() / "none").string()), ImageError);
 }
 
 TEST(LineRulesTest, FolderCannotBeRead) {
@@ -100,7 +100,7 @@ TEST(LineRulesTest, FolderCannotBeRead) {
     // Opening a folder may work; reading it must fail cleanly.
     EXPECT_THROW(
         {
-            FileLineReader reader(dir.path().string());
+            FileLineReader reader(dir.Path().string());
             std::string_view line;
             while (reader.Next(line)) {
             }

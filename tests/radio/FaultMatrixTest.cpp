@@ -110,18 +110,18 @@ public:
     void Sleep(int milliseconds) override
     {
         sleeps.push_back(milliseconds);
-        notePause();
+        NotePause();
         inner.Sleep(milliseconds);
     }
     void WaitForInput(Port& port, int milliseconds) override
     {
-        notePause();
+        NotePause();
         inner.WaitForInput(port, milliseconds);
     }
     void SetTimerComInterval(int milliseconds) override
     {
         inner.SetTimerComInterval(milliseconds);
-        if (inner.TimerComEnabled()) startInterval();  // a new interval restarts it
+        if (inner.TimerComEnabled()) StartInterval();  // a new interval restarts it
     }
     int TimerComInterval() const override { return inner.TimerComInterval(); }
     // WaitReply enables the timer at its start and after each piece of the
@@ -133,7 +133,7 @@ public:
         inner.SetTimerComEnabled(enabled);
         if (enabled && !was) {
             ++intervalsRun;
-            startInterval();
+            StartInterval();
         }
         waiting_ = enabled;
     }
@@ -151,13 +151,13 @@ public:
 
 private:
     // Taken after the inner timer's own start, so never earlier than its deadline.
-    void startInterval()
+    void StartInterval()
     {
         const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
         deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
         pausesAfterInterval_ = 0;
     }
-    void notePause()
+    void NotePause()
     {
         if (waiting_ && Clock::now() >= deadline_) {
             worstPausesAfterInterval = std::max(worstPausesAfterInterval, ++pausesAfterInterval_);
@@ -243,20 +243,20 @@ protected:
 
     void SetUp() override
     {
-        state.ProductName = "KTRB583";
-        state.ComPortNo = kPort;
-        state.SelectedFile = dir.write("QP318_V0001.mot", fw.text);
-        link.SetIdlePoll(std::get<2>(GetParam()));
+        state_.ProductName = "KTRB583";
+        state_.ComPortNo = kPort;
+        state_.SelectedFile = dir_.Write("QP318_V0001.mot", fw_.text);
+        link_.SetIdlePoll(std::get<2>(GetParam()));
     }
 
-    bool PortIsFree() { return line->PortIsFree(link); }
+    bool PortIsFree() { return line_->PortIsFree(link_); }
 
-    const test::Firmware fw = test::MakeFirmware(kImageBytes, 11);
-    test::ScratchDir dir;
-    std::unique_ptr<test::TestLine> line = test::MakeTestLine();
-    ProgramState state;
-    TimingHost host{state};
-    BootLink link{state, host, line->Ports()};
+    const test::Firmware fw_ = test::MakeFirmware(kImageBytes, 11);
+    test::ScratchDir dir_;
+    std::unique_ptr<test::TestLine> line_ = test::MakeTestLine();
+    ProgramState state_;
+    TimingHost host_{state_};
+    BootLink link_{state_, host_, line_->Ports()};
 };
 
 TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
@@ -268,19 +268,19 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     // With Cancel the replies take their line time, so that the write is
     // surely waiting at the point when Cancel comes.
     options.lineRate = cancel;
-    host.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
+    host_.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
 
     PointWatch watch(row.point);
-    link.SetTrace(&watch);
+    link_.SetTrace(&watch);
     bool cancelPressed = false;
     std::size_t sentAtPress = 0;
     if (cancel) {
         // Cancel at every dispatch from the point on, as a user who keeps
         // pressing it until the window reacts.
-        host.inner.SetProcessMessagesHook([&] {
+        host_.inner.SetProcessMessagesHook([&] {
             if (watch.reached) {
                 if (!cancelPressed) sentAtPress = watch.bytesSent;
-                RequestCancel(state);
+                RequestCancel(state_);
                 cancelPressed = true;
             }
         });
@@ -290,9 +290,9 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     WriteOutcome outcome = WriteOutcome::None;
     std::optional<AttemptFailure> lastFailure;
     {
-        const std::unique_ptr<sim::Radio> radio = line->StartRadio(options);
+        const std::unique_ptr<sim::Radio> radio = line_->StartRadio(options);
         ASSERT_TRUE(radio);
-        WriteProcedure procedure(link, ui);
+        WriteProcedure procedure(link_, ui);
         procedure.Run();
         outcome = procedure.Outcome();
         EXPECT_EQ(procedure.Attempts(), 1);
@@ -301,7 +301,7 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         radio->WaitDone(std::chrono::seconds(5));
         const sim::SimReport report = radio->Report();
         if (outcome == WriteOutcome::Written) {
-            EXPECT_TRUE(radio->Flash() == fw.image);
+            EXPECT_TRUE(radio->Flash() == fw_.image);
         }
         // Every fault but the choice of sync rates reports that it fired.
         if (!cancel && options.syncRates == sim::SimOptions{}.syncRates) {
@@ -341,37 +341,37 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         EXPECT_EQ(ui.lamps.back(), LampReady);
         EXPECT_EQ(outcome, WriteOutcome::Written);
         EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].step << ": " << ui.failures[0].detail;
-        EXPECT_EQ(state.PcSumText, FormatPcSum(fw.sum));
+        EXPECT_EQ(state_.PcSumText, FormatPcSum(fw_.sum));
         // The first write of this state: without a read-back the text stays empty.
-        EXPECT_EQ(state.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
+        EXPECT_EQ(state_.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
     }
 
     // The bounds: every reply wait over within one poll of its (scaled)
     // interval, no more synchronisation tries or 0x40 waits than allowed.
-    EXPECT_GT(host.intervalsRun, 0);
-    EXPECT_LE(host.worstPausesAfterInterval, 1);
+    EXPECT_GT(host_.intervalsRun, 0);
+    EXPECT_LE(host_.worstPausesAfterInterval, 1);
     EXPECT_LE(watch.syncsSent, kMaxSyncTries);
-    EXPECT_LE(host.SleepsOf(kExchange40PauseMs), kExchange40Tries);
+    EXPECT_LE(host_.SleepsOf(kExchange40PauseMs), kExchange40Tries);
 
     // The next write, against a good radio on the same port, programs the image.
-    link.SetTrace(nullptr);
-    host.inner.SetProcessMessagesHook(nullptr);
-    host.inner.SetTimeScale(kFollowingScale);
-    const std::unique_ptr<sim::Radio> good = line->StartRadio({});
+    link_.SetTrace(nullptr);
+    host_.inner.SetProcessMessagesHook(nullptr);
+    host_.inner.SetTimeScale(kFollowingScale);
+    const std::unique_ptr<sim::Radio> good = line_->StartRadio({});
     ASSERT_TRUE(good);
     RecordingUi next;
-    WriteProcedure again(link, next);
+    WriteProcedure again(link_, next);
     again.Run();
     EXPECT_EQ(again.Outcome(), WriteOutcome::Written);
     EXPECT_TRUE(PortIsFree());
     good->RequestStop();
     good->WaitDone(std::chrono::seconds(5));
-    EXPECT_TRUE(good->Flash() == fw.image);
+    EXPECT_TRUE(good->Flash() == fw_.image);
     EXPECT_EQ(good->Report().blocks, kLastBlock + 1);
-    EXPECT_EQ(state.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24),
-                                               static_cast<std::uint8_t>(fw.sum >> 16),
-                                               static_cast<std::uint8_t>(fw.sum >> 8),
-                                               static_cast<std::uint8_t>(fw.sum)));
+    EXPECT_EQ(state_.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw_.sum >> 24),
+                                               static_cast<std::uint8_t>(fw_.sum >> 16),
+                                               static_cast<std::uint8_t>(fw_.sum >> 8),
+                                               static_cast<std::uint8_t>(fw_.sum)));
 }
 
 std::string RowName(const testing::TestParamInfo<FaultMatrix::ParamType>& info)

@@ -10,7 +10,7 @@
 namespace ktrb {
 namespace {
 
-std::uint8_t byteSum(const std::uint8_t* data, std::size_t count)
+std::uint8_t ByteSum(const std::uint8_t* data, std::size_t count)
 {
     return static_cast<std::uint8_t>(std::accumulate(data, data + count, 0u));
 }
@@ -29,7 +29,7 @@ TEST(ProgramBlock, CarriesCommandBigEndianAddressDataAndZeroSum)
         EXPECT_EQ(bytes[3], (address >> 8) & 0xFF);
         EXPECT_EQ(bytes[4], address & 0xFF);
         EXPECT_TRUE(std::equal(bytes.begin() + 5, bytes.begin() + 133, image->begin() + address));
-        EXPECT_EQ(byteSum(bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(ByteSum(bytes.data(), bytes.size()), 0);
     }
     const ProgramBlock block37 = BuildProgramBlock(*image, 37);
     EXPECT_EQ((std::vector<std::uint8_t>(block37.begin(), block37.begin() + 5)),
@@ -42,7 +42,7 @@ TEST(ProgramBlock, ErasedBlockAtZeroHasSumByte30AndEndBlockB4)
     image->fill(0xFF);
     EXPECT_EQ(BuildProgramBlock(*image, 0).back(), 0x30);
     EXPECT_EQ(kEndBlock.back(), 0xB4);
-    EXPECT_EQ(byteSum(kEndBlock.data(), kEndBlock.size()), 0);
+    EXPECT_EQ(ByteSum(kEndBlock.data(), kEndBlock.size()), 0);
 }
 
 TEST(SumTexts, AreUpperCaseWithLeadingZeros)

@@ -52,7 +52,7 @@ TEST(ComPortRules, EntryTextKeepsTheNumberInCharactersFourToSeven) {
     EXPECT_EQ(ComPortEntryText("COM1", CableKind::None, "/dev/ttyS0"), "COM1   [/dev/ttyS0]");
 }
 
-std::vector<std::string> sortedTexts(std::vector<std::pair<std::int32_t, std::string>> ports) {
+std::vector<std::string> SortedTexts(std::vector<std::pair<std::int32_t, std::string>> ports) {
     std::vector<ComPortEntry> entries;
     for (auto& [number, text] : ports) {
         entries.push_back({number, text, CableKind::None, "", ""});
@@ -85,13 +85,13 @@ TEST(ComPortRules, SortIsByNumberThenTextIgnoringCase) {
         {{}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_THAT(sortedTexts(c.in), ElementsAreArray(c.out));
+        EXPECT_THAT(SortedTexts(c.in), ElementsAreArray(c.out));
     }
 }
 
 TEST(ComPortRules, SortKeepsTheOrderOfTextsThatDifferOnlyInCase) {
-    EXPECT_THAT(sortedTexts({{7, "COM7 x"}, {7, "COM7 X"}}), ElementsAreArray({"COM7 x", "COM7 X"}));
-    EXPECT_THAT(sortedTexts({{7, "COM7 X"}, {7, "COM7 x"}}), ElementsAreArray({"COM7 X", "COM7 x"}));
+    EXPECT_THAT(SortedTexts({{7, "COM7 x"}, {7, "COM7 X"}}), ElementsAreArray({"COM7 x", "COM7 X"}));
+    EXPECT_THAT(SortedTexts({{7, "COM7 X"}, {7, "COM7 x"}}), ElementsAreArray({"COM7 X", "COM7 x"}));
 }
 
 TEST(ComPortRules, ModemDrivers) {

@@ -39,7 +39,7 @@ void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
 
 class DriverOsCalls : public ::testing::TestWithParam<OpenCase> {
 protected:
-    void SetUp() override { peer.LinkAs(root.node("ttyUSB0")); }
+    void SetUp() override { peer_.LinkAs(root_.Node("ttyUSB0")); }
 
     // The calls of one kind, in order.
     static std::vector<Event> Only(const std::vector<Event>& events, std::initializer_list<Call> calls)
@@ -51,8 +51,8 @@ protected:
         return chosen;
     }
 
-    test::TempDevRoot root;
-    test::PtyPeer peer;
+    test::TempDevRoot root_;
+    test::PtyPeer peer_;
 };
 
 TEST_P(DriverOsCalls, TheLineGetsExactlyTheDocumentedSettingsAndModemLines)

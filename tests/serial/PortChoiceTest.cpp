@@ -61,30 +61,30 @@ TEST(PortChoice, NumberReadBackFromCharactersFourToSeven) {
 class ApplyChosenPortTest : public ::testing::Test {
 protected:
     ApplyChosenPortTest() : previousDir_(std::filesystem::current_path()) {
-        std::filesystem::current_path(scratch.path());
-        state.SettingsFileName = "KTRB583.ini";
+        std::filesystem::current_path(scratch_.Path());
+        state_.SettingsFileName = "KTRB583.ini";
     }
     ~ApplyChosenPortTest() override { std::filesystem::current_path(previousDir_); }
 
-    ScratchDir scratch;
-    ProgramState state;
+    ScratchDir scratch_;
+    ProgramState state_;
 
 private:
     std::filesystem::path previousDir_;
 };
 
 TEST_F(ApplyChosenPortTest, AnotherPortIsTakenAndWritten) {
-    state.ComPortNo = 3;
-    EXPECT_TRUE(ApplyChosenPort(state, 12));
-    EXPECT_EQ(state.ComPortNo, 12);
+    state_.ComPortNo = 3;
+    EXPECT_TRUE(ApplyChosenPort(state_, 12));
+    EXPECT_EQ(state_.ComPortNo, 12);
     std::ifstream in("KTRB583.ini", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "12");
 }
 
 TEST_F(ApplyChosenPortTest, ThePortInUseWritesNothing) {
-    state.ComPortNo = 3;
-    EXPECT_FALSE(ApplyChosenPort(state, 3));
-    EXPECT_EQ(state.ComPortNo, 3);
+    state_.ComPortNo = 3;
+    EXPECT_FALSE(ApplyChosenPort(state_, 3));
+    EXPECT_EQ(state_.ComPortNo, 3);
     EXPECT_FALSE(std::filesystem::exists("KTRB583.ini"));
 }
 

@@ -62,11 +62,11 @@ TEST(PortMapTest, DeviceRootComesFromTheEnvironment)
 {
     {
         test::TempDevRoot root;
-        EXPECT_EQ(DeviceRoot(), root.path());
-        EXPECT_EQ(PortDevicePath(33), root.path() + "/ttyUSB0");
-        EXPECT_EQ(PortNumberOfDevicePath(root.path() + "/ttyACM2"), 67);
+        EXPECT_EQ(DeviceRoot(), root.Path());
+        EXPECT_EQ(PortDevicePath(33), root.Path() + "/ttyUSB0");
+        EXPECT_EQ(PortNumberOfDevicePath(root.Path() + "/ttyACM2"), 67);
         EXPECT_FALSE(PortNumberOfDevicePath("/dev/ttyACM2"));
-        EXPECT_FALSE(PortNumberOfDevicePath(root.path() + "/sub/ttyACM2"));
+        EXPECT_FALSE(PortNumberOfDevicePath(root.Path() + "/sub/ttyACM2"));
     }
     unsetenv("KTRB583_DEV_ROOT");
     EXPECT_EQ(DeviceRoot(), "/dev");

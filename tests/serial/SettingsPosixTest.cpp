@@ -52,14 +52,14 @@ private:
 // A write that fails half-way (a full disk; here a file size limit, which
 // binds root too) leaves the old file as it was and no temporary file.
 TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
-    writeFile("12");
-    state.ComPortNo = 7;
+    WriteFile("12");
+    state_.ComPortNo = 7;
     {
         FileSizeLimit noRoom(0);
-        WriteSettings(state);
+        WriteSettings(state_);
     }
-    EXPECT_EQ(fileContent(), "12");
-    EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
+    EXPECT_EQ(FileContent(), "12");
+    EXPECT_THAT(DirectoryNames(), ElementsAre(kFileName));
     ProgramState reread;
     reread.SettingsFileName = kFileName;
     EXPECT_TRUE(ReadSettings(reread));
@@ -91,9 +91,9 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
         std::optional<std::int32_t> read;       // the port read, nothing when unreadable
         std::function<void()> checkAfterWrite;  // after WriteSettings with port 7
     };
-    const auto isSeven = [] { EXPECT_EQ(fileContent(), "7"); };
+    const auto isSeven = [] { EXPECT_EQ(FileContent(), "7"); };
     const Case cases[] = {
-        {"regular", [] { writeFile("4"); }, 4, isSeven},
+        {"regular", [] { WriteFile("4"); }, 4, isSeven},
         {"missing", [] {}, std::nullopt, isSeven},
         {"pipe", [] { ASSERT_EQ(::mkfifo(kFileName, 0644), 0); },
          std::nullopt, [] { EXPECT_TRUE(fs::is_fifo(kFileName)); }},
@@ -103,34 +103,34 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
              EXPECT_TRUE(fs::is_character_file(kFileName));
          }},
         {"huge, a number first", [] {
-             writeFile("5\n");
+             WriteFile("5\n");
              fs::resize_file(kFileName, std::uintmax_t{1} << 30);  // sparse: 1 GiB of zeros after the line
          }, 5, isSeven},
         {"huge, one endless line", [] {
-             writeFile("");
+             WriteFile("");
              fs::resize_file(kFileName, std::uintmax_t{1} << 30);
          }, 1, isSeven},
-        {"first line just long enough", [] { writeFile(std::string(kSettingsReadLimit - 1, ' ') + "8\r\n"); }, 8,
+        {"first line just long enough", [] { WriteFile(std::string(kSettingsReadLimit - 1, ' ') + "8\r\n"); }, 8,
          isSeven},
-        {"first line one byte too long", [] { writeFile(std::string(kSettingsReadLimit, ' ') + "8\r\n"); }, 1,
+        {"first line one byte too long", [] { WriteFile(std::string(kSettingsReadLimit, ' ') + "8\r\n"); }, 1,
          isSeven},
         {"folder", [] { fs::create_directory(kFileName); }, std::nullopt,
          [] { EXPECT_TRUE(fs::is_directory(kFileName)); }},
         {"read-only", [] {
-             writeFile("4");
+             WriteFile("4");
              fs::permissions(kFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          }, 4,
          [] {
-             EXPECT_EQ(fileContent(), "4");
+             EXPECT_EQ(FileContent(), "4");
              EXPECT_EQ(fs::status(kFileName).permissions(),
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          }},
         {"private", [] {
-             writeFile("4");
+             WriteFile("4");
              fs::permissions(kFileName, fs::perms::owner_read | fs::perms::owner_write);
          }, 4,
          [] {
-             EXPECT_EQ(fileContent(), "7");
+             EXPECT_EQ(FileContent(), "7");
              EXPECT_EQ(fs::status(kFileName).permissions(), fs::perms::owner_read | fs::perms::owner_write);
          }},
         {"link", [&real] {
@@ -163,21 +163,21 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+        for (const auto& entry : fs::directory_iterator(scratch_.Path())) fs::remove_all(entry.path());
         c.make();
-        state.ComPortNo = 42;
+        state_.ComPortNo = 42;
         // A read that waits would never come back: give it a limit, and on
         // time-out open the pipe's other end so that it does.
-        auto reading = std::async(std::launch::async, [this] { return ReadSettings(state); });
+        auto reading = std::async(std::launch::async, [this] { return ReadSettings(state_); });
         if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "ReadSettings waits";
             ::close(::open(kFileName, O_WRONLY | O_NONBLOCK));
         }
         EXPECT_EQ(reading.get(), c.read.has_value());
-        EXPECT_EQ(state.ComPortNo, c.read.value_or(42));
+        EXPECT_EQ(state_.ComPortNo, c.read.value_or(42));
 
-        state.ComPortNo = 7;
-        WriteSettings(state);
+        state_.ComPortNo = 7;
+        WriteSettings(state_);
         c.checkAfterWrite();
     }
 }

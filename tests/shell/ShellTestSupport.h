@@ -18,7 +18,7 @@ namespace ktrb::shelltest {
 // done, while Qt can still tear it down in order.
 class QtEnvironment : public ::testing::Environment {
 public:
-    QApplication& app()
+    QApplication& App()
     {
         if (!app_)
             app_ = std::make_unique<QApplication>(argc_, argv_);
@@ -40,7 +40,7 @@ inline QApplication& App()
     // GoogleTest owns the environments it is given.
     static QtEnvironment* environment =
         static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
-    return environment->app();
+    return environment->App();
 }
 
 // A box's buttons from left to right, by their captions.

@@ -116,21 +116,21 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
 TEST(SingleInstanceProgramTest, SecondCopyEndsAtOnceWithCodeZero)
 {
     ScratchDir runtime, work;
-    fs::create_directory(work.path() / "dev");
-    const fs::path lock = runtime.path() / "KTRB-583.lock";
+    fs::create_directory(work.Path() / "dev");
+    const fs::path lock = runtime.Path() / "KTRB-583.lock";
 
-    ProgramRun first(runtime.path(), work.path());
+    ProgramRun first(runtime.Path(), work.Path());
     ASSERT_TRUE(WaitUntil([&] { return HoldsLock(first.Pid(), lock); }, std::chrono::seconds(20)));
 
     // The second ends on its own (a copy that opened its window would run on).
-    ProgramRun second(runtime.path(), work.path());
+    ProgramRun second(runtime.Path(), work.Path());
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(HoldsLock(first.Pid(), lock));
 
     // Once the first has ended (killed here), a new copy runs at once.
     first.Kill();
-    ProgramRun third(runtime.path(), work.path());
+    ProgramRun third(runtime.Path(), work.Path());
     EXPECT_TRUE(WaitUntil([&] { return HoldsLock(third.Pid(), lock); }, std::chrono::seconds(20)));
     EXPECT_TRUE(third.Running());
 }

@@ -68,27 +68,27 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
-        cwd_.emplace(dir_.path());
-        std::filesystem::create_directory(dir_.path() / "dev");
-        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
-        dir_.write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
+        ClearMessageBoxHooks();
+        cwd_.emplace(dir_.Path());
+        std::filesystem::create_directory(dir_.Path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
+        dir_.Write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
         firmware_ = test::MakeFirmware(kImageBytes, 5);
-        dir_.write(kFileName, firmware_.text);
+        dir_.Write(kFileName, firmware_.text);
     }
     void TearDown() override
     {
         watch_.stop();
         window_.reset();
         radio_.reset();
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
 
     void StartRadio(sim::SimOptions options = {})
     {
         radio_ = std::make_unique<sim::SimulatedRadio>(options);
         std::string error;
-        ASSERT_TRUE(radio_->Start((dir_.path() / "dev" / "ttyUSB0").string(), error)) << error;
+        ASSERT_TRUE(radio_->Start((dir_.Path() / "dev" / "ttyUSB0").string(), error)) << error;
     }
 
     TfrmMain& OpenWindow()
@@ -102,7 +102,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         window_->move(kMainWindowAt);
         QCoreApplication::processEvents();
-        EXPECT_EQ(window_->state().ComPortNo, 33);
+        EXPECT_EQ(window_->State().ComPortNo, 33);
         EXPECT_TRUE(window_->btnWRITE->isEnabled());
         return *window_;
     }
@@ -129,7 +129,7 @@ protected:
     // closes it from its title bar).
     void AnswerNextBox(const char* caption)
     {
-        setNextBoxAction([this, caption](QMessageBox& box) {
+        SetNextBoxAction([this, caption](QMessageBox& box) {
             boxLooks_.push_back(LookNow());
             boxPlaces_.push_back(box.pos());
             if (caption == nullptr)
@@ -246,10 +246,10 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
 
     // The "Ok ?" box at left + 250, top + 150, over the green lamp and the sums,
     // the progress window hidden and the main window still disabled.
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindConfirmation);
-    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindConfirmation);
+    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOk);
     EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(250, 150));
     const Look& confirming = boxLooks_.at(0);
     EXPECT_EQ(confirming.lamp, LampReady);
@@ -270,10 +270,10 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     AnswerNextBox("OK");  // "Ok ?"
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 2u);
-    EXPECT_EQ(askedBoxes()[0].message, "Problem on COM port");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
-    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOkCancel);
+    ASSERT_EQ(AskedBoxes().size(), 2u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Problem on COM port");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
+    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOkCancel);
     EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(150, 150));
     const Look& failed = boxLooks_.at(0);
     EXPECT_EQ(failed.lamp, LampFailed);
@@ -282,7 +282,7 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     EXPECT_FALSE(failed.progressWindowShown);
     EXPECT_FALSE(failed.barShown);
 
-    EXPECT_EQ(askedBoxes()[1].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[1].message, "Ok ?");
     EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(250, 150));
 
     // The second attempt started afresh: red lamp and a progress window in
@@ -316,7 +316,7 @@ TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
     });
 
     ASSERT_TRUE(clicked);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Instruction(), kTextCancelledUnfinished);
     ExpectIdleAfterWrite(w, LampFailed);
     EXPECT_LT(radio_->Report().blocks, firmware_.lastBlock + 1);
@@ -331,9 +331,9 @@ TEST_F(WriteWindowTest, OkBoxClosedFromItsTitleBarIsAProblemOnThePort)
     AnswerNextBox("キャンセル");  // "Problem on COM port": stop
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 2u);
-    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
-    EXPECT_EQ(askedBoxes()[1].message, "Problem on COM port");
+    ASSERT_EQ(AskedBoxes().size(), 2u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[1].message, "Problem on COM port");
     EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(150, 150));
     EXPECT_EQ(boxLooks_.at(1).lamp, LampFailed);
     EXPECT_EQ(boxLooks_.at(1).instruction, kTextFailed);
@@ -346,14 +346,14 @@ TEST_F(WriteWindowTest, FileThatCannotBeReadShowsTheErrorBoxAndEnablesTheWindow)
 {
     StartRadio();
     TfrmMain& w = OpenWindow();
-    std::filesystem::remove(dir_.path() / kFileName);  // gone after it was selected
-    setNextAnswer(kResultOk);
+    std::filesystem::remove(dir_.Path() / kFileName);  // gone after it was selected
+    SetNextAnswer(kResultOk);
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle);
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
-    EXPECT_NE(askedBoxes()[0].message.find(kFileName), std::string::npos) << askedBoxes()[0].message;
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].caption, kApplicationTitle);
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
+    EXPECT_NE(AskedBoxes()[0].message.find(kFileName), std::string::npos) << AskedBoxes()[0].message;
     ExpectIdleAfterWrite(w);
     EXPECT_TRUE(radio_->Report().commands.empty());
 }
@@ -425,11 +425,11 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     StartRadio(options);
     TfrmMain& w = OpenWindow();
     // A write that goes on after the press meets a box: answered, so that it ends.
-    setNextAnswer(kResultCancel);
-    setNextAnswer(kResultCancel);
+    SetNextAnswer(kResultCancel);
+    SetNextAnswer(kResultCancel);
     long sentAtPress = -1;
     Write([&](const Look&) {
-        if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.host())) {
+        if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.GetHost())) {
             sentAtPress = sent_.bytes;
             QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
@@ -438,7 +438,7 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     ASSERT_GE(sentAtPress, 0) << "never pressed";
     EXPECT_EQ(sent_.bytes, sentAtPress);
     EXPECT_EQ(test::RadioHeard(*radio_, sent_.bytes), sentAtPress);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Instruction(), GetParam().instruction);
     ExpectIdleAfterWrite(w, GetParam().instruction == kTextNowWriting ? LampReady : LampFailed);
 }

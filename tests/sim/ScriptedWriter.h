@@ -91,7 +91,7 @@ public:
 
     // True when the port answered a read with a hang-up: the cable is gone.
     bool HungUp() const { return hungUp_; }
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -8,7 +8,7 @@ ScriptedPeer::~ScriptedPeer() { Stop(); }
 
 bool ScriptedPeer::Start(TestLine& line)
 {
-    end_ = line.Serve([this](const std::uint8_t* data, std::size_t count) { received(data, count); });
+    end_ = line.Serve([this](const std::uint8_t* data, std::size_t count) { Received(data, count); });
     if (!end_) return false;
     if (!noise_.empty()) end_->Send(noise_);
     return true;
@@ -24,7 +24,7 @@ void ScriptedPeer::HangUp()
     if (end_) end_->HangUp();
 }
 
-std::size_t ScriptedPeer::frameLength(const Bytes& pending) const
+std::size_t ScriptedPeer::FrameLength(const Bytes& pending) const
 {
     switch (pending[0]) {
     case 0x10:
@@ -39,7 +39,7 @@ std::size_t ScriptedPeer::frameLength(const Bytes& pending) const
     }
 }
 
-Bytes ScriptedPeer::goodAnswer(const Bytes& frame)
+Bytes ScriptedPeer::GoodAnswer(const Bytes& frame)
 {
     switch (frame[0]) {
     case 0x00: return {0x00};
@@ -56,7 +56,7 @@ Bytes ScriptedPeer::goodAnswer(const Bytes& frame)
     }
 }
 
-void ScriptedPeer::handle(const Bytes& frame)
+void ScriptedPeer::Handle(const Bytes& frame)
 {
     int index = 0;
     {
@@ -79,20 +79,20 @@ void ScriptedPeer::handle(const Bytes& frame)
     if (script_) answer = script_(frame, index);
     if (!answer) {
         std::lock_guard lock(mutex_);
-        answer = goodAnswer(frame);
+        answer = GoodAnswer(frame);
     }
     if (!answer->empty()) end_->Send(*answer);
 }
 
-void ScriptedPeer::received(const std::uint8_t* data, std::size_t count)
+void ScriptedPeer::Received(const std::uint8_t* data, std::size_t count)
 {
     pending_.insert(pending_.end(), data, data + count);
     while (!pending_.empty()) {
-        const std::size_t length = frameLength(pending_);
+        const std::size_t length = FrameLength(pending_);
         if (length == 0 || pending_.size() < length) break;
         const Bytes frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
-        handle(frame);
+        Handle(frame);
     }
 }
 

@@ -18,7 +18,7 @@ constexpr int kInterruptPollMs = 50;  // how often the wait for Enter looks for 
 namespace {
 
 // The descriptor behind standard output or standard error; -1 for any other stream.
-int descriptorOf(const std::ostream& stream)
+int DescriptorOf(const std::ostream& stream)
 {
     if (&stream == &std::cout) return STDOUT_FILENO;
     if (&stream == &std::cerr) return STDERR_FILENO;
@@ -29,14 +29,14 @@ int descriptorOf(const std::ostream& stream)
 
 bool IsTerminal(const std::ostream& stream)
 {
-    const int fd = descriptorOf(stream);
+    const int fd = DescriptorOf(stream);
     return fd >= 0 && ::isatty(fd) == 1;
 }
 
 int TerminalColumns(const std::ostream& stream)
 {
     winsize size{};
-    const int fd = descriptorOf(stream);
+    const int fd = DescriptorOf(stream);
     if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
 
 // Fills options from the FAULTS text; false with the reason in error.
-bool parseFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error)
+bool ParseFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error)
 {
     sim::SimOptions defaults;
     defaults.sessions = retries + 1;
@@ -74,7 +74,7 @@ private:
 std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& faults, int retries, std::string& error)
 {
     sim::SimOptions options{};
-    if (!parseFaults(faults, retries, options, error)) return nullptr;
+    if (!ParseFaults(faults, retries, options, error)) return nullptr;
     std::string dir = (std::filesystem::temp_directory_path() / "ktrb583-sim-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) {
         error = "--simulate: cannot make a temporary directory: " + std::generic_category().message(errno);

@@ -18,7 +18,7 @@ constexpr DWORD kInterruptPollMs = 50;  // how often the wait for Enter looks fo
 namespace {
 
 // The C stream behind standard output or standard error; nullptr for any other stream.
-FILE* fileOf(const std::ostream& stream)
+FILE* FileOf(const std::ostream& stream)
 {
     if (&stream == &std::cout) return stdout;
     if (&stream == &std::cerr) return stderr;
@@ -26,9 +26,9 @@ FILE* fileOf(const std::ostream& stream)
 }
 
 // The console behind such a stream, or INVALID_HANDLE_VALUE.
-HANDLE consoleOf(const std::ostream& stream)
+HANDLE ConsoleOf(const std::ostream& stream)
 {
-    FILE* file = fileOf(stream);
+    FILE* file = FileOf(stream);
     if (file == nullptr || ::_isatty(::_fileno(file)) == 0) return INVALID_HANDLE_VALUE;
     return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
 }
@@ -37,14 +37,14 @@ HANDLE consoleOf(const std::ostream& stream)
 
 bool IsTerminal(const std::ostream& stream)
 {
-    FILE* file = fileOf(stream);
+    FILE* file = FileOf(stream);
     return file != nullptr && ::_isatty(::_fileno(file)) != 0;
 }
 
 int TerminalColumns(const std::ostream& stream)
 {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    const HANDLE console = consoleOf(stream);
+    const HANDLE console = ConsoleOf(stream);
     if (console == INVALID_HANDLE_VALUE || !::GetConsoleScreenBufferInfo(console, &info)) return 0;
     return info.srWindow.Right - info.srWindow.Left + 1;
 }
@@ -53,7 +53,7 @@ int TerminalColumns(const std::ostream& stream)
 // once asked.
 bool EnableCursorMovement(const std::ostream& stream)
 {
-    const HANDLE console = consoleOf(stream);
+    const HANDLE console = ConsoleOf(stream);
     DWORD mode = 0;
     if (console == INVALID_HANDLE_VALUE || !::GetConsoleMode(console, &mode)) return false;
     if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;

@@ -52,12 +52,12 @@ UniqueFd::~UniqueFd() {
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
+        fd_ = other.Release();
     }
     return *this;
 }
 
-int UniqueFd::release() { return std::exchange(fd_, -1); }
+int UniqueFd::Release() { return std::exchange(fd_, -1); }
 
 int BitsPerSecond(unsigned speedCode) {
     for (const auto& entry : kSpeeds) {
@@ -73,7 +73,7 @@ std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
         error = ErrnoText("posix_openpt");
         return nullptr;
     }
-    const int master = link->master_.get();
+    const int master = link->master_.Get();
     if (grantpt(master) != 0 || unlockpt(master) != 0) {
         error = ErrnoText("grantpt/unlockpt");
         return nullptr;
@@ -91,7 +91,7 @@ std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
     }
     // A pty slave starts in cooked mode (echo, line editing); the radio's
     // line is raw from the start, whatever the writer does later.
-    if (!MakeRaw(link->ownSlave_.get()) || !MakeRaw(master)) {
+    if (!MakeRaw(link->ownSlave_.Get()) || !MakeRaw(master)) {
         error = ErrnoText("raw mode on " + link->slavePath_);
         return nullptr;
     }
@@ -106,7 +106,7 @@ std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
 LineSettings PtyLink::ReadLine() const {
     termios settings{};
     LineSettings line;
-    if (tcgetattr(master_.get(), &settings) != 0) return line;
+    if (tcgetattr(master_.Get(), &settings) != 0) return line;
     line.bitsPerSecond = BitsPerSecond(cfgetospeed(&settings));
     line.stopBits = (settings.c_cflag & CSTOPB) != 0 ? 2 : 1;
     line.eightNoParity = (settings.c_cflag & CSIZE) == CS8 && (settings.c_cflag & PARENB) == 0;
@@ -115,12 +115,12 @@ LineSettings PtyLink::ReadLine() const {
 
 int PtyLink::PendingForWriter() const {
     int count = 0;
-    if (ioctl(ownSlave_.get(), FIONREAD, &count) != 0) return 0;
+    if (ioctl(ownSlave_.Get(), FIONREAD, &count) != 0) return 0;
     return count;
 }
 
 long PtyLink::WriteSome(const std::uint8_t* bytes, std::size_t count) const {
-    const ssize_t written = ::write(master_.get(), bytes, count);
+    const ssize_t written = ::write(master_.Get(), bytes, count);
     if (written < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return static_cast<long>(written);
 }

@@ -115,13 +115,13 @@ SimulatedRadio::SimulatedRadio(SimOptions options) : Radio(std::move(options), s
 
 SimulatedRadio::~SimulatedRadio() {
     StopServing();
-    pty().RemoveLink();
+    Pty().RemoveLink();
 }
 
-PtyLine& SimulatedRadio::pty() const { return static_cast<PtyLine&>(line()); }
+PtyLine& SimulatedRadio::Pty() const { return static_cast<PtyLine&>(Line()); }
 
 bool SimulatedRadio::Open(const std::string& linkPath, std::string& error) {
-    if (!pty().Open(linkPath, error)) return false;
+    if (!Pty().Open(linkPath, error)) return false;
     PutNoise();
     return true;
 }
@@ -136,6 +136,6 @@ bool SimulatedRadio::Start(const std::string& linkPath, std::string& error) {
     return true;
 }
 
-std::string SimulatedRadio::SlavePath() const { return pty().SlavePath(); }
+std::string SimulatedRadio::SlavePath() const { return Pty().SlavePath(); }
 
 }  // namespace ktrb::sim

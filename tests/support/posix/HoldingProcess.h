@@ -58,8 +58,8 @@ public:
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
-    const std::string& line() const { return line_; }
+    pid_t Pid() const { return pid_; }
+    const std::string& Line() const { return line_; }
 
     // Closes everything the child holds: it exits.
     void End()

@@ -18,7 +18,7 @@ class PtyLine : public TestLine {
 public:
     static constexpr std::int32_t kPort = 33;  // COM33 is ttyUSB0 under the device root
 
-    PtyLine() : root_(std::in_place), devicePath_(root_->node("ttyUSB0")) {}
+    PtyLine() : root_(std::in_place), devicePath_(root_->Node("ttyUSB0")) {}
     explicit PtyLine(std::string devicePath) : devicePath_(std::move(devicePath)) {}
 
     PortFactory Ports() override;
