@@ -46,10 +46,7 @@ struct Usage {
     int exitCode = -1;
 };
 
-double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 pid_t Spawn(std::vector<std::string> args, bool quiet)
 {
@@ -80,7 +77,7 @@ Usage Wait(pid_t pid, std::chrono::steady_clock::time_point start)
 
 struct Run {
     Usage cli;
-    double simCpuSeconds = 0;       // all simulated radios together
+    double simCpuSeconds = 0;        // all simulated radios together
     double slowestRadioSeconds = 0;  // from the JSON
     int written = 0;                 // radios whose outcome is "written"
 };

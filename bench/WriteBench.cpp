@@ -180,8 +180,8 @@ int main(int argc, char** argv)
             if (!report("(a) line-rate emulation", way, run)) continue;
             std::printf("(a) line-rate emulation    --poll=%-5s  %6.4f of line time  (whole write %.1f s, line time "
                         "%.1f s for %ld bytes sent, %ld received; transfer %.1f s; peak RSS %ld KiB)\n",
-                        way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds,
-                        run.bytesSent, run.bytesReceived, run.transferSeconds, run.maxRssKiB);
+                        way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds, run.bytesSent,
+                        run.bytesReceived, run.transferSeconds, run.maxRssKiB);
             std::fflush(stdout);
         }
     }

@@ -20,7 +20,8 @@ namespace ktrb::fuzz {
 
 class ImagePool {
 public:
-    static void* Take() {
+    static void* Take()
+    {
         for (Slot& slot : Slots()) {
             if (!slot.inUse) {
                 if (slot.block == nullptr) slot.block = std::malloc(sizeof(MemoryImage));
@@ -33,7 +34,8 @@ public:
         if (block == nullptr) throw std::bad_alloc();
         return block;
     }
-    static bool Give(void* block) {
+    static bool Give(void* block)
+    {
         for (Slot& slot : Slots()) {
             if (slot.inUse && slot.block == block) {
                 slot.inUse = false;
@@ -48,7 +50,8 @@ private:
         void* block = nullptr;
         bool inUse = false;
     };
-    static std::array<Slot, 4>& Slots() {
+    static std::array<Slot, 4>& Slots()
+    {
         static std::array<Slot, 4> pool;
         return pool;
     }
@@ -59,20 +62,24 @@ private:
 // Every plain form of new and delete goes through malloc and free, so that
 // the sanitizer sees matching pairs; the aligned forms stay the sanitizer's own.
 namespace ktrb::fuzz {
-inline void* Allocate(std::size_t size) {
+inline void* Allocate(std::size_t size)
+{
     if (size == sizeof(MemoryImage)) return ImagePool::Take();
     return std::malloc(size == 0 ? 1 : size);
 }
-inline void Release(void* p) {
+inline void Release(void* p)
+{
     if (p != nullptr && !ImagePool::Give(p)) std::free(p);
 }
 }  // namespace ktrb::fuzz
 
-void* operator new(std::size_t size) {
+void* operator new(std::size_t size)
+{
     if (void* p = ktrb::fuzz::Allocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
+void* operator new[](std::size_t size)
+{
     if (void* p = ktrb::fuzz::Allocate(size)) return p;
     throw std::bad_alloc();
 }

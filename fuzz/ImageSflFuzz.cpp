@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "ImagePool.h"
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
-#include "ImagePool.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ struct Outcome {
     std::int32_t keyIndex = 0;
 };
 
-Outcome Read(std::string_view text) {
+Outcome Read(std::string_view text)
+{
     Outcome outcome;
     ktrb::ProgramState state;
     try {
@@ -38,7 +39,8 @@ Outcome Read(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // Carriage returns and 0x1A have their own line rules; keep the plain text free of them.
     std::string records(reinterpret_cast<const char*>(data), size);
     for (char& c : records) {

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "ImagePool.h"
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
-#include "ImagePool.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ktrb::ProgramState state;
     try {

@@ -16,7 +16,8 @@
 
 namespace {
 
-bool AllOf(std::string_view s, bool (*pred)(char)) {
+bool AllOf(std::string_view s, bool (*pred)(char))
+{
     if (s.empty()) return false;
     for (char c : s) {
         if (!pred(c)) return false;
@@ -28,7 +29,8 @@ bool IsHex(char c) { return IsDec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c
 int HexValue(char c) { return IsDec(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // The expected result, or nothing when the form is not one the reference decides.
-std::optional<std::optional<std::int32_t>> Reference(std::string_view text) {
+std::optional<std::optional<std::int32_t>> Reference(std::string_view text)
+{
     const std::optional<std::int32_t> fails;
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -72,7 +74,8 @@ std::optional<std::optional<std::int32_t>> Reference(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<std::int32_t> got = ktrb::StrToInt(text);
 

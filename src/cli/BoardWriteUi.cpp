@@ -69,8 +69,7 @@ void BoardWriteUi::SetProgressPosition(std::int32_t block)
     }
 }
 
-int BoardWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t,
-                            std::int32_t)
+int BoardWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t, std::int32_t)
 {
     if (buttons == kButtonsOk) return kResultOk;  // "Ok ?": nothing to confirm here
     if (interrupted_) return kResultCancel;
@@ -88,10 +87,7 @@ int BoardWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint1
     return kResultCancel;
 }
 
-void BoardWriteUi::ShowError(const std::string& message)
-{
-    board_.Say(line_, message, true);
-}
+void BoardWriteUi::ShowError(const std::string& message) { board_.Say(line_, message, true); }
 
 void BoardWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
@@ -107,14 +103,8 @@ void BoardWriteUi::NoteRate(std::uint32_t baudRate)
     board_.Update(line_, [baudRate](LiveBoard::Line& l) { l.bitRate = baudRate; });
 }
 
-void BoardWriteUi::OnSent(const std::uint8_t*, std::size_t, std::uint32_t baudRate)
-{
-    NoteRate(baudRate);
-}
+void BoardWriteUi::OnSent(const std::uint8_t*, std::size_t, std::uint32_t baudRate) { NoteRate(baudRate); }
 
-void BoardWriteUi::OnReceived(const std::uint8_t*, std::size_t, std::uint32_t baudRate)
-{
-    NoteRate(baudRate);
-}
+void BoardWriteUi::OnReceived(const std::uint8_t*, std::size_t, std::uint32_t baudRate) { NoteRate(baudRate); }
 
 }  // namespace ktrb::cli

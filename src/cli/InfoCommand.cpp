@@ -11,11 +11,13 @@ namespace {
 
 class InfoCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             std::vector<std::string> headerLines;
             if (!ReadHeaderLines(file_, headerLines)) {

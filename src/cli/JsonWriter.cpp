@@ -13,29 +13,19 @@ std::string JsonString(std::string_view text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"':
-            json += "\\\"";
-            break;
-        case '\\':
-            json += "\\\\";
-            break;
-        case '\n':
-            json += "\\n";
-            break;
-        case '\r':
-            json += "\\r";
-            break;
-        case '\t':
-            json += "\\t";
-            break;
-        default:
-            if (byte < 0x20 || byte >= 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(byte));
-                json += escaped;
-            } else {
-                json += c;
-            }
+            case '"': json += "\\\""; break;
+            case '\\': json += "\\\\"; break;
+            case '\n': json += "\\n"; break;
+            case '\r': json += "\\r"; break;
+            case '\t': json += "\\t"; break;
+            default:
+                if (byte < 0x20 || byte >= 0x7F) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(byte));
+                    json += escaped;
+                } else {
+                    json += c;
+                }
         }
     }
     return json + "\"";
@@ -110,10 +100,7 @@ JsonWriter& JsonWriter::String(std::string_view text)
     return *this;
 }
 
-JsonWriter& JsonWriter::StringOrNull(std::string_view text)
-{
-    return text.empty() ? Null() : String(text);
-}
+JsonWriter& JsonWriter::StringOrNull(std::string_view text) { return text.empty() ? Null() : String(text); }
 
 JsonWriter& JsonWriter::Integer(std::int64_t value)
 {
@@ -146,9 +133,6 @@ JsonWriter& JsonWriter::Null()
     return *this;
 }
 
-std::string JsonWriter::Text() const
-{
-    return hasMembers_.empty() && !text_.empty() ? text_ + "\n" : text_;
-}
+std::string JsonWriter::Text() const { return hasMembers_.empty() && !text_.empty() ? text_ + "\n" : text_; }
 
 }  // namespace ktrb::cli

@@ -49,10 +49,7 @@ LiveBoard::LiveBoard(std::ostream& out, std::ostream& err, bool live, Columns co
 {
 }
 
-LiveBoard::~LiveBoard()
-{
-    Stop();
-}
+LiveBoard::~LiveBoard() { Stop(); }
 
 std::size_t LiveBoard::Add(const std::string& port)
 {

@@ -20,21 +20,21 @@ namespace ktrb::cli {
 // whole lines together.
 class LiveBoard {
 public:
-    static constexpr int kRedrawMs = 100;        // the live lines' redraw interval
-    static constexpr int kDefaultColumns = 80;   // when the terminal does not tell its width
+    static constexpr int kRedrawMs = 100;          // the live lines' redraw interval
+    static constexpr int kDefaultColumns = 80;     // when the terminal does not tell its width
     static constexpr std::size_t kStepWidth = 14;  // the step column, "ConfirmBitRate"
 
     // What one port's line shows.
     struct Line {
         std::string port;
-        std::string step;            // the step in progress, as WriteUi::StepStarted names it
-        int attempt = 0;             // the attempt in progress, from 1
-        int attempts = 1;            // attempts allowed
-        std::int32_t sent = 0;       // blocks sent by the transfer in progress
-        std::int32_t total = 0;      // blocks of that transfer; 0 before it knows
-        std::uint32_t bitRate = 0;   // the line's bit rate; 0 before the first byte
+        std::string step;           // the step in progress, as WriteUi::StepStarted names it
+        int attempt = 0;            // the attempt in progress, from 1
+        int attempts = 1;           // attempts allowed
+        std::int32_t sent = 0;      // blocks sent by the transfer in progress
+        std::int32_t total = 0;     // blocks of that transfer; 0 before it knows
+        std::uint32_t bitRate = 0;  // the line's bit rate; 0 before the first byte
         std::chrono::steady_clock::time_point transferStart{};
-        std::string ended;           // how the write ended; once set, the line shows only this
+        std::string ended;  // how the write ended; once set, the line shows only this
     };
 
     using Columns = std::function<int()>;  // the terminal's width now; 0 when not known

@@ -7,15 +7,9 @@ namespace ktrb::cli {
 
 namespace {
 
-bool Mentions(const std::string& text, int code)
-{
-    return text.find(std::strerror(code)) != std::string::npos;
-}
+bool Mentions(const std::string& text, int code) { return text.find(std::strerror(code)) != std::string::npos; }
 
-bool Contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // ModemManager opens every new serial device to look for a modem.
 constexpr const char* kModemManagerHint =

@@ -9,11 +9,11 @@ namespace ktrb::cli {
 
 // A radio to write to: a port the user named, or a simulated radio.
 struct PortTarget {
-    std::string label;         // in lines and tables: "COM33", "/dev/ttyUSB0", "sim2"
-    std::string shown;         // in "Writing ... to ...": "COM33 (/dev/ttyUSB0)", "a simulated radio"
-    std::string device;        // the device behind it, for the JSON; empty when the label is all there is
-    std::int32_t comPortNo = 0;  // the port number of a "COMn" or bare number; 0 for a device path
-    std::string portOverride;    // a device path the link opens instead of COMn
+    std::string label;                  // in lines and tables: "COM33", "/dev/ttyUSB0", "sim2"
+    std::string shown;                  // in "Writing ... to ...": "COM33 (/dev/ttyUSB0)", "a simulated radio"
+    std::string device;                 // the device behind it, for the JSON; empty when the label is all there is
+    std::int32_t comPortNo = 0;         // the port number of a "COMn" or bare number; 0 for a device path
+    std::string portOverride;           // a device path the link opens instead of COMn
     std::optional<std::string> faults;  // a simulated radio's FAULTS; nothing for a real port
 };
 

@@ -114,37 +114,37 @@ RadioResult PortWriter::Result(const MemoryImage& image) const
     }
 
     switch (outcome_) {
-    case WriteOutcome::Written: {
-        r.radioSum = SumDigits(state_.ChipSumText);
-        r.outcome = r.radioSum.empty()       ? RadioOutcome::SumNotRead
-                    : r.radioSum == r.pcSum ? RadioOutcome::Written
-                                             : RadioOutcome::SumsDiffer;
-        r.step.clear();
-        r.radioCode.reset();
-        r.portCode.reset();
-        r.reason.clear();
-        r.advice.clear();
-        break;
-    }
-    case WriteOutcome::FileError:
-    case WriteOutcome::FileErrorInTransfer:
-        r.outcome = RadioOutcome::Failed;
-        r.nothingSent = outcome_ == WriteOutcome::FileError;
-        r.step = "ReadImageFile";
-        r.radioCode.reset();
-        r.portCode.reset();
-        r.reason = fileError_;
-        r.advice.clear();
-        break;
-    case WriteOutcome::Stopped:
-    case WriteOutcome::GaveUp:
-    case WriteOutcome::None:
-        r.outcome = Cancelled() ? RadioOutcome::Cancelled : RadioOutcome::Failed;
-        if (r.outcome == RadioOutcome::Cancelled) {
-            r.reason = CancelledText(programming_);
+        case WriteOutcome::Written: {
+            r.radioSum = SumDigits(state_.ChipSumText);
+            r.outcome = r.radioSum.empty()      ? RadioOutcome::SumNotRead
+                        : r.radioSum == r.pcSum ? RadioOutcome::Written
+                                                : RadioOutcome::SumsDiffer;
+            r.step.clear();
+            r.radioCode.reset();
+            r.portCode.reset();
+            r.reason.clear();
             r.advice.clear();
+            break;
         }
-        break;
+        case WriteOutcome::FileError:
+        case WriteOutcome::FileErrorInTransfer:
+            r.outcome = RadioOutcome::Failed;
+            r.nothingSent = outcome_ == WriteOutcome::FileError;
+            r.step = "ReadImageFile";
+            r.radioCode.reset();
+            r.portCode.reset();
+            r.reason = fileError_;
+            r.advice.clear();
+            break;
+        case WriteOutcome::Stopped:
+        case WriteOutcome::GaveUp:
+        case WriteOutcome::None:
+            r.outcome = Cancelled() ? RadioOutcome::Cancelled : RadioOutcome::Failed;
+            if (r.outcome == RadioOutcome::Cancelled) {
+                r.reason = CancelledText(programming_);
+                r.advice.clear();
+            }
+            break;
     }
 
     if (simulation_) {

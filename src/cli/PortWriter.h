@@ -22,7 +22,7 @@ struct WriteSettings {
     // no writer depends on the working directory.
     std::string file;
     int retries = 0;
-    std::optional<IdlePoll> poll;  // nothing: the default way
+    std::optional<IdlePoll> poll;                    // nothing: the default way
     const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C
 };
 

@@ -12,18 +12,18 @@ namespace ktrb::cli {
 namespace {
 
 // A JSON string, or null for an empty text.
-std::string JsonStringOrNull(std::string_view text) {
-    return text.empty() ? std::string("null") : JsonString(text);
-}
+std::string JsonStringOrNull(std::string_view text) { return text.empty() ? std::string("null") : JsonString(text); }
 
 class PortsCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_flag("--json", json_,
                      "Print a JSON array of {number, name, cableKind, devicePath, driver} instead of the entry texts");
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         const std::vector<ComPortEntry> entries = ListComPortEntries();
         if (json_) {
             PrintJson(context, entries);
@@ -36,7 +36,8 @@ public:
     }
 
 private:
-    static void PrintJson(CommandContext& context, const std::vector<ComPortEntry>& entries) {
+    static void PrintJson(CommandContext& context, const std::vector<ComPortEntry>& entries)
+    {
         context.out << '[';
         const char* separator = "\n";
         for (const ComPortEntry& entry : entries) {

@@ -11,16 +11,11 @@ namespace ktrb::cli {
 const char* OutcomeName(RadioOutcome outcome)
 {
     switch (outcome) {
-    case RadioOutcome::Written:
-        return "written";
-    case RadioOutcome::SumsDiffer:
-        return "sums_differ";
-    case RadioOutcome::SumNotRead:
-        return "sum_not_read";
-    case RadioOutcome::Failed:
-        return "failed";
-    case RadioOutcome::Cancelled:
-        return "cancelled";
+        case RadioOutcome::Written: return "written";
+        case RadioOutcome::SumsDiffer: return "sums_differ";
+        case RadioOutcome::SumNotRead: return "sum_not_read";
+        case RadioOutcome::Failed: return "failed";
+        case RadioOutcome::Cancelled: return "cancelled";
     }
     return "failed";
 }
@@ -40,12 +35,10 @@ std::string FailureText(const AttemptFailure& failure)
 std::string CancelledText(Programming reached)
 {
     switch (reached) {
-    case Programming::NotBegun:
-        break;
-    case Programming::Begun:
-        return "cancelled (Ctrl-C); the radio is not completely written: write it again";
-    case Programming::Done:
-        return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
+        case Programming::NotBegun: break;
+        case Programming::Begun: return "cancelled (Ctrl-C); the radio is not completely written: write it again";
+        case Programming::Done:
+            return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
     }
     return "cancelled (Ctrl-C); the write did not finish";
 }
@@ -67,8 +60,8 @@ int ExitCode(const std::vector<RadioResult>& results)
     const auto any = [&results](auto test) { return std::any_of(results.begin(), results.end(), test); };
     if (any([](const RadioResult& r) { return r.outcome == RadioOutcome::Cancelled; })) return kExitCancelled;
     if (any([](const RadioResult& r) { return r.outcome == RadioOutcome::Failed; })) {
-        const bool noneSent = std::all_of(results.begin(), results.end(),
-                                          [](const RadioResult& r) { return r.nothingSent; });
+        const bool noneSent =
+            std::all_of(results.begin(), results.end(), [](const RadioResult& r) { return r.nothingSent; });
         return noneSent ? kExitFailure : kExitWriteFailed;
     }
     if (any([](const RadioResult& r) { return r.outcome != RadioOutcome::Written || r.memoryMatches == false; })) {

@@ -30,17 +30,17 @@ struct RadioResult {
     std::string device;  // the device behind it; empty when the port name is all there is
     RadioOutcome outcome = RadioOutcome::Failed;
     int attempts = 0;
-    std::string pcSum;     // eight hex digits of the image's sum
-    std::string radioSum;  // eight hex digits of the radio's sum; empty when not read
-    double seconds = 0;    // from the start of the write to its end, retries included
+    std::string pcSum;         // eight hex digits of the image's sum
+    std::string radioSum;      // eight hex digits of the radio's sum; empty when not read
+    double seconds = 0;        // from the start of the write to its end, retries included
     bool nothingSent = false;  // ended before the port was opened (the file had become unreadable)
 
     // Why a failed or cancelled write ended.
-    std::string step;                 // the step it ended in ("ProgramImage"); empty when unknown
-    std::optional<int> radioCode;     // the error code the radio reported
-    std::optional<int> portCode;      // the system's error number behind a port failure
-    std::string reason;               // in words
-    std::string advice;               // what to do about a port error; empty when none
+    std::string step;              // the step it ended in ("ProgramImage"); empty when unknown
+    std::optional<int> radioCode;  // the error code the radio reported
+    std::optional<int> portCode;   // the system's error number behind a port failure
+    std::string reason;            // in words
+    std::string advice;            // what to do about a port error; empty when none
 
     // A simulated radio's account: whether its memory equals the image, and one line.
     std::optional<bool> memoryMatches;

@@ -13,11 +13,11 @@ namespace ktrb::cli {
 
 // What --json tells of one write command.
 struct WriteReport {
-    std::string file;      // as the user named it
-    std::string pcSum;     // eight hex digits; empty when the file could not be read
+    std::string file;   // as the user named it
+    std::string pcSum;  // eight hex digits; empty when the file could not be read
     std::int32_t blocks = 0;
     int exitCode = 0;
-    std::string error;     // why nothing was written (a bad file); empty otherwise
+    std::string error;  // why nothing was written (a bad file); empty otherwise
     std::vector<RadioResult> radios;
 };
 

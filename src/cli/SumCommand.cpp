@@ -10,11 +10,13 @@ namespace {
 
 class SumCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             context.state.KeyIndex = 0;
             const ImageFile image = ReadImageFile(file_, context.state);

@@ -28,16 +28,13 @@ std::string OutcomeText(const RadioResult& r)
 {
     const std::string time = " (" + TerminalWriteUi::Clock(r.seconds) + ")";
     switch (r.outcome) {
-    case RadioOutcome::Written:
-        return "written, the sums match" + time;
-    case RadioOutcome::SumsDiffer:
-        return "written, but the radio's sum " + r.radioSum + " is not the image's " + r.pcSum + time;
-    case RadioOutcome::SumNotRead:
-        return "written, but the radio did not report its sum" + time;
-    case RadioOutcome::Failed:
-        return "failed" + (r.step.empty() ? std::string() : " in " + r.step) + ": " + r.reason;
-    case RadioOutcome::Cancelled:
-        return r.reason;
+        case RadioOutcome::Written: return "written, the sums match" + time;
+        case RadioOutcome::SumsDiffer:
+            return "written, but the radio's sum " + r.radioSum + " is not the image's " + r.pcSum + time;
+        case RadioOutcome::SumNotRead: return "written, but the radio did not report its sum" + time;
+        case RadioOutcome::Failed:
+            return "failed" + (r.step.empty() ? std::string() : " in " + r.step) + ": " + r.reason;
+        case RadioOutcome::Cancelled: return r.reason;
     }
     return {};
 }

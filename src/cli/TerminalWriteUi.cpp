@@ -64,10 +64,7 @@ void TerminalWriteUi::PrepareProgressBar()
     lastDraw_ = {};
 }
 
-void TerminalWriteUi::SetProgressMaximum(std::int32_t lastBlock)
-{
-    total_ = lastBlock + 1;
-}
+void TerminalWriteUi::SetProgressMaximum(std::int32_t lastBlock) { total_ = lastBlock + 1; }
 
 void TerminalWriteUi::SetProgressPosition(std::int32_t block)
 {
@@ -108,10 +105,7 @@ void TerminalWriteUi::EndLine()
     lineOpen_ = false;
 }
 
-void TerminalWriteUi::HideProgressBar()
-{
-    EndLine();
-}
+void TerminalWriteUi::HideProgressBar() { EndLine(); }
 
 int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t,
                                std::int32_t)

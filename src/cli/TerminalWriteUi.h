@@ -23,10 +23,10 @@ public:
     // Empty: nobody to ask, the next attempt starts at once.
     using WaitForEnter = std::function<bool()>;
 
-    static constexpr int kPlainStepPercent = 10;          // a plain progress line per this much
-    static constexpr int kRedrawMs = 100;                  // the live line's redraw interval
-    static constexpr int kBarWidth = 30;                   // characters of the live bar
-    static constexpr std::size_t kBytesPerBlock = 134;     // a programming block on the line
+    static constexpr int kPlainStepPercent = 10;        // a plain progress line per this much
+    static constexpr int kRedrawMs = 100;               // the live line's redraw interval
+    static constexpr int kBarWidth = 30;                // characters of the live bar
+    static constexpr std::size_t kBytesPerBlock = 134;  // a programming block on the line
 
     TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
                     const std::atomic<bool>& interrupted, WaitForEnter waitForEnter = {});
@@ -65,8 +65,8 @@ private:
     int attempts_ = 0;
     int retriesUsed_ = 0;
 
-    std::int32_t total_ = 0;   // blocks in the transfer
-    std::int32_t sent_ = 0;    // blocks sent so far
+    std::int32_t total_ = 0;  // blocks in the transfer
+    std::int32_t sent_ = 0;   // blocks sent so far
     int lastPercentShown_ = -1;
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point start_;

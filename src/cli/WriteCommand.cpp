@@ -100,13 +100,14 @@ public:
         app.add_option("--json", jsonFile_,
                        "Write the result as one JSON document to FILE (- for standard output; the rest of "
                        "the output then goes to standard error)");
-        simulateOption_ = app.add_option("--simulate", faults_,
-                       std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
-                           sim::kFaultList + ". Give it once per simulated radio to write several side by side")
-            ->expected(0, 1)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-            ->allow_extra_args(false)
-            ->default_str("");
+        simulateOption_ =
+            app.add_option("--simulate", faults_,
+                           std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
+                               sim::kFaultList + ". Give it once per simulated radio to write several side by side")
+                ->expected(0, 1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->allow_extra_args(false)
+                ->default_str("");
     }
 
     int Run(CommandContext& context) override
@@ -177,8 +178,8 @@ public:
         } else {
             std::string names;
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
-            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to "
-                  << writers.size() << " radios: " << names << std::endl;
+            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to " << writers.size()
+                  << " radios: " << names << std::endl;
             InterruptGuard interruptGuard;
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });

@@ -9,17 +9,14 @@ namespace ktrb {
 
 namespace {
 
-constexpr std::int32_t kByteSize = 8;          // data bits of both ways of opening
-constexpr std::int32_t kParityNone = 0;        // parity code: none
-constexpr std::int32_t kLinkStopBits = 0;      // stop-bits code of the link: one
-constexpr std::int32_t kProbeStopBits = 2;     // stop-bits code of the probe: two
-constexpr std::int32_t kProbeRate = 4800;      // bit rate of the probe
-constexpr const char* kComPrefix = "COM";      // port names are "COM" and the number
+constexpr std::int32_t kByteSize = 8;       // data bits of both ways of opening
+constexpr std::int32_t kParityNone = 0;     // parity code: none
+constexpr std::int32_t kLinkStopBits = 0;   // stop-bits code of the link: one
+constexpr std::int32_t kProbeStopBits = 2;  // stop-bits code of the probe: two
+constexpr std::int32_t kProbeRate = 4800;   // bit rate of the probe
+constexpr const char* kComPrefix = "COM";   // port names are "COM" and the number
 
-std::string ComName(std::int32_t number)
-{
-    return kComPrefix + std::to_string(number);
-}
+std::string ComName(std::int32_t number) { return kComPrefix + std::to_string(number); }
 
 }  // namespace
 
@@ -41,10 +38,7 @@ BootLink::BootLink(ProgramState& state, Host& host, PortFactory ports)
 {
 }
 
-BootLink::~BootLink()
-{
-    CloseBootLink();
-}
+BootLink::~BootLink() { CloseBootLink(); }
 
 bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
 {

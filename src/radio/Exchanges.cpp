@@ -73,15 +73,9 @@ std::int32_t Exchanges::Wait(std::uint8_t* buffer, std::int32_t count, const std
     return result;
 }
 
-bool Exchanges::Stopped(std::int32_t waitResult) const
-{
-    return waitResult == BootLink::kReplyOk && StopRequested();
-}
+bool Exchanges::Stopped(std::int32_t waitResult) const { return waitResult == BootLink::kReplyOk && StopRequested(); }
 
-bool Exchanges::StopRequested() const
-{
-    return link_.State().StopFlag || link_.State().CancelRequested;
-}
+bool Exchanges::StopRequested() const { return link_.State().StopFlag || link_.State().CancelRequested; }
 
 bool Exchanges::Cancelled()
 {
@@ -89,10 +83,7 @@ bool Exchanges::Cancelled()
     return link_.State().CancelRequested;
 }
 
-void Exchanges::NoteCancelled(const std::string& what)
-{
-    SetNote("cancelled before " + what);
-}
+void Exchanges::NoteCancelled(const std::string& what) { SetNote("cancelled before " + what); }
 
 // False when the link does not open again, or when Cancel came during the
 // pause: then the link stays closed.
@@ -319,7 +310,8 @@ std::int32_t Exchanges::Exchange4F()
     const std::int32_t result = Wait(reply.data(), kReplyStatusLength, "answer to 0x4F");
     if (Stopped(result)) return 1;
     if (result != BootLink::kReplyOk) return 0;
-    if (reply[3] != 0) SetNote("the radio reports status " + HexByte(reply[3]) + " (fourth byte of the answer to 0x4F)");
+    if (reply[3] != 0)
+        SetNote("the radio reports status " + HexByte(reply[3]) + " (fourth byte of the answer to 0x4F)");
     return reply[3];
 }
 

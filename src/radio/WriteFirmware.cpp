@@ -13,11 +13,10 @@ const char* const kTextCompleted =
     "\r\n1. Disconnect the DC cable.\r\n2. Disconnect a USB cable from the radio."
     "\r\n3. Click on the OK button on the screen.";
 const char* const kTextOkQuestion = "Ok ?";
-const char* const kTextFailed =
-    "No acknowledgement from the radio.  Please do the following procedure again."
-    "\r\n1. Disconnect the DC cable.\r\n2. Connect a USB cable."
-    "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
-    "\r\n4. Click on the OK button on the screen.";
+const char* const kTextFailed = "No acknowledgement from the radio.  Please do the following procedure again."
+                                "\r\n1. Disconnect the DC cable.\r\n2. Connect a USB cable."
+                                "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
+                                "\r\n4. Click on the OK button on the screen.";
 const char* const kTextProblemOnPort = "Problem on COM port";
 const char* const kTextCancelledUnfinished =
     "Writing was cancelled. The radio is not completely written: write it again.";
@@ -49,8 +48,8 @@ std::optional<AttemptFailure> WriteProcedure::RunSteps()
         std::int32_t (Exchanges::*run)();
     };
     static constexpr Step kBeforeSwitch[] = {
-        {"RunInquiries", &Exchanges::RunInquiries}, {"Exchange10", &Exchanges::Exchange10},
-        {"Exchange11", &Exchanges::Exchange11},     {"Exchange3F", &Exchanges::Exchange3F},
+        {"RunInquiries", &Exchanges::RunInquiries},     {"Exchange10", &Exchanges::Exchange10},
+        {"Exchange11", &Exchanges::Exchange11},         {"Exchange3F", &Exchanges::Exchange3F},
         {"ConfirmBitRate", &Exchanges::ConfirmBitRate},
     };
     for (const Step& step : kBeforeSwitch) {
@@ -61,8 +60,10 @@ std::optional<AttemptFailure> WriteProcedure::RunSteps()
 
     host.SetTimerComInterval(kTransferTimeoutMs);
     static constexpr Step kBeforeTransfer[] = {
-        {"Exchange40", &Exchanges::Exchange40}, {"Exchange4F", &Exchanges::Exchange4F},
-        {"Exchange4D", &Exchanges::Exchange4D}, {"Exchange43", &Exchanges::Exchange43},
+        {"Exchange40", &Exchanges::Exchange40},
+        {"Exchange4F", &Exchanges::Exchange4F},
+        {"Exchange4D", &Exchanges::Exchange4D},
+        {"Exchange43", &Exchanges::Exchange43},
     };
     for (const Step& step : kBeforeTransfer) {
         ui_.StepStarted(step.name);
@@ -159,8 +160,8 @@ WriteOutcome WriteProcedure::Attempt()
             SetLamp(LampReady);
             ui_.HideProgressWindow();
             ui_.SetInstruction(st.PcSumText + st.ChipSumText + kTextCompleted);
-            const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk,
-                                             origin.x + kOkBoxOffset.x, origin.y + kOkBoxOffset.y);
+            const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk, origin.x + kOkBoxOffset.x,
+                                             origin.y + kOkBoxOffset.y);
             if (static_cast<std::uint16_t>(answer) == kResultOk) return WriteOutcome::Written;
             AttemptFailure closed;
             closed.step = "Ok ?";

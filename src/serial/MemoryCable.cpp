@@ -165,15 +165,9 @@ PortFactory MemoryCable::Ports() const
     return [shared = shared_] { return std::make_unique<MemoryPort>(shared); };
 }
 
-std::unique_ptr<Port> MemoryCable::MakePort() const
-{
-    return std::make_unique<MemoryPort>(shared_);
-}
+std::unique_ptr<Port> MemoryCable::MakePort() const { return std::make_unique<MemoryPort>(shared_); }
 
-void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const
-{
-    Write(bytes.data(), bytes.size());
-}
+void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const { Write(bytes.data(), bytes.size()); }
 
 void MemoryCable::Write(const std::uint8_t* data, std::size_t count) const
 {
@@ -205,7 +199,9 @@ bool MemoryCable::WaitForWriter(std::chrono::milliseconds timeout, const std::at
 void MemoryCable::Wake() const
 {
     // Taking the lock orders the waker's stop flag before a waiter's look at it.
-    { std::lock_guard lock(shared_->mutex); }
+    {
+        std::lock_guard lock(shared_->mutex);
+    }
     shared_->changed.notify_all();
 }
 

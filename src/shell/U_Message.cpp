@@ -23,8 +23,7 @@ namespace {
 
 // The icon of each kind, by kind code.
 const QMessageBox::Icon kKindIcons[] = {
-    QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
-    QMessageBox::NoIcon,
+    QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question, QMessageBox::NoIcon,
 };
 
 struct Hooks {
@@ -59,8 +58,7 @@ protected:
     {
         QMessageBox::showEvent(event);  // sizes the box
         Place();
-        if (onShown_)
-            QTimer::singleShot(0, this, [this, action = std::move(onShown_)] { action(*this); });
+        if (onShown_) QTimer::singleShot(0, this, [this, action = std::move(onShown_)] { action(*this); });
         onShown_ = nullptr;
     }
 
@@ -76,16 +74,13 @@ private:
     void Place()
     {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen == nullptr)
-            return;
+        if (screen == nullptr) return;
         const QRect area = screen->geometry();
         const QSize outer = frameGeometry().size().expandedTo(size());
         int left = area.x() + (area.width() - outer.width()) / 2;
         int top = area.y() + (area.height() - outer.height()) / 2;
-        if (x_ >= 0)
-            left = x_;
-        if (y_ >= 0)
-            top = y_;
+        if (x_ >= 0) left = x_;
+        if (y_ >= 0) top = y_;
         move(left, top);
     }
 
@@ -96,10 +91,7 @@ private:
 };
 
 // The window that owns the box: the main window once it is on screen.
-QWidget* BoxOwner()
-{
-    return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr;
-}
+QWidget* BoxOwner() { return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr; }
 
 int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
             std::uint16_t buttons, std::int32_t x, std::int32_t y)
@@ -126,15 +118,13 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         results[button] = info.result;
         byBit[info.bit] = button;
     }
-    if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
-        buttonBox->setCenterButtons(true);
+    if (auto* buttonBox = box.findChild<QDialogButtonBox*>()) buttonBox->setCenterButtons(true);
 
     if (const std::optional<int> bit = DefaultButtonBit(buttons)) {
         box.setDefaultButton(byBit[*bit]);
         byBit[*bit]->setFocus();
     }
-    if (const std::optional<int> bit = EscapeButtonBit(buttons))
-        box.setEscapeButton(byBit[*bit]);
+    if (const std::optional<int> bit = EscapeButtonBit(buttons)) box.setEscapeButton(byBit[*bit]);
 
     if (!h.actions.empty()) {
         box.SetOnShown(std::move(h.actions.front()));
@@ -142,8 +132,7 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
     }
     box.exec();
 
-    if (box.ClosedFromTitleBar())
-        return kResultClosedBox;
+    if (box.ClosedFromTitleBar()) return kResultClosedBox;
     const auto it = results.find(box.clickedButton());
     return it != results.end() ? it->second : kResultClosedBox;
 }
@@ -168,8 +157,7 @@ void ShowErrorBox(const std::string& message)
 
 void SetLamp(std::int32_t code)
 {
-    if (frmMain != nullptr)
-        ShowLamp(*frmMain, code);
+    if (frmMain != nullptr) ShowLamp(*frmMain, code);
 }
 
 MessageBoxes& ApplicationMessageBoxes()
@@ -191,24 +179,12 @@ MessageBoxes& ApplicationMessageBoxes()
     return boxes;
 }
 
-const std::vector<AskedBox>& AskedBoxes()
-{
-    return TheHooks().asked;
-}
+const std::vector<AskedBox>& AskedBoxes() { return TheHooks().asked; }
 
-void SetNextAnswer(int resultCode)
-{
-    TheHooks().answers.push_back(resultCode);
-}
+void SetNextAnswer(int resultCode) { TheHooks().answers.push_back(resultCode); }
 
-void SetNextBoxAction(std::function<void(QMessageBox&)> action)
-{
-    TheHooks().actions.push_back(std::move(action));
-}
+void SetNextBoxAction(std::function<void(QMessageBox&)> action) { TheHooks().actions.push_back(std::move(action)); }
 
-void ClearMessageBoxHooks()
-{
-    TheHooks() = Hooks{};
-}
+void ClearMessageBoxHooks() { TheHooks() = Hooks{}; }
 
 }  // namespace ktrb

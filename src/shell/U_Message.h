@@ -38,10 +38,10 @@ MessageBoxes& ApplicationMessageBoxes();
 // Every box asked for, in order, whether it was shown or answered by the hook.
 struct AskedBox {
     std::string caption;
-    std::string message;   // as passed (CR LF kept; the error box's full stop added)
+    std::string message;  // as passed (CR LF kept; the error box's full stop added)
     std::uint8_t kind = 0;
     std::uint16_t buttons = 0;
-    std::int32_t x = -1;   // -1 when centred
+    std::int32_t x = -1;  // -1 when centred
     std::int32_t y = -1;
 };
 const std::vector<AskedBox>& AskedBoxes();

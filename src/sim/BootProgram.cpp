@@ -10,17 +10,20 @@ namespace ktrb::sim {
 namespace {
 
 // Appends the byte that makes all bytes of a reply add up to 0 modulo 256.
-std::vector<std::uint8_t> WithSumByte(std::vector<std::uint8_t> bytes) {
+std::vector<std::uint8_t> WithSumByte(std::vector<std::uint8_t> bytes)
+{
     const unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
     bytes.push_back(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
     return bytes;
 }
 
-bool SumsToZero(const std::vector<std::uint8_t>& bytes) {
+bool SumsToZero(const std::vector<std::uint8_t>& bytes)
+{
     return (std::accumulate(bytes.begin(), bytes.end(), 0u) & 0xFF) == 0;
 }
 
-std::string Hex(std::uint8_t byte) {
+std::string Hex(std::uint8_t byte)
+{
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", byte);
     return text;
@@ -32,18 +35,18 @@ std::vector<std::uint8_t> Inquiry27Reply() { return WithSumByte({0x30, 0x03, 0x0
 std::vector<std::uint8_t> Inquiry29Reply() { return WithSumByte({0x31, 0x01, 0x00}); }        // third byte 0x00
 std::vector<std::uint8_t> StatusReply() { return WithSumByte({0x5F, 0x02, 0x00, 0x00}); }     // fourth byte: no error
 
-std::vector<std::uint8_t> SumReply(std::uint32_t sum) {
+std::vector<std::uint8_t> SumReply(std::uint32_t sum)
+{
     return WithSumByte({0x5A, 0x04, static_cast<std::uint8_t>(sum >> 24), static_cast<std::uint8_t>(sum >> 16),
                         static_cast<std::uint8_t>(sum >> 8), static_cast<std::uint8_t>(sum)});
 }
 
-bool IsFrameCommand(std::uint8_t byte) {
-    return byte == kSelect10 || byte == kSelect11 || byte == kSelectRate3F;
-}
+bool IsFrameCommand(std::uint8_t byte) { return byte == kSelect10 || byte == kSelect11 || byte == kSelectRate3F; }
 
 }  // namespace
 
-std::uint32_t FlashSum(const std::vector<std::uint8_t>& flash) {
+std::uint32_t FlashSum(const std::vector<std::uint8_t>& flash)
+{
     return std::accumulate(flash.begin(), flash.end(), std::uint32_t{0});
 }
 
@@ -53,12 +56,14 @@ BootProgram::BootProgram(SimOptions options)
       nakBlock_(options_.nakBlock),
       unplugAfterBlock_(options_.unplugAfterBlock),
       slow40Pending_(options_.slow40Seconds > 0),
-      loseReply_(options_.loseReply) {
+      loseReply_(options_.loseReply)
+{
     if (options_.badE6) badE6_ = *options_.badE6;
     if (options_.ackError) ackErrorCommand_ = options_.ackError->first;
 }
 
-void BootProgram::NoteLine(const LineSettings& line) {
+void BootProgram::NoteLine(const LineSettings& line)
+{
     if (report_.ratesSeen.empty() || report_.ratesSeen.back() != line.bitsPerSecond ||
         report_.stopBitsSeen.back() != line.stopBits) {
         report_.ratesSeen.push_back(line.bitsPerSecond);
@@ -68,25 +73,29 @@ void BootProgram::NoteLine(const LineSettings& line) {
 
 void BootProgram::NoteFault(const std::string& fault) { report_.faultsHit.push_back(fault); }
 
-SimReport BootProgram::Report() const {
+SimReport BootProgram::Report() const
+{
     SimReport report = report_;
     report.sum = FlashSum(flash_);
     return report;
 }
 
-std::optional<BootProgram::Clock::time_point> BootProgram::Deadline() const {
+std::optional<BootProgram::Clock::time_point> BootProgram::Deadline() const
+{
     if (unit_.empty()) return std::nullopt;
     return unitDeadline_;
 }
 
-BootAction BootProgram::Expire(Clock::time_point now) {
+BootAction BootProgram::Expire(Clock::time_point now)
+{
     if (unit_.empty() || now < unitDeadline_) return {};
     const bool wasBlock = unit_.front() == kProgramBlock;
     unit_.clear();
     return wasBlock ? Nak() : Refuse(kErrorSum);
 }
 
-BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clock::time_point now) {
+BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clock::time_point now)
+{
     ++report_.bytesReceived;
     if (Done()) return {};
     if (options_.silent) {
@@ -120,7 +129,8 @@ BootAction BootProgram::Receive(std::uint8_t byte, const LineSettings& line, Clo
 
 // The first reply to the chosen command never reaches the writer; the
 // command itself took effect. Of the blocks only the end block's counts.
-BootAction BootProgram::Lose(std::uint8_t command, bool endBlock, BootAction action) {
+BootAction BootProgram::Lose(std::uint8_t command, bool endBlock, BootAction action)
+{
     if (!loseReply_ || *loseReply_ != command || action.reply.empty()) return action;
     if (command == kProgramBlock && !endBlock) return action;
     loseReply_.reset();
@@ -129,14 +139,16 @@ BootAction BootProgram::Lose(std::uint8_t command, bool endBlock, BootAction act
     return action;
 }
 
-void BootProgram::NoteCommand(std::uint8_t byte) {
+void BootProgram::NoteCommand(std::uint8_t byte)
+{
     auto& commands = report_.commands;
     const bool repeats = byte == kSync || byte == kProgramBlock;
     if (repeats && !commands.empty() && commands.back() == byte) return;
     commands.push_back(byte);
 }
 
-BootAction BootProgram::Dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now) {
+BootAction BootProgram::Dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now)
+{
     if (byte == kSync) {
         // A sync in the middle of an attempt: the writer gave up and starts again.
         if (SessionOpen() && phase_ != Phase::Syncing) {
@@ -155,8 +167,7 @@ BootAction BootProgram::Dispatch(std::uint8_t byte, const LineSettings& line, Cl
     switch (phase_) {
         case Phase::NoSession:
         case Phase::Finished:
-        case Phase::Failed:
-            return {};  // only a sync starts an attempt
+        case Phase::Failed: return {};  // only a sync starts an attempt
         case Phase::Syncing:
             // Until synchronised the boot program only measures the bit rate.
             if (byte != kHandshake || !syncedRate_ || !Heard(line, *syncedRate_)) return {};
@@ -185,7 +196,8 @@ BootAction BootProgram::Dispatch(std::uint8_t byte, const LineSettings& line, Cl
     return {};
 }
 
-BootAction BootProgram::SelectingCommand(std::uint8_t byte, Clock::time_point now) {
+BootAction BootProgram::SelectingCommand(std::uint8_t byte, Clock::time_point now)
+{
     switch (byte) {
         case kInquiry27: return {.reply = Inquiry27Reply()};
         case kInquiry29: return {.reply = Inquiry29Reply()};
@@ -199,7 +211,8 @@ BootAction BootProgram::SelectingCommand(std::uint8_t byte, Clock::time_point no
     return {};
 }
 
-BootAction BootProgram::ProgrammingCommand(std::uint8_t byte, Clock::time_point now) {
+BootAction BootProgram::ProgrammingCommand(std::uint8_t byte, Clock::time_point now)
+{
     switch (byte) {
         case kInquiry27: return {.reply = Inquiry27Reply()};
         case kInquiry29: return {.reply = Inquiry29Reply()};
@@ -233,16 +246,14 @@ BootAction BootProgram::ProgrammingCommand(std::uint8_t byte, Clock::time_point 
             EndSession(true);
             return action;
         }
-        default:
-            return Refuse(kErrorCommand);
+        default: return Refuse(kErrorCommand);
     }
 }
 
-BootAction BootProgram::Unit(Clock::time_point now) {
-    return unit_.front() == kProgramBlock ? Block(now) : Frame();
-}
+BootAction BootProgram::Unit(Clock::time_point now) { return unit_.front() == kProgramBlock ? Block(now) : Frame(); }
 
-BootAction BootProgram::Frame() {
+BootAction BootProgram::Frame()
+{
     const std::vector<std::uint8_t> bytes = std::move(unit_);
     unit_.clear();
     if (!SumsToZero(bytes)) return Refuse(kErrorSum);
@@ -268,7 +279,8 @@ BootAction BootProgram::Frame() {
     }
 }
 
-BootAction BootProgram::Block(Clock::time_point now) {
+BootAction BootProgram::Block(Clock::time_point now)
+{
     const std::vector<std::uint8_t> bytes = std::move(unit_);
     unit_.clear();
     const std::uint32_t address = (std::uint32_t{bytes[1]} << 24) | (std::uint32_t{bytes[2]} << 16) |
@@ -302,7 +314,8 @@ BootAction BootProgram::Block(Clock::time_point now) {
     return action;
 }
 
-BootAction BootProgram::Acknowledge(std::uint8_t command, bool& flag) {
+BootAction BootProgram::Acknowledge(std::uint8_t command, bool& flag)
+{
     if (ackErrorCommand_ && *ackErrorCommand_ == command) {
         ackErrorCommand_.reset();
         const std::uint8_t code = options_.ackError->second;
@@ -320,23 +333,27 @@ BootAction BootProgram::Acknowledge(std::uint8_t command, bool& flag) {
     return {.reply = {kAck}};
 }
 
-BootAction BootProgram::Refuse(std::uint8_t code) {
+BootAction BootProgram::Refuse(std::uint8_t code)
+{
     EndSession(false);
     return {.reply = {kErrorReply, code}};
 }
 
-BootAction BootProgram::Nak() {
+BootAction BootProgram::Nak()
+{
     EndSession(false);
     return {.reply = {kNak}};
 }
 
-bool BootProgram::Fire(std::optional<int>& once, int value) {
+bool BootProgram::Fire(std::optional<int>& once, int value)
+{
     if (!once || *once != value) return false;
     once.reset();
     return true;
 }
 
-void BootProgram::StartSession(Clock::time_point now) {
+void BootProgram::StartSession(Clock::time_point now)
+{
     phase_ = Phase::Syncing;
     syncedRate_.reset();
     selected10_ = selected11_ = entered40_ = selected43_ = false;
@@ -349,24 +366,28 @@ void BootProgram::StartSession(Clock::time_point now) {
     unit_.clear();
 }
 
-void BootProgram::EndSession(bool finished) {
+void BootProgram::EndSession(bool finished)
+{
     phase_ = finished ? Phase::Finished : Phase::Failed;
     ++report_.sessionsServed;
     unit_.clear();
 }
 
-bool BootProgram::SessionOpen() const {
+bool BootProgram::SessionOpen() const
+{
     return phase_ == Phase::Syncing || phase_ == Phase::Selecting || phase_ == Phase::AwaitingNewRate ||
            phase_ == Phase::Commands;
 }
 
-bool BootProgram::Heard(const LineSettings& line, int listeningRate) {
+bool BootProgram::Heard(const LineSettings& line, int listeningRate)
+{
     if (line.bitsPerSecond == listeningRate && line.eightNoParity) return true;
     ++report_.garbledBytes;
     return false;
 }
 
-bool BootProgram::RateAccepted(int bitsPerSecond) const {
+bool BootProgram::RateAccepted(int bitsPerSecond) const
+{
     return std::ranges::find(options_.syncRates, bitsPerSecond) != options_.syncRates.end();
 }
 

@@ -10,19 +10,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kIdlePoll{1000};           // longest wait for input between looks at the stop flag
-constexpr std::chrono::milliseconds kWritePoll{1000};          // longest wait for room in the writer's input queue
-constexpr std::chrono::milliseconds kSettle{20};               // lets a reply reach the writer's queue before it is counted
-constexpr std::chrono::milliseconds kDrainPollStep{10};        // between looks at the writer's queue
-constexpr std::chrono::milliseconds kUnplugDrain{500};         // for the writer to read the last acknowledge before the cable goes
-constexpr std::chrono::milliseconds kFinalDrain{1000};         // for the writer to read the last reply before the radio stops
-constexpr std::chrono::microseconds kSpinTime{150};           // the end of a pause, spun rather than slept
-constexpr std::size_t kReadChunk = 4096;                       // bytes read from the line at once
-constexpr int kMaxNoise = 2048;                                // garbage bytes at most; the writer drops up to 2048
+constexpr std::chrono::milliseconds kIdlePoll{1000};     // longest wait for input between looks at the stop flag
+constexpr std::chrono::milliseconds kWritePoll{1000};    // longest wait for room in the writer's input queue
+constexpr std::chrono::milliseconds kSettle{20};         // lets a reply reach the writer's queue before it is counted
+constexpr std::chrono::milliseconds kDrainPollStep{10};  // between looks at the writer's queue
+constexpr std::chrono::milliseconds kUnplugDrain{
+    500};  // for the writer to read the last acknowledge before the cable goes
+constexpr std::chrono::milliseconds kFinalDrain{1000};  // for the writer to read the last reply before the radio stops
+constexpr std::chrono::microseconds kSpinTime{150};     // the end of a pause, spun rather than slept
+constexpr std::size_t kReadChunk = 4096;                // bytes read from the line at once
+constexpr int kMaxNoise = 2048;                         // garbage bytes at most; the writer drops up to 2048
 
 // Garbage for the writer's input queue. It never holds the bytes a writer
 // waits for at the start (0x00, 0x06, 0xE6), so a writer that keeps it fails.
-std::vector<std::uint8_t> Noise(int count) {
+std::vector<std::uint8_t> Noise(int count)
+{
     std::vector<std::uint8_t> bytes;
     std::uint32_t state = 0x2545F491;
     while (static_cast<int>(bytes.size()) < count) {
@@ -33,13 +35,15 @@ std::vector<std::uint8_t> Noise(int count) {
     return bytes;
 }
 
-Clock::duration ByteTime(int bitsPerSecond, int bitsPerByte) {
+Clock::duration ByteTime(int bitsPerSecond, int bitsPerByte)
+{
     if (bitsPerSecond <= 0) return Clock::duration::zero();
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(static_cast<double>(bitsPerByte) / bitsPerSecond));
 }
 
-std::chrono::milliseconds TimeUntil(Clock::time_point deadline) {
+std::chrono::milliseconds TimeUntil(Clock::time_point deadline)
+{
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return std::clamp(left, std::chrono::milliseconds::zero(), kIdlePoll);
 }
@@ -47,52 +51,63 @@ std::chrono::milliseconds TimeUntil(Clock::time_point deadline) {
 }  // namespace
 
 Radio::Radio(SimOptions options, std::unique_ptr<RadioLine> line)
-    : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line)) {}
+    : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line))
+{
+}
 
 Radio::~Radio() { StopServing(); }
 
-void Radio::Serve() {
+void Radio::Serve()
+{
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
-void Radio::StopServing() {
+void Radio::StopServing()
+{
     RequestStop();
     if (thread_.joinable()) thread_.join();
 }
 
-void Radio::RequestStop() {
+void Radio::RequestStop()
+{
     stopRequested_.store(true);
     line_->Wake();
 }
 
-bool Radio::WaitDone(std::chrono::milliseconds timeout) {
+bool Radio::WaitDone(std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(mutex_);
     return doneChanged_.wait_for(lock, timeout, [this] { return done_; });
 }
 
-std::vector<std::uint8_t> Radio::Flash() const {
+std::vector<std::uint8_t> Radio::Flash() const
+{
     std::lock_guard lock(mutex_);
     return program_->Flash();
 }
 
-SimReport Radio::Report() const {
+SimReport Radio::Report() const
+{
     std::lock_guard lock(mutex_);
     return program_->Report();
 }
 
-void Radio::NoteFault(const std::string& fault) {
+void Radio::NoteFault(const std::string& fault)
+{
     std::lock_guard lock(mutex_);
     program_->NoteFault(fault);
 }
 
-void Radio::PutNoise() {
+void Radio::PutNoise()
+{
     if (options_.noise <= 0) return;
     const auto noise = Noise(std::min(options_.noise, kMaxNoise));
     line_->WriteSome(noise.data(), noise.size());
     NoteFault("noise " + std::to_string(noise.size()));
 }
 
-void Radio::Run() {
+void Radio::Run()
+{
     std::optional<Clock::time_point> lineFreeAt;  // when the last byte read has fully crossed the emulated line
     std::array<std::uint8_t, kReadChunk> chunk{};
     bool running = true;
@@ -162,7 +177,8 @@ void Radio::Run() {
 // crossed the line at heardAt; false when the radio must stop. Nothing the
 // writer can see happens before heardAt, and a reply is scheduled from
 // heardAt, so that the lateness of one pause is not added to the next.
-bool Radio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt) {
+bool Radio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt)
+{
     const bool acts = action.delay.count() > 0 || !action.reply.empty() || action.unplug;
     if (!acts) return true;
     if (!Pause(heardAt - Clock::now())) return false;
@@ -171,20 +187,21 @@ bool Radio::Perform(const BootAction& action, const LineSettings& settings, Cloc
         if (!Pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
         replyFrom = Clock::now();
     }
-    if (!action.reply.empty() &&
-        !SendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
+    if (!action.reply.empty() && !SendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
         return false;
     }
     return !action.unplug || Unplug();
 }
 
-void Radio::Finish() {
+void Radio::Finish()
+{
     std::lock_guard lock(mutex_);
     done_ = true;
     doneChanged_.notify_all();
 }
 
-bool Radio::Pause(Clock::duration length) {
+bool Radio::Pause(Clock::duration length)
+{
     // The line's wait counts in whole milliseconds, too coarse for a byte
     // time (260 us at 38400 bit/s): it is used only while a millisecond or
     // more is left, rounded down; a fine sleep follows, and the last moments
@@ -206,7 +223,8 @@ bool Radio::Pause(Clock::duration length) {
 }
 
 bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
-                      Clock::time_point start) {
+                      Clock::time_point start)
+{
     // With line-rate emulation byte i leaves (i + 1) byte times after the
     // start, on a fixed schedule; otherwise the whole reply leaves at once.
     const std::size_t step = options_.lineRate ? 1 : reply.size();
@@ -226,7 +244,8 @@ bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond,
     return true;
 }
 
-void Radio::DrainReplies(std::chrono::milliseconds limit) {
+void Radio::DrainReplies(std::chrono::milliseconds limit)
+{
     const auto start = Clock::now();
     if (!Pause(kSettle)) return;
     while (line_->PendingForWriter() > 0 && Clock::now() - start < limit) {
@@ -234,7 +253,8 @@ void Radio::DrainReplies(std::chrono::milliseconds limit) {
     }
 }
 
-bool Radio::Unplug() {
+bool Radio::Unplug()
+{
     // The writer gets the acknowledge first, then finds its port dead.
     DrainReplies(kUnplugDrain);
     bool more = false;

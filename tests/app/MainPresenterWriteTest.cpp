@@ -12,11 +12,11 @@
 
 #include "app/FakeViews.h"
 #include "app/U_About.h"
-#include "support/Firmware.h"
-#include "support/WriteRig.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "sim/posix/SimulatedRadio.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -102,8 +102,7 @@ protected:
         // Every dispatch of events during the write is a moment to look.
         window_->host.SetProcessMessagesHook([this] {
             looks_.push_back(LookAt(window_->view));
-            if (during_)
-                during_(looks_.back());
+            if (during_) during_(looks_.back());
         });
         window_->boxes.onAsk = [this](const apptest::AskedBox&) { boxLooks_.push_back(LookAt(window_->view)); };
         return *window_;

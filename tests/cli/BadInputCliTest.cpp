@@ -2,9 +2,9 @@
 // names and devices that are no serial port, a port without permission, a
 // bad --poll. Each ends with a clear error and leaves everything as it was.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,7 +129,6 @@ protected:
 // otherwise the slave's permissions are taken away.
 class PortWithoutPermission : public PortOnPty {
 protected:
-
     // Runs the CLI executable as nobody; false when this process cannot switch
     // users or nobody cannot reach the executable.
     bool RunAsNobody(const std::vector<std::string>& args, Result& result)
@@ -167,7 +166,7 @@ TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
     if (::geteuid() == 0) {
         // The folder and the file must be readable for nobody.
         fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+                                         fs::perms::others_read | fs::perms::others_exec);
         ::chmod(slave_.c_str(), 0600);
         if (!RunAsNobody({"write", firmware_, "--port", slave_}, r)) {
             GTEST_SKIP() << "running as root, and the program cannot run as user nobody here: "
@@ -197,9 +196,8 @@ TEST_F(PortOnPty, APortAnotherProgramHoldsNamesItAndTheFix)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holder);
-        test::HoldingProcess holder(c.holder, [this] {
-            return ::open(slave_.c_str(), O_RDWR | O_NOCTTY) >= 0 ? slave_ : std::string();
-        });
+        test::HoldingProcess holder(
+            c.holder, [this] { return ::open(slave_.c_str(), O_RDWR | O_NOCTTY) >= 0 ? slave_ : std::string(); });
         const Result r = RunTool({"write", firmware_, "--port", slave_});
         EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
         const std::string named = std::string("in use by ") + c.holder + " (pid " + std::to_string(holder.Pid()) + ")";

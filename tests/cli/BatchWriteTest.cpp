@@ -16,12 +16,12 @@
 #include "cli/Cli.h"
 #include "cli/JsonReader.h"
 #include "cli/RunTool.h"
+#include "serial/TCRsDrv.h"
+#include "sim/posix/SimulatedRadio.h"
+#include "support/FakeSysfs.h"
 #include "support/Firmware.h"
 #include "support/ScriptedPeer.h"
 #include "support/posix/PtyLine.h"
-#include "support/FakeSysfs.h"
-#include "serial/TCRsDrv.h"
-#include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb::cli {
 namespace {
@@ -30,10 +30,7 @@ namespace fake = ktrb::test;  // scratch folders, environment, sysfs trees
 using Bytes = std::vector<std::uint8_t>;
 using test::Json;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Hex(std::uint32_t sum)
 {
@@ -204,30 +201,31 @@ TEST_P(PortTrouble, StaysItsOwn)
     EXPECT_TRUE(Has(r.err, Port(1) + ": " + GetParam().advice)) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PortTrouble,
-    ::testing::Values(
-        TroubleCase{"NoSuchPort", [](const std::string&, auto&, auto&) {}, "BootHandshake", "There is no such port"},
-        TroubleCase{"HeldByAnotherProgram",
-                    [](const std::string& port, std::unique_ptr<TCRsDrv>& holder,
-                       std::unique_ptr<sim::SimulatedRadio>& radio) {
-                        radio = std::make_unique<sim::SimulatedRadio>(sim::SimOptions{});
-                        std::string error;
-                        ASSERT_TRUE(radio->Start(port, error)) << error;
-                        holder = std::make_unique<TCRsDrv>();
-                        ASSERT_EQ(holder->Open(port), 0) << holder->LastError;
-                    },
-                    "BootHandshake", "Another program holds the port"},
-        TroubleCase{"CablePulled",
-                    [](const std::string& port, auto&, std::unique_ptr<sim::SimulatedRadio>& radio) {
-                        sim::SimOptions options;
-                        options.unplugAfterBlock = 1;
-                        radio = std::make_unique<sim::SimulatedRadio>(options);
-                        std::string error;
-                        ASSERT_TRUE(radio->Start(port, error)) << error;
-                    },
-                    "ProgramImage", "The port went away"}),
-    [](const ::testing::TestParamInfo<TroubleCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PortTrouble,
+                         ::testing::Values(TroubleCase{"NoSuchPort", [](const std::string&, auto&, auto&) {},
+                                                       "BootHandshake", "There is no such port"},
+                                           TroubleCase{"HeldByAnotherProgram",
+                                                       [](const std::string& port, std::unique_ptr<TCRsDrv>& holder,
+                                                          std::unique_ptr<sim::SimulatedRadio>& radio) {
+                                                           radio =
+                                                               std::make_unique<sim::SimulatedRadio>(sim::SimOptions{});
+                                                           std::string error;
+                                                           ASSERT_TRUE(radio->Start(port, error)) << error;
+                                                           holder = std::make_unique<TCRsDrv>();
+                                                           ASSERT_EQ(holder->Open(port), 0) << holder->LastError;
+                                                       },
+                                                       "BootHandshake", "Another program holds the port"},
+                                           TroubleCase{"CablePulled",
+                                                       [](const std::string& port, auto&,
+                                                          std::unique_ptr<sim::SimulatedRadio>& radio) {
+                                                           sim::SimOptions options;
+                                                           options.unplugAfterBlock = 1;
+                                                           radio = std::make_unique<sim::SimulatedRadio>(options);
+                                                           std::string error;
+                                                           ASSERT_TRUE(radio->Start(port, error)) << error;
+                                                       },
+                                                       "ProgramImage", "The port went away"}),
+                         [](const ::testing::TestParamInfo<TroubleCase>& p) { return std::string(p.param.name); });
 
 // A radio that reports another sum: exit 3, not 0, and the JSON says which.
 TEST_F(BatchWrite, ASumThatDiffersExits3)
@@ -313,7 +311,7 @@ TEST_F(BatchWrite, CtrlCCancelsEveryWriter)
     std::ostream out(&buffer);
     std::ostringstream err;
     std::istringstream in;
-    const std::vector<std::string> args{"ktrb583-cli", "write", bigFile,   "--port", Port(0), "--port",
+    const std::vector<std::string> args{"ktrb583-cli", "write",  bigFile, "--port", Port(0), "--port",
                                         Port(1),       "--port", Port(2), "--json", jsonPath};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -365,43 +363,42 @@ TEST_P(BatchUsage, SendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchUsage,
-    ::testing::Values(
-        UsageCase{"ThePortTwice",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--port", d + "/ttyUSB0", "--port", d + "/ttyUSB0"};
-                  },
-                  "is named twice"},
-        UsageCase{"ByNumberAndByPath",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--port", d + "/ttyUSB1", "--port", "33", "--port",
-                                                      d + "/ttyUSB0"};
-                  },
-                  "is named twice"},
-        UsageCase{"ThroughASymbolicLink",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--port", d + "/alias", "--port", d + "/ttyUSB0"};
-                  },
-                  "is named twice"},
-        UsageCase{"ABadNameAmongGoodOnes",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--port", d + "/ttyUSB0", "--port", "serial"};
-                  },
-                  "expected COMn"},
-        UsageCase{"PortAndSimulate",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--port", d + "/ttyUSB0", "--simulate"};
-                  },
-                  "exclude each other"},
-        UsageCase{"AllCablesAndPort",
-                  [](const std::string& d, const std::string&) {
-                      return std::vector<std::string>{"--all-cables", "--port", d + "/ttyUSB0"};
-                  },
-                  "--all-cables excludes"},
-        UsageCase{"JsonOntoTheFirmwareFile",
-                  [](const std::string& d, const std::string& f) {
-                      return std::vector<std::string>{"--port", d + "/ttyUSB0", "--json", f};
-                  },
-                  "is the firmware file"}),
+    ::testing::Values(UsageCase{"ThePortTwice",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--port", d + "/ttyUSB0", "--port", d + "/ttyUSB0"};
+                                },
+                                "is named twice"},
+                      UsageCase{"ByNumberAndByPath",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--port", d + "/ttyUSB1", "--port",
+                                                                    "33",     "--port",       d + "/ttyUSB0"};
+                                },
+                                "is named twice"},
+                      UsageCase{"ThroughASymbolicLink",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--port", d + "/alias", "--port", d + "/ttyUSB0"};
+                                },
+                                "is named twice"},
+                      UsageCase{"ABadNameAmongGoodOnes",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--port", d + "/ttyUSB0", "--port", "serial"};
+                                },
+                                "expected COMn"},
+                      UsageCase{"PortAndSimulate",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--port", d + "/ttyUSB0", "--simulate"};
+                                },
+                                "exclude each other"},
+                      UsageCase{"AllCablesAndPort",
+                                [](const std::string& d, const std::string&) {
+                                    return std::vector<std::string>{"--all-cables", "--port", d + "/ttyUSB0"};
+                                },
+                                "--all-cables excludes"},
+                      UsageCase{"JsonOntoTheFirmwareFile",
+                                [](const std::string& d, const std::string& f) {
+                                    return std::vector<std::string>{"--port", d + "/ttyUSB0", "--json", f};
+                                },
+                                "is the firmware file"}),
     [](const ::testing::TestParamInfo<UsageCase>& p) { return std::string(p.param.name); });
 
 // --all-cables: every listed port with a cable kind, and only those.

@@ -11,15 +11,16 @@
 #include "SampleFirmware.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
-#include "support/ScratchDir.h"
 #include "image/SflText.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb::cli {
 namespace {
 
 using test::ScratchDir;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -27,7 +28,8 @@ std::string ReadAll(const std::string& path) {
 // A folder with the sample firmware in both forms.
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         plainText_ = MakePlainSample({});
         encipheredText_ = EncipherFileText(plainText_, "sample");
         mot_ = dir_.Write("QP318_V0001.mot", plainText_);
@@ -37,7 +39,8 @@ protected:
     }
 
     // Expects a failure: exit code 2, nothing on stdout, one line on stderr.
-    static void ExpectFailure(const Result& r, const std::string& inMessage) {
+    static void ExpectFailure(const Result& r, const std::string& inMessage)
+    {
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         ASSERT_FALSE(r.err.empty());
@@ -50,14 +53,16 @@ protected:
     ImageFile image_;
 };
 
-TEST_F(CliTest, VersionPrintsProductNameAndVersion) {
+TEST_F(CliTest, VersionPrintsProductNameAndVersion)
+{
     const Result r = RunTool({"--version"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "KTRB583 0.01\n");
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(CliTest, InfoShowsHeaderLinesThenTheSumLineForBothForms) {
+TEST_F(CliTest, InfoShowsHeaderLinesThenTheSumLineForBothForms)
+{
     const std::string expected = "QP318_V0001 firmware for QV-614 series transceivers\n"
                                  "Sample image, generated for testing; not for a real radio\n"
                                  "Seed 1411\n" +
@@ -70,7 +75,8 @@ TEST_F(CliTest, InfoShowsHeaderLinesThenTheSumLineForBothForms) {
     }
 }
 
-TEST_F(CliTest, SumPrintsEightUpperCaseDigits) {
+TEST_F(CliTest, SumPrintsEightUpperCaseDigits)
+{
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08X\n", SumImage(*image_.image));
     EXPECT_EQ(RunTool({"sum", sfl_}).out, digits);
@@ -78,7 +84,8 @@ TEST_F(CliTest, SumPrintsEightUpperCaseDigits) {
     EXPECT_EQ(RunTool({"sum", empty}).out, "07F80000\n");
 }
 
-TEST_F(CliTest, ImageWritesThe512KiBImage) {
+TEST_F(CliTest, ImageWritesThe512KiBImage)
+{
     const std::string out = (dir_.Path() / "image.bin").string();
     const Result r = RunTool({"image", sfl_, "-o", out});
     EXPECT_EQ(r.code, 0);
@@ -87,7 +94,8 @@ TEST_F(CliTest, ImageWritesThe512KiBImage) {
     EXPECT_EQ(ReadAll(out), std::string(reinterpret_cast<const char*>(image_.image->data()), kImageSize));
 }
 
-TEST_F(CliTest, DecodeAndEncodeConvertBetweenTheForms) {
+TEST_F(CliTest, DecodeAndEncodeConvertBetweenTheForms)
+{
     EXPECT_EQ(RunTool({"decode", sfl_}).out, plainText_);
     EXPECT_EQ(RunTool({"decode", mot_}).out, plainText_) << "a plain file passes through";
     EXPECT_EQ(RunTool({"encode", mot_}).out, encipheredText_);
@@ -99,7 +107,8 @@ TEST_F(CliTest, DecodeAndEncodeConvertBetweenTheForms) {
     EXPECT_EQ(ReadAll((dir_.Path() / "again.mot").string()), plainText_);
 }
 
-TEST_F(CliTest, ListShowsNameTabDateNewestFirst) {
+TEST_F(CliTest, ListShowsNameTabDateNewestFirst)
+{
     test::SetLocalMTime(sfl_, 2026, 3, 4, 5, 6, 7);
     const std::string older = dir_.Write("QP318_V0000.SFL", encipheredText_);
     test::SetLocalMTime(older, 2025, 3, 4, 0, 0, 0);
@@ -116,7 +125,8 @@ TEST_F(CliTest, ListShowsNameTabDateNewestFirst) {
     }
 }
 
-TEST_F(CliTest, HelpGoesToStdoutWithExitZero) {
+TEST_F(CliTest, HelpGoesToStdoutWithExitZero)
+{
     Result r = RunTool({"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
@@ -128,7 +138,8 @@ TEST_F(CliTest, HelpGoesToStdoutWithExitZero) {
     }
 }
 
-TEST_F(CliTest, BadUsageExitsWithTwo) {
+TEST_F(CliTest, BadUsageExitsWithTwo)
+{
     ExpectFailure(RunTool({}), "subcommand");
     ExpectFailure(RunTool({"frobnicate"}), "frobnicate");
     ExpectFailure(RunTool({"info"}), "FILE");
@@ -137,7 +148,8 @@ TEST_F(CliTest, BadUsageExitsWithTwo) {
     ExpectFailure(RunTool({"list", (dir_.Path() / "nowhere").string()}), "nowhere: not a folder");
 }
 
-TEST_F(CliTest, FileFaultsNameFileLineAndFault) {
+TEST_F(CliTest, FileFaultsNameFileLineAndFault)
+{
     const std::string bad = dir_.Write("bad.mot", "Head\r\nS0030000FC\r\nS1050000AAG0\r\n");
     const std::string missing = (dir_.Path() / "missing.SFL").string();
     for (const char* command : {"info", "sum"}) {
@@ -155,7 +167,8 @@ TEST_F(CliTest, FileFaultsNameFileLineAndFault) {
     ExpectFailure(RunTool({"sum", text}), text + ": the file ends after 1 header lines without an S0 record");
 }
 
-TEST_F(CliTest, OutputThatCannotBeWritten) {
+TEST_F(CliTest, OutputThatCannotBeWritten)
+{
     ExpectFailure(RunTool({"image", sfl_, "-o", (dir_.Path() / "no" / "such" / "x.bin").string()}),
                   "cannot create the file");
 }

@@ -92,10 +92,14 @@ private:
             for (int i = 0; i < 4; ++i) {
                 const char c = in[at++];
                 value <<= 4;
-                if (c >= '0' && c <= '9') value |= static_cast<std::uint32_t>(c - '0');
-                else if (c >= 'a' && c <= 'f') value |= static_cast<std::uint32_t>(c - 'a' + 10);
-                else if (c >= 'A' && c <= 'F') value |= static_cast<std::uint32_t>(c - 'A' + 10);
-                else return false;
+                if (c >= '0' && c <= '9')
+                    value |= static_cast<std::uint32_t>(c - '0');
+                else if (c >= 'a' && c <= 'f')
+                    value |= static_cast<std::uint32_t>(c - 'a' + 10);
+                else if (c >= 'A' && c <= 'F')
+                    value |= static_cast<std::uint32_t>(c - 'A' + 10);
+                else
+                    return false;
             }
             return true;
         }
@@ -103,7 +107,7 @@ private:
         bool Utf8(std::string& out)
         {
             const auto lead = static_cast<unsigned char>(in[at]);
-            const int length = lead >= 0xF0 && lead <= 0xF4 ? 4
+            const int length = lead >= 0xF0 && lead <= 0xF4  ? 4
                                : lead >= 0xE0 && lead < 0xF0 ? 3
                                : lead >= 0xC2 && lead < 0xE0 ? 2
                                                              : 0;
@@ -142,29 +146,28 @@ private:
                 if (at >= in.size()) return false;
                 const char e = in[at++];
                 switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    std::uint32_t cp = 0;
-                    if (!Hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        std::uint32_t low = 0;
-                        if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        return false;
+                    case '"': out += '"'; break;
+                    case '\\': out += '\\'; break;
+                    case '/': out += '/'; break;
+                    case 'b': out += '\b'; break;
+                    case 'f': out += '\f'; break;
+                    case 'n': out += '\n'; break;
+                    case 'r': out += '\r'; break;
+                    case 't': out += '\t'; break;
+                    case 'u': {
+                        std::uint32_t cp = 0;
+                        if (!Hex4(cp)) return false;
+                        if (cp >= 0xD800 && cp <= 0xDBFF) {
+                            std::uint32_t low = 0;
+                            if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                            return false;
+                        }
+                        AppendUtf8(out, cp);
+                        break;
                     }
-                    AppendUtf8(out, cp);
-                    break;
-                }
-                default:
-                    return false;
+                    default: return false;
                 }
             }
             return false;

@@ -38,19 +38,16 @@ public:
                 std::size_t count = 0;
                 while (std::isdigit(static_cast<unsigned char>(bytes[++i]))) count = count * 10 + (bytes[i] - '0');
                 switch (bytes[i]) {
-                case 'A':
-                    ASSERT_LE(count, row_) << "up beyond the first line";
-                    row_ -= count;
-                    break;
-                case 'K':
-                    Line().resize(std::min(Line().size(), column_));
-                    break;
-                case 'J':
-                    Line().resize(std::min(Line().size(), column_));
-                    rows_.resize(row_ + 1);
-                    break;
-                default:
-                    FAIL() << "unknown sequence ending in " << bytes[i];
+                    case 'A':
+                        ASSERT_LE(count, row_) << "up beyond the first line";
+                        row_ -= count;
+                        break;
+                    case 'K': Line().resize(std::min(Line().size(), column_)); break;
+                    case 'J':
+                        Line().resize(std::min(Line().size(), column_));
+                        rows_.resize(row_ + 1);
+                        break;
+                    default: FAIL() << "unknown sequence ending in " << bytes[i];
                 }
             } else {
                 ASSERT_GE(static_cast<unsigned char>(c), 0x20) << "a control character reached the terminal";

@@ -20,7 +20,8 @@ using test::ScratchDir;
 
 class PortsCommand : public ::testing::Test {
 protected:
-    PortsCommand() {
+    PortsCommand()
+    {
         sysfs_.Legacy8250("ttyS0", "4");
         sysfs_.Legacy8250("ttyS1", "0");  // an empty slot
         sysfs_.PciSerial("ttyS4", "0000:00:16.3", true);
@@ -29,7 +30,8 @@ protected:
         sysfs_.UsbSerial("ttyUSB1", "1-3", "option", "option1", 2);
     }
 
-    int Run(std::vector<const char*> args) {
+    int Run(std::vector<const char*> args)
+    {
         args.insert(args.begin(), "ktrb583-cli");
         return cli::RunCli(static_cast<int>(args.size()), args.data(), out_, err_);
     }
@@ -43,16 +45,17 @@ protected:
     std::ostringstream err_;
 };
 
-TEST_F(PortsCommand, PrintsOneLinePerPortInDialogOrder) {
+TEST_F(PortsCommand, PrintsOneLinePerPortInDialogOrder)
+{
     EXPECT_EQ(Run({"ports"}), 0);
-    EXPECT_EQ(out_.str(),
-              "COM1   [/dev/ttyS0]\n"
-              "COM33   (VMQ-42)   [/dev/ttyUSB0]\n"
-              "COM65   (VMQ-40)   [/dev/ttyACM0]\n");
+    EXPECT_EQ(out_.str(), "COM1   [/dev/ttyS0]\n"
+                          "COM33   (VMQ-42)   [/dev/ttyUSB0]\n"
+                          "COM65   (VMQ-40)   [/dev/ttyACM0]\n");
     EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(PortsCommand, JsonGivesEachPortsFacts) {
+TEST_F(PortsCommand, JsonGivesEachPortsFacts)
+{
     EXPECT_EQ(Run({"ports", "--json"}), 0);
     EXPECT_EQ(out_.str(),
               "[\n"
@@ -65,7 +68,8 @@ TEST_F(PortsCommand, JsonGivesEachPortsFacts) {
               "]\n");
 }
 
-TEST_F(PortsCommand, NoPortsIsNoFailure) {
+TEST_F(PortsCommand, NoPortsIsNoFailure)
+{
     ScopedEnv empty{"KTRB583_SYSFS_ROOT", (scratch_.Path() / "none").string()};
     EXPECT_EQ(Run({"ports"}), 0);
     EXPECT_EQ(out_.str(), "");
@@ -74,7 +78,8 @@ TEST_F(PortsCommand, NoPortsIsNoFailure) {
     EXPECT_EQ(out_.str(), "[]\n");
 }
 
-TEST_F(PortsCommand, JsonEscapesDevicePaths) {
+TEST_F(PortsCommand, JsonEscapesDevicePaths)
+{
     ScopedEnv odd{"KTRB583_DEV_ROOT", "/tmp/a\"b\\c"};
     EXPECT_EQ(Run({"ports", "--json"}), 0);
     EXPECT_NE(out_.str().find("\"devicePath\": \"/tmp/a\\\"b\\\\c/ttyS0\""), std::string::npos) << out_.str();
@@ -82,7 +87,8 @@ TEST_F(PortsCommand, JsonEscapesDevicePaths) {
 
 // Device paths are bytes: control characters and bytes from 0x80 up still
 // give a document that every JSON reader takes.
-TEST_F(PortsCommand, JsonStaysValidWhateverBytesAPathHolds) {
+TEST_F(PortsCommand, JsonStaysValidWhateverBytesAPathHolds)
+{
     ScopedEnv odd{"KTRB583_DEV_ROOT", "/tmp/caf\xE9\x01"};
     EXPECT_EQ(Run({"ports", "--json"}), 0);
     const std::optional<test::Json> json = test::Json::Parse(out_.str());

@@ -18,8 +18,8 @@
 
 #include "cli/Cli.h"
 #include "cli/CtrlC.h"
-#include "cli/RunTool.h"
 #include "cli/PortHints.h"
+#include "cli/RunTool.h"
 #include "cli/TerminalWriteUi.h"
 #include "serial/TCRsDrv.h"
 #include "sim/posix/SimulatedRadio.h"
@@ -37,10 +37,7 @@ namespace {
 
 using test::Bytes;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class WriteCommand : public testing::Test {
 protected:
@@ -93,28 +90,35 @@ TEST_P(WriteFailure, TellsWhyAndExits)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteFailure,
     testing::Values(
-        FailureCase{"NakWithoutRetries", {"--simulate", "nak-block=2"}, 4,
+        FailureCase{"NakWithoutRetries",
+                    {"--simulate", "nak-block=2"},
+                    4,
                     {"attempt 1 failed in ProgramImage", "block 2 with 0x15", "Problem on COM port: giving up"}},
         // Standard input is no terminal here: the steps, then the next attempt at once.
-        FailureCase{"NakWithOneRetry", {"--simulate", "nak-block=2", "--retries", "1"}, 0,
+        FailureCase{"NakWithOneRetry",
+                    {"--simulate", "nak-block=2", "--retries", "1"},
+                    0,
                     {"No acknowledgement from the radio.  Please do the following procedure again.\n1. Disconnect the "
                      "DC cable.\n2. Connect a USB cable.\n3. Connect the DC cable while pressing [TXW] and [SPLIT] "
                      "button.\n",
                      "Problem on COM port: trying again (1 of 1 retries)"}},
-        FailureCase{"RadioErrorCode", {"--simulate=ack-error=0x10:0x21"}, 4,
-                    {"failed in Exchange10 (radio error code 0x21)"}},
+        FailureCase{
+            "RadioErrorCode", {"--simulate=ack-error=0x10:0x21"}, 4, {"failed in Exchange10 (radio error code 0x21)"}},
         FailureCase{"WrongE6", {"--simulate", "bad-e6=0x12"}, 4, {"BootHandshake", "answered 0x55 with 0x12"}},
-        FailureCase{"CablePulled", {"--simulate", "unplug-after-block=1"}, 4,
-                    {"ProgramImage", "The port went away"}},
+        FailureCase{"CablePulled", {"--simulate", "unplug-after-block=1"}, 4, {"ProgramImage", "The port went away"}},
         FailureCase{"LostE6", {"--simulate", "lose-reply=0x55"}, 4, {"attempt 1 failed in BootHandshake"}},
-        FailureCase{"LostE6WithOneRetry", {"--simulate", "lose-reply=85", "--retries", "1"}, 0,
+        FailureCase{"LostE6WithOneRetry",
+                    {"--simulate", "lose-reply=85", "--retries", "1"},
+                    0,
                     {"Problem on COM port: trying again (1 of 1 retries)"}},
-        FailureCase{"MissingDevice", {"--port", "/nonexistent/ttyUSB9"}, 4,
+        FailureCase{"MissingDevice",
+                    {"--port", "/nonexistent/ttyUSB9"},
+                    4,
                     {"cannot open /nonexistent/ttyUSB9", "There is no such port"}},
         FailureCase{"UnknownFault", {"--simulate", "nak=3"}, 2, {"unknown fault \"nak=3\""}},
         FailureCase{"BadFaultValue", {"--simulate", "nak-block=x"}, 2, {"bad value in \"nak-block=x\""}},
-        FailureCase{"LostReplyBeyondAByte", {"--simulate", "lose-reply=0x150"}, 2,
-                    {"bad value in \"lose-reply=0x150\""}},
+        FailureCase{
+            "LostReplyBeyondAByte", {"--simulate", "lose-reply=0x150"}, 2, {"bad value in \"lose-reply=0x150\""}},
         FailureCase{"PortAndSimulate", {"--port", "COM3", "--simulate"}, 2, {"exclude each other"}},
         FailureCase{"NoPort", {}, 2, {"--port is required"}},
         FailureCase{"BadPort", {"--port", "serial"}, 2, {"expected COMn"}}),
@@ -219,11 +223,11 @@ TEST(TerminalRetry, ShowsTheStepsAndWaitsForEnterWhenAsked)
     struct Case {
         const char* name;
         int retries;
-        int presses;          // -1: nobody to ask; else the waits answered Enter before giving up
-        bool interrupted;     // Ctrl-C came before the box
+        int presses;               // -1: nobody to ask; else the waits answered Enter before giving up
+        bool interrupted;          // Ctrl-C came before the box
         std::vector<int> answers;  // to two "Problem on COM port" boxes
-        int waits;            // Enter awaited
-        int instructions;     // times the steps were shown
+        int waits;                 // Enter awaited
+        int instructions;          // times the steps were shown
     };
     const Case cases[] = {
         {"NoTerminal", 2, -1, false, {kResultOk, kResultOk}, 0, 2},

@@ -76,22 +76,21 @@ TEST(JsonWriter, NestsWithCommasAndIndentation)
     json.Key("d").BeginObject().Key("e").Number(0.0004, 3).EndObject();
     json.Key("f").BeginObject().EndObject();
     json.EndObject();
-    EXPECT_EQ(json.Text(),
-              "{\n"
-              "  \"a\": -3,\n"
-              "  \"b\": [],\n"
-              "  \"c\": [\n"
-              "    1.500,\n"
-              "    null,\n"
-              "    true,\n"
-              "    null,\n"
-              "    \"x\"\n"
-              "  ],\n"
-              "  \"d\": {\n"
-              "    \"e\": 0.000\n"
-              "  },\n"
-              "  \"f\": {}\n"
-              "}\n");
+    EXPECT_EQ(json.Text(), "{\n"
+                           "  \"a\": -3,\n"
+                           "  \"b\": [],\n"
+                           "  \"c\": [\n"
+                           "    1.500,\n"
+                           "    null,\n"
+                           "    true,\n"
+                           "    null,\n"
+                           "    \"x\"\n"
+                           "  ],\n"
+                           "  \"d\": {\n"
+                           "    \"e\": 0.000\n"
+                           "  },\n"
+                           "  \"f\": {}\n"
+                           "}\n");
     EXPECT_TRUE(Json::Parse(json.Text()));
 }
 

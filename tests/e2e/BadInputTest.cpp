@@ -13,15 +13,15 @@
 #include <iostream>
 #include <string>
 
-#include "support/Firmware.h"
-#include "support/ScriptedPeer.h"
-#include "support/WriteRig.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "serial/ComPortRules.h"
 #include "serial/Settings.h"
 #include "serial/TCRsDrv.h"
+#include "support/Firmware.h"
+#include "support/ScriptedPeer.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -125,7 +125,8 @@ TEST_F(BadInput, AMissingSettingsFileIsWrittenWithTheProbedPort)
 {
     ProgramState state;
     state.SettingsFileName = (rig_.dir.Path() / "KTRB583.ini").string();
-    SelectStartupPort(state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
+    SelectStartupPort(
+        state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
     EXPECT_EQ(ReadAll(state.SettingsFileName), "2");
 }
 
@@ -166,10 +167,12 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
         {"deleted", [] { fs::remove(kFirmwareName); }, false},
         {"emptied", [] { std::ofstream(kFirmwareName, std::ios::trunc); }, false},
         {"a bad record", [] { std::ofstream(kFirmwareName, std::ios::app) << "S2140000ZZ\r\n"; }, false},
-        {"replaced by a folder", [] {
+        {"replaced by a folder",
+         [] {
              fs::remove(kFirmwareName);
              fs::create_directory(kFirmwareName);
-         }, false},
+         },
+         false},
         {"another good image", [&] { std::ofstream(kFirmwareName, std::ios::trunc) << after.text; }, true},
     };
     for (const Case& c : cases) {

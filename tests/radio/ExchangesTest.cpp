@@ -4,12 +4,12 @@
 
 #include <map>
 
+#include "radio/Exchanges.h"
+#include "radio/ProgramImage.h"
 #include "support/Firmware.h"
 #include "support/RecordingUi.h"
 #include "support/ScriptedPeer.h"
 #include "support/WriteRig.h"
-#include "radio/Exchanges.h"
-#include "radio/ProgramImage.h"
 
 namespace ktrb {
 namespace {
@@ -86,8 +86,7 @@ TEST_P(AckRuleTest, JudgesTheAnswerToEachCommand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AckRuleTest,
-                         testing::Values(AckCase{"Acknowledge", {0x06}, 0},
-                                         AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
+                         testing::Values(AckCase{"Acknowledge", {0x06}, 0}, AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
                                          AckCase{"RefusalWithoutCode", {0x90}, 1},
                                          AckCase{"ErrorCodeZeroGoesOn", {0x90, 0x00}, 0},
                                          AckCase{"NoReplyGoesOn", {}, 0}),
@@ -128,14 +127,14 @@ TEST_P(InquiryTest, ChecksFourthByteThenThirdByte)
     EXPECT_EQ(Received(), GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InquiryTest,
-    testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
-                    InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
-                    InquiryCase{"Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
-                    InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
-                    InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
-    [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InquiryTest,
+                         testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
+                                         InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
+                                         InquiryCase{
+                                             "Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
+                                         InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
+                                         InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
+                         [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
 
 struct SingleCase {
     const char* name;
@@ -157,33 +156,30 @@ TEST_P(StatusAndAckTest, ReturnsTheDocumentedResult)
     Exchanges exchanges(rig_->link);
     std::int32_t result = -1;
     switch (GetParam().command) {
-    case 0x06:
-        result = exchanges.ConfirmBitRate();
-        ASSERT_NE(rig_->link.RsDrv(), nullptr);
-        EXPECT_EQ(rig_->link.RsDrv()->BaudRate, 38400u);
-        break;
-    case 0x40:
-        result = exchanges.Exchange40();
-        break;
-    case 0x4F:
-        result = exchanges.Exchange4F();
-        break;
+        case 0x06:
+            result = exchanges.ConfirmBitRate();
+            ASSERT_NE(rig_->link.RsDrv(), nullptr);
+            EXPECT_EQ(rig_->link.RsDrv()->BaudRate, 38400u);
+            break;
+        case 0x40: result = exchanges.Exchange40(); break;
+        case 0x4F: result = exchanges.Exchange4F(); break;
     }
     EXPECT_EQ(result, GetParam().result);
     EXPECT_EQ(Received(), Bytes{GetParam().command});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatusAndAckTest,
-    testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0}, SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
-                    SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0}, SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
-                    SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
-                    SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
-                    SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
-                    SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
-                    SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
-                    SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
-    [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StatusAndAckTest,
+                         testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0},
+                                         SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
+                                         SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0},
+                                         SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
+                                         SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
+                                         SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
+                                         SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
+                                         SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
+                                         SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
+                                         SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
+                         [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ExchangeRig, Exchange40ClearsStopFlagBeforeItsSend)
 {

@@ -73,15 +73,14 @@ TEST_P(LastBlockNumber, FollowsTheLastDataRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LastBlockNumber,
-    testing::Values(
-        LastBlockCase{"S1SixteenBytesAt0100", "S1130100000102030405060708090A0B0C0D0E0F00\n", 2},
-        LastBlockCase{"TrailingS5S9AndEmptyLine",
-                      "S1130100000102030405060708090A0B0C0D0E0F00\nS5030001FB\nS9030000FC\n\n", 2},
-        LastBlockCase{"EndsAt7FFFF", "S3090007FFFC0102030400\n", 4095},
-        LastBlockCase{"NoDataRecords", "S9030000FC\n", 0},
-        LastBlockCase{"LaterRecordLowerDecides",
-                      "S3090007FFFC0102030400\nS1130100000102030405060708090A0B0C0D0E0F00\n", 2},
-        LastBlockCase{"EmptyRecordAtZero", "S1030000FC\n", 0}),
+    testing::Values(LastBlockCase{"S1SixteenBytesAt0100", "S1130100000102030405060708090A0B0C0D0E0F00\n", 2},
+                    LastBlockCase{"TrailingS5S9AndEmptyLine",
+                                  "S1130100000102030405060708090A0B0C0D0E0F00\nS5030001FB\nS9030000FC\n\n", 2},
+                    LastBlockCase{"EndsAt7FFFF", "S3090007FFFC0102030400\n", 4095},
+                    LastBlockCase{"NoDataRecords", "S9030000FC\n", 0},
+                    LastBlockCase{"LaterRecordLowerDecides",
+                                  "S3090007FFFC0102030400\nS1130100000102030405060708090A0B0C0D0E0F00\n", 2},
+                    LastBlockCase{"EmptyRecordAtZero", "S1030000FC\n", 0}),
     [](const testing::TestParamInfo<LastBlockCase>& p) { return std::string(p.param.name); });
 
 TEST(LastBlockNumberGuard, RefusesAnEmptyRecordBeyondTheImage)

@@ -178,8 +178,7 @@ protected:
     Bytes buffer_;
 };
 
-class WaitReplyTest : public WaitOnVirtualTime,
-                      public ::testing::WithParamInterface<std::tuple<WaitCase, IdlePoll>> {
+class WaitReplyTest : public WaitOnVirtualTime, public ::testing::WithParamInterface<std::tuple<WaitCase, IdlePoll>> {
 protected:
     IdlePoll Way() const override { return std::get<1>(GetParam()); }
 };
@@ -191,9 +190,9 @@ TEST_P(WaitReplyTest, ReturnsTheReplyOrTimesOut)
     EXPECT_EQ(Wait(c.count), c.result);
     if (c.reply) {
         EXPECT_EQ(Bytes(buffer_.begin(), buffer_.begin() + c.count), *c.reply);
-        EXPECT_TRUE(std::all_of(buffer_.begin() + c.count, buffer_.end(),
-                                [](std::uint8_t b) { return b == kUntouched; }))
-            << "wrote beyond the count";
+        EXPECT_TRUE(std::all_of(buffer_.begin() + c.count, buffer_.end(), [](std::uint8_t b) {
+            return b == kUntouched;
+        })) << "wrote beyond the count";
     } else {
         EXPECT_TRUE(Untouched());
     }
@@ -207,34 +206,54 @@ const Bytes kFive = {0x11, 0x22, 0x33, 0x44, 0x55};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WaitReplyTest,
-    ::testing::Combine(::testing::Values(
-        WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
-        WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
-        // The second piece comes after one interval from the start but within
-        // one interval from the first piece: the timer was started afresh.
-        WaitCase{"EachPieceRestartsTheInterval", 5, {{60, {0x11, 0x22}}, {150, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
-        WaitCase{"APieceAfterTheRestartedIntervalIsTooLate", 5,
-                 {{60, {0x11, 0x22}}, {170, {0x33, 0x44, 0x55}}}, 2, std::nullopt, 0},
-        // The second read asks for the whole count again and gets 4: the two
-        // beyond the count are dropped, not left for the next wait.
-        WaitCase{"BytesBeyondTheCountAreDropped", 5,
-                 {{0, {0x11, 0x22, 0x33}}, {30, {0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 0},
-        WaitCase{"OneOfTwoWaitingLeavesTheOtherQueued", 1, {{0, {0x06, 0x15}}}, 0, Bytes{0x06}, 1},
-        WaitCase{"MoreThanTheCountAtOnceLeavesTheRestQueued", 5,
-                 {{0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 2},
-        WaitCase{"NothingArrives", 1, {}, 2, std::nullopt, 0},
-        // Read in the poll after the tick: dropped with the time-out.
-        WaitCase{"AReplyInThePollOfTheTickIsDropped", 5, {{kInterval, kFive}}, 2, std::nullopt, 0},
-        // A second read never asks beyond the 2048-byte scratch.
-        WaitCase{"TheLargestReplyStopsAtTheScratch", 2048, {{0, Pattern(1500)}, {20, Pattern(600, 220)}}, 0,
-                 [] {
-                     Bytes reply = Pattern(1500);
-                     const Bytes rest = Pattern(548, 220);
-                     reply.insert(reply.end(), rest.begin(), rest.end());
-                     return reply;
-                 }(),
-                 52}),
-                       kIdlePolls),
+    ::testing::Combine(
+        ::testing::Values(WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
+                          WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
+                          // The second piece comes after one interval from the start but within
+                          // one interval from the first piece: the timer was started afresh.
+                          WaitCase{"EachPieceRestartsTheInterval",
+                                   5,
+                                   {{60, {0x11, 0x22}}, {150, {0x33, 0x44, 0x55}}},
+                                   0,
+                                   kFive,
+                                   0},
+                          WaitCase{"APieceAfterTheRestartedIntervalIsTooLate",
+                                   5,
+                                   {{60, {0x11, 0x22}}, {170, {0x33, 0x44, 0x55}}},
+                                   2,
+                                   std::nullopt,
+                                   0},
+                          // The second read asks for the whole count again and gets 4: the two
+                          // beyond the count are dropped, not left for the next wait.
+                          WaitCase{"BytesBeyondTheCountAreDropped",
+                                   5,
+                                   {{0, {0x11, 0x22, 0x33}}, {30, {0x44, 0x55, 0x66, 0x77}}},
+                                   0,
+                                   kFive,
+                                   0},
+                          WaitCase{"OneOfTwoWaitingLeavesTheOtherQueued", 1, {{0, {0x06, 0x15}}}, 0, Bytes{0x06}, 1},
+                          WaitCase{"MoreThanTheCountAtOnceLeavesTheRestQueued",
+                                   5,
+                                   {{0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}},
+                                   0,
+                                   kFive,
+                                   2},
+                          WaitCase{"NothingArrives", 1, {}, 2, std::nullopt, 0},
+                          // Read in the poll after the tick: dropped with the time-out.
+                          WaitCase{"AReplyInThePollOfTheTickIsDropped", 5, {{kInterval, kFive}}, 2, std::nullopt, 0},
+                          // A second read never asks beyond the 2048-byte scratch.
+                          WaitCase{"TheLargestReplyStopsAtTheScratch",
+                                   2048,
+                                   {{0, Pattern(1500)}, {20, Pattern(600, 220)}},
+                                   0,
+                                   [] {
+                                       Bytes reply = Pattern(1500);
+                                       const Bytes rest = Pattern(548, 220);
+                                       reply.insert(reply.end(), rest.begin(), rest.end());
+                                       return reply;
+                                   }(),
+                                   52}),
+        kIdlePolls),
     [](const auto& param) {
         return std::string(std::get<0>(param.param).label) + "_" + IdlePollName(std::get<1>(param.param));
     });

@@ -8,19 +8,19 @@
 
 #include <optional>
 
+#include "serial/Settings.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
-#include "serial/Settings.h"
 
 namespace ktrb {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using test::FakeSysfs;
 using test::ScopedEnv;
 using test::ScratchDir;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class ComPortsLinux : public ::testing::Test {
 protected:
@@ -33,17 +33,20 @@ protected:
     std::filesystem::path procRoot_ = scratch_.Path() / "proc";
     ScopedEnv procEnv_{"KTRB583_PROC_ROOT", procRoot_.string()};
 
-    std::vector<std::string> List() {
+    std::vector<std::string> List()
+    {
         std::vector<std::string> entries{"left over"};
         ListComPorts(entries);
         return entries;
     }
-    std::string Entry(const std::string& com, const std::string& suffix, const std::string& node) {
+    std::string Entry(const std::string& com, const std::string& suffix, const std::string& node)
+    {
         return com + suffix + "   [" + devRoot_ + "/" + node + "]";
     }
 };
 
-TEST_F(ComPortsLinux, NoTtyClassGivesAnEmptyList) {
+TEST_F(ComPortsLinux, NoTtyClassGivesAnEmptyList)
+{
     ScopedEnv missing{"KTRB583_SYSFS_ROOT", (scratch_.Path() / "nowhere").string()};
     EXPECT_THAT(List(), IsEmpty());
 }
@@ -51,7 +54,8 @@ TEST_F(ComPortsLinux, NoTtyClassGivesAnEmptyList) {
 // A typical PC of an older kernel: four 8250 slots of which two have a UART,
 // an FTDI cable, a CDC-ACM cable, a WWAN modem, a PCI serial card, and ttys
 // that belong to no family or have no device.
-TEST_F(ComPortsLinux, OldLayoutKeepsRealPortsWithTheirCableKinds) {
+TEST_F(ComPortsLinux, OldLayoutKeepsRealPortsWithTheirCableKinds)
+{
     sysfs_.Legacy8250("ttyS0", "4");
     sysfs_.Legacy8250("ttyS1", "4");
     sysfs_.Legacy8250("ttyS2", "0");
@@ -67,12 +71,13 @@ TEST_F(ComPortsLinux, OldLayoutKeepsRealPortsWithTheirCableKinds) {
     sysfs_.Tty("rfcomm0", "");
     sysfs_.Tty("ttyS40", "platform/serial8250");  // beyond the family's block
 
-    EXPECT_THAT(List(), ElementsAre(Entry("COM1", "", "ttyS0"), Entry("COM2", "", "ttyS1"),
-                                    Entry("COM10", "", "ttyS9"), Entry("COM33", "   (VMQ-42)", "ttyUSB0"),
-                                    Entry("COM35", "", "ttyUSB2"), Entry("COM65", "   (VMQ-40)", "ttyACM0")));
+    EXPECT_THAT(List(), ElementsAre(Entry("COM1", "", "ttyS0"), Entry("COM2", "", "ttyS1"), Entry("COM10", "", "ttyS9"),
+                                    Entry("COM33", "   (VMQ-42)", "ttyUSB0"), Entry("COM35", "", "ttyUSB2"),
+                                    Entry("COM65", "   (VMQ-40)", "ttyACM0")));
 }
 
-TEST_F(ComPortsLinux, NewLayoutWalksPastTheSerialBaseDevices) {
+TEST_F(ComPortsLinux, NewLayoutWalksPastTheSerialBaseDevices)
+{
     sysfs_.Modern8250("ttyS0", 0, "4");
     sysfs_.Modern8250("ttyS1", 1, "0");
     sysfs_.PciSerial("ttyS4", "0000:00:16.3", true);
@@ -81,7 +86,8 @@ TEST_F(ComPortsLinux, NewLayoutWalksPastTheSerialBaseDevices) {
     EXPECT_THAT(List(), ElementsAre(Entry("COM1", "", "ttyS0"), Entry("COM66", "   (VMQ-40)", "ttyACM1")));
 }
 
-TEST_F(ComPortsLinux, EntriesCarryNumberCableKindPathAndDriver) {
+TEST_F(ComPortsLinux, EntriesCarryNumberCableKindPathAndDriver)
+{
     sysfs_.UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
     sysfs_.Modern8250("ttyS0", 0, "4");
 
@@ -97,7 +103,8 @@ TEST_F(ComPortsLinux, EntriesCarryNumberCableKindPathAndDriver) {
     EXPECT_EQ(entries[1].driver, "ftdi_sio");
 }
 
-TEST_F(ComPortsLinux, ModemDriversAreLeftOut) {
+TEST_F(ComPortsLinux, ModemDriversAreLeftOut)
+{
     sysfs_.UsbSerial("ttyUSB0", "1-2", "option", "option1");
     sysfs_.UsbSerial("ttyUSB1", "1-3", "qcserial", "qcserial");
     sysfs_.UsbSerial("ttyUSB2", "1-4", "sierra", "sierra");
@@ -106,7 +113,8 @@ TEST_F(ComPortsLinux, ModemDriversAreLeftOut) {
     EXPECT_THAT(List(), ElementsAre(Entry("COM36", "   (VMQ-42)", "ttyUSB3")));
 }
 
-TEST_F(ComPortsLinux, TheSearchesNameThePciDeviceAndTheModemPort) {
+TEST_F(ComPortsLinux, TheSearchesNameThePciDeviceAndTheModemPort)
+{
     sysfs_.PciSerial("ttyS4", "0000:00:16.3", true);
     sysfs_.UsbSerial("ttyUSB1", "1-3", "option", "option1", 2);
     sysfs_.UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
@@ -119,13 +127,14 @@ TEST_F(ComPortsLinux, TheSearchesNameThePciDeviceAndTheModemPort) {
     EXPECT_TRUE(IsExcludedPort("COM5"));
     EXPECT_TRUE(IsExcludedPort("COM34"));
     EXPECT_FALSE(IsExcludedPort("COM33"));
-    EXPECT_FALSE(IsExcludedPort("COM7"));    // absent
+    EXPECT_FALSE(IsExcludedPort("COM7"));  // absent
     EXPECT_FALSE(IsExcludedPort("LPT1"));
 }
 
 // The kernel's console (ttyS0 on most virtual machines) is never offered,
 // whether sysfs or /proc/consoles names it.
-TEST_F(ComPortsLinux, TheKernelConsoleIsLeftOut) {
+TEST_F(ComPortsLinux, TheKernelConsoleIsLeftOut)
+{
     struct Case {
         const char* label;
         std::optional<std::string> active;        // class/tty/console/active
@@ -140,8 +149,10 @@ TEST_F(ComPortsLinux, TheKernelConsoleIsLeftOut) {
         {"sysfs names ttyS0", "tty0 ttyS0", std::nullopt, {com2, com33}},
         {"only /proc names ttyS1", std::nullopt, "ttyS1                -W- (EC  p a)    4:65\n", {com1, com33}},
         {"a console on the cable's port", "ttyUSB0", "", {com1, com2}},
-        {"each names one", "ttyS0",
-         "tty0                 -WU (E  p  )    4:1\nttyS1                -W- (E     )    4:65\n", {com33}},
+        {"each names one",
+         "ttyS0",
+         "tty0                 -WU (E  p  )    4:1\nttyS1                -W- (E     )    4:65\n",
+         {com33}},
         {"a virtual console only", "tty0", "tty0                 -WU (EC p  )    4:1\n", {com1, com2, com33}},
     };
     sysfs_.Legacy8250("ttyS0", "4");
@@ -159,7 +170,8 @@ TEST_F(ComPortsLinux, TheKernelConsoleIsLeftOut) {
 // The first-run probe takes its ports from the list: cable kinds first, then
 // COM1 to COM10 as far as they are listed; never the console, never a port
 // that is not listed.
-TEST_F(ComPortsLinux, TheStartupProbeTriesListedPortsCableKindsFirst) {
+TEST_F(ComPortsLinux, TheStartupProbeTriesListedPortsCableKindsFirst)
+{
     sysfs_.ActiveConsoles("ttyS0");
     for (const char* name : {"ttyS0", "ttyS1", "ttyS3", "ttyS12"}) sysfs_.Legacy8250(name, "4");
     sysfs_.Legacy8250("ttyS2", "0");  // an empty slot
@@ -183,7 +195,8 @@ TEST_F(ComPortsLinux, TheStartupProbeTriesListedPortsCableKindsFirst) {
 
 // Opening a port toggles DTR and RTS, which can reset the radio: listing
 // must not even open the device nodes.
-TEST_F(ComPortsLinux, ListingOpensNoDeviceNode) {
+TEST_F(ComPortsLinux, ListingOpensNoDeviceNode)
+{
     sysfs_.Legacy8250("ttyS0", "4");
     sysfs_.UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
     FakeSysfs::Write(devRoot_ + "/ttyS0", "");

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "serial/ComPortRules.h"
+#include "serial/Settings.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
-#include "serial/Settings.h"
 
 namespace ktrb::settingstest {
 
@@ -24,21 +24,22 @@ inline constexpr const char* kFileName = "KTRB583.ini";
 // program uses.
 class Settings : public ::testing::Test {
 protected:
-    Settings() : previousDir_(std::filesystem::current_path()) {
+    Settings() : previousDir_(std::filesystem::current_path())
+    {
         std::filesystem::current_path(scratch_.Path());
         state_.SettingsFileName = kFileName;
     }
     ~Settings() override { std::filesystem::current_path(previousDir_); }
 
-    static void WriteFile(const std::string& content) {
-        std::ofstream(kFileName, std::ios::binary) << content;
-    }
-    static std::string FileContent() {
+    static void WriteFile(const std::string& content) { std::ofstream(kFileName, std::ios::binary) << content; }
+    static std::string FileContent()
+    {
         std::ifstream in(kFileName, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // Everything in the directory, to see that no temporary file is left.
-    std::vector<std::string> DirectoryNames() const {
+    std::vector<std::string> DirectoryNames() const
+    {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(scratch_.Path())) {
             names.push_back(e.path().filename().string());
@@ -47,7 +48,8 @@ protected:
     }
 
     // A probe that answers true for the listed ports and records each call.
-    PortProbe ProbeOpening(std::vector<std::int32_t> opening) {
+    PortProbe ProbeOpening(std::vector<std::int32_t> opening)
+    {
         return [this, opening](std::int32_t n) {
             probed_.push_back(n);
             return std::find(opening.begin(), opening.end(), n) != opening.end();
@@ -55,7 +57,8 @@ protected:
     }
 
     // The probe over COM1 to COM10, as on Windows; the settings file decides the rest.
-    std::string SelectWithProbe(std::vector<std::int32_t> opening) {
+    std::string SelectWithProbe(std::vector<std::int32_t> opening)
+    {
         return SelectStartupPort(state_, ProbeOpening(std::move(opening)), ClassicProbeOrder());
     }
 

@@ -17,11 +17,10 @@ using ::testing::IsEmpty;
 using Settings = settingstest::Settings;
 using settingstest::kFileName;
 
-TEST_F(Settings, FileNameIsTheProductNameWithIni) {
-    EXPECT_EQ(SettingsFileNameFor("KTRB583"), "KTRB583.ini");
-}
+TEST_F(Settings, FileNameIsTheProductNameWithIni) { EXPECT_EQ(SettingsFileNameFor("KTRB583"), "KTRB583.ini"); }
 
-TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt) {
+TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt)
+{
     const std::string label = SelectWithProbe({4, 6});
 
     EXPECT_EQ(state_.ComPortNo, 4);
@@ -30,7 +29,8 @@ TEST_F(Settings, FirstRunTakesTheFirstPortThatOpensAndKeepsIt) {
     EXPECT_THAT(probed_, ElementsAre(1, 2, 3, 4));
 }
 
-TEST_F(Settings, FirstRunWithoutAnyPortWritesNothing) {
+TEST_F(Settings, FirstRunWithoutAnyPortWritesNothing)
+{
     state_.ComPortNo = 9;
     const std::string label = SelectWithProbe({11});
 
@@ -41,26 +41,27 @@ TEST_F(Settings, FirstRunWithoutAnyPortWritesNothing) {
 }
 
 // A file that exists suppresses the probe, whatever it holds, and is not rewritten.
-TEST_F(Settings, AnExistingFileDecidesWithoutProbing) {
+TEST_F(Settings, AnExistingFileDecidesWithoutProbing)
+{
     struct Case {
         std::string content;
         std::int32_t port;
     };
     const Case cases[] = {
-        {"7", 7},              // even when COM7 does not exist
+        {"7", 7},  // even when COM7 does not exist
         {"0", 0},
         {"-3", -3},
         {"$0C", 12},
         {"0x1f", 31},
         {"  8", 8},
-        {"12\r\n", 12},        // a line end ends the first line
-        {"5\nabc", 5},         // only the first line counts
-        {"", 1},               // no number: port 1
+        {"12\r\n", 12},  // a line end ends the first line
+        {"5\nabc", 5},   // only the first line counts
+        {"", 1},         // no number: port 1
         {"abc", 1},
         {"12 ", 1},
         {"+", 1},
         {"$", 1},
-        {"2147483648", 1},     // too large
+        {"2147483648", 1},  // too large
         {"2147483647", 2147483647},
         {"$FFFFFFFF", -1},
     };
@@ -76,7 +77,8 @@ TEST_F(Settings, AnExistingFileDecidesWithoutProbing) {
     }
 }
 
-TEST_F(Settings, MissingFileReadsAsFalseAndLeavesThePort) {
+TEST_F(Settings, MissingFileReadsAsFalseAndLeavesThePort)
+{
     state_.ComPortNo = 42;
     EXPECT_FALSE(ReadSettings(state_));
     EXPECT_EQ(state_.ComPortNo, 42);
@@ -84,7 +86,8 @@ TEST_F(Settings, MissingFileReadsAsFalseAndLeavesThePort) {
 
 // A settings "file" that opens but cannot be read (here a directory) counts
 // as unreadable: the probe runs, and writing over it fails silently.
-TEST_F(Settings, AFileThatCannotBeReadCountsAsMissing) {
+TEST_F(Settings, AFileThatCannotBeReadCountsAsMissing)
+{
     fs::create_directory(kFileName);
     state_.ComPortNo = 42;
     EXPECT_FALSE(ReadSettings(state_));
@@ -96,7 +99,8 @@ TEST_F(Settings, AFileThatCannotBeReadCountsAsMissing) {
     EXPECT_THAT(DirectoryNames(), ElementsAre(kFileName));
 }
 
-TEST_F(Settings, WriteReplacesTheFileWithTheBareDecimal) {
+TEST_F(Settings, WriteReplacesTheFileWithTheBareDecimal)
+{
     const std::int32_t cases[] = {4, 0, -12, 160, INT_MAX, INT_MIN};
     for (std::int32_t port : cases) {
         WriteFile("123456789\r\n");
@@ -107,7 +111,8 @@ TEST_F(Settings, WriteReplacesTheFileWithTheBareDecimal) {
     }
 }
 
-TEST_F(Settings, TheFileNameIsResolvedInTheCurrentDirectory) {
+TEST_F(Settings, TheFileNameIsResolvedInTheCurrentDirectory)
+{
     fs::create_directory("firmware");
     state_.ComPortNo = 5;
     WriteSettings(state_);

@@ -13,12 +13,12 @@
 #include <future>
 #include <memory>
 
+#include "serial/posix/UucpLock.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
 #include "support/posix/HoldingProcess.h"
 #include "support/posix/PtyPeer.h"
-#include "serial/posix/UucpLock.h"
 
 namespace ktrb {
 namespace {
@@ -118,18 +118,15 @@ TEST_P(OpenFailureTest, FailsWithPortOpenErrorAndInvalidHandle)
     EXPECT_EQ(driver.LastError, "Invalid Handle Error");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OpenFailureTest,
-    ::testing::Values(BadName{"NoNodeBehindNumber", "COM34"},        // ttyUSB1: nothing there
-                      BadName{"NumberZero", "COM0"},
-                      BadName{"BeyondTheTable", "COM161"},
-                      BadName{"LeadingZero", "COM033"},
-                      BadName{"LongerThanElevenCharacters", "COM000000033"},
-                      BadName{"NotAComName", "ttyUSB0"},
-                      BadName{"Empty", ""},
-                      BadName{"MissingAbsolutePath", "/nonexistent/ttyUSB0"},
-                      BadName{"NotATerminal", "<regular file>"}),
-    kLabelOf);
+INSTANTIATE_TEST_SUITE_P(Names, OpenFailureTest,
+                         ::testing::Values(BadName{"NoNodeBehindNumber", "COM34"},  // ttyUSB1: nothing there
+                                           BadName{"NumberZero", "COM0"}, BadName{"BeyondTheTable", "COM161"},
+                                           BadName{"LeadingZero", "COM033"},
+                                           BadName{"LongerThanElevenCharacters", "COM000000033"},
+                                           BadName{"NotAComName", "ttyUSB0"}, BadName{"Empty", ""},
+                                           BadName{"MissingAbsolutePath", "/nonexistent/ttyUSB0"},
+                                           BadName{"NotATerminal", "<regular file>"}),
+                         kLabelOf);
 
 TEST_F(DriverTest, OpensAnAbsolutePathAsItStands)
 {
@@ -297,8 +294,8 @@ TEST_F(DriverTest, SendOfNothingWritesNothing)
 
 struct ReceiveCase {
     const char* label;
-    std::size_t waiting;   // bytes the peer has sent
-    std::uint32_t count;   // bytes asked for
+    std::size_t waiting;  // bytes the peer has sent
+    std::uint32_t count;  // bytes asked for
     std::uint32_t expected;
 };
 void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.label; }
@@ -380,8 +377,8 @@ TEST_F(DriverTest, WaitForInputTellsWhetherBytesArrived)
 // The line settings a far end sees, as one comparable text.
 std::string LineSettings(const termios& tio)
 {
-    return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " + std::to_string(tio.c_cflag) +
-           " " + std::to_string(tio.c_lflag) + " " + std::to_string(cfgetospeed(&tio)) + " " +
+    return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " + std::to_string(tio.c_cflag) + " " +
+           std::to_string(tio.c_lflag) + " " + std::to_string(cfgetospeed(&tio)) + " " +
            std::string(reinterpret_cast<const char*>(tio.c_cc), sizeof tio.c_cc);
 }
 
@@ -480,8 +477,7 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
         if (c.refused) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(driver.LastError, "Port Open Error");
-            EXPECT_EQ(driver.SystemError,
-                      "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
+            EXPECT_EQ(driver.SystemError, "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
             std::ifstream in(lock, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "a live lock was touched";
             std::filesystem::remove(lock);

@@ -12,13 +12,13 @@
 #include <sstream>
 
 #include "app/PortCases.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TfrmConfig.h"
 #include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -279,23 +279,23 @@ protected:
                 seen_.push_back(dialog->cmbCom->itemText(i).toStdString());
             selectedAtOpen_ = dialog->cmbCom->currentIndex();
             switch (act) {
-            case Act::PickCom33AndOk:
-            case Act::PickCom3AndOk:
-                dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
-                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
-                break;
-            case Act::Cancel:
-                dialog->cmbCom->setCurrentIndex(1);
-                QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
-                break;
-            case Act::Escape:
-                dialog->cmbCom->setCurrentIndex(1);
-                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
-                break;
-            case Act::CloseBox:
-                dialog->cmbCom->setCurrentIndex(1);
-                dialog->close();
-                break;
+                case Act::PickCom33AndOk:
+                case Act::PickCom3AndOk:
+                    dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
+                    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+                    break;
+                case Act::Cancel:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                    break;
+                case Act::Escape:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+                    break;
+                case Act::CloseBox:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    dialog->close();
+                    break;
             }
         });
         QTest::mouseClick(window_->btnConfig, Qt::LeftButton);

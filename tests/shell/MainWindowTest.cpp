@@ -14,14 +14,14 @@
 
 #include "app/PortCases.h"
 #include "app/SmallFirmware.h"
-#include "support/ScratchDir.h"
-#include "radio/WriteUi.h"
-#include "support/FakeSysfs.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/LocaleDates.h"
-#include "shell/TfrmMain.h"
 #include "app/U_About.h"
+#include "radio/WriteUi.h"
+#include "shell/LocaleDates.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -44,8 +44,7 @@ protected:
         ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
         // The first-run probe tries the listed ports: here COM1 to COM10, no console.
         test::FakeSysfs sysfs(dir_.Path() / "sys");
-        for (int n = 0; n < 10; ++n)
-            sysfs.Legacy8250("ttyS" + std::to_string(n), "4");
+        for (int n = 0; n < 10; ++n) sysfs.Legacy8250("ttyS" + std::to_string(n), "4");
         ::setenv("KTRB583_SYSFS_ROOT", sysfs.Root().c_str(), 1);
         ::setenv("KTRB583_PROC_ROOT", (dir_.Path() / "proc").c_str(), 1);
     }
@@ -101,8 +100,7 @@ protected:
         const QString text = window_->Memo1->toPlainText();
         std::vector<std::string> lines;
         if (!text.isEmpty())
-            for (const QString& line : text.split('\n'))
-                lines.push_back(line.toStdString());
+            for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
         return lines;
     }
     std::string Header(int column) const
@@ -220,9 +218,8 @@ TEST_F(MainWindowTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
         bool motMode;
     };
     const Case cases[] = {
-        {{"-M"}, true},       {{"-m"}, true},         {{"/M"}, true},   {{"/m"}, true},
-        {{"-m", "x"}, true},  {{}, false},            {{"-mot"}, false}, {{"M"}, false},
-        {{"m"}, false},       {{"--M"}, false},       {{"x", "-M"}, false}, {{" -M"}, false},
+        {{"-M"}, true},    {{"-m"}, true}, {{"/M"}, true}, {{"/m"}, true},   {{"-m", "x"}, true},  {{}, false},
+        {{"-mot"}, false}, {{"M"}, false}, {{"m"}, false}, {{"--M"}, false}, {{"x", "-M"}, false}, {{" -M"}, false},
     };
     for (const Case& c : cases) {
         TfrmMain& w = Open(c.arguments);
@@ -312,8 +309,7 @@ TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
     for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         std::filesystem::remove("KTRB583.ini");
-        if (c.settings)
-            std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
+        if (c.settings) std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
         probed_.clear();
         TfrmMain& w = Open();
@@ -381,16 +377,16 @@ TEST_F(MainWindowTest, ListIsNewestDateTextFirstWithNamesBreakingTies)
 {
     AddFile("QP318_V0001.SFL", Firmware({"one"}), 1, 10);
     AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
-    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);   // midnight: the date alone
+    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);  // midnight: the date alone
     AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
-    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);     // not listed without -M
-    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);     // name does not match
+    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);  // not listed without -M
+    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);  // name does not match
     TfrmMain& w = Open();
 
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL",
-                                                  "QP318_V0003.SFL"}));
-    EXPECT_EQ(Listed(1), (std::vector<std::string>{"2026/03/02 09:00:00", "2026/03/01 10:00:00",
-                                                   "2026/03/01 10:00:00", "2026/03/01"}));
+    EXPECT_EQ(Listed(),
+              (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL", "QP318_V0003.SFL"}));
+    EXPECT_EQ(Listed(1), (std::vector<std::string>{"2026/03/02 09:00:00", "2026/03/01 10:00:00", "2026/03/01 10:00:00",
+                                                   "2026/03/01"}));
     // The first row is selected at once.
     EXPECT_EQ(w.grdFileList->currentRow(), 0);
     EXPECT_EQ(w.State().SelectedFile, "QP318_V0004.SFL");
@@ -610,8 +606,8 @@ TEST_F(MainWindowTest, TheHighlightedRowIsAlwaysTheSelectedAndShownFile)
          kUnchanged},
         {"press on the empty area, drag onto row 2", [&] { drag(empty, rowAt(2)); }, kAny},
         {"click row 3", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, rowAt(3)); }, 3},
-        {"Ctrl+click the selected row",
-         [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowAt(3)); }, 3},
+        {"Ctrl+click the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowAt(3)); },
+         3},
         {"Ctrl+Space", [&] { key(Qt::Key_Space, Qt::ControlModifier); }, 3},
         {"Shift+click row 0", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, rowAt(0)); }, kAny},
         {"double-click row 1", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, rowAt(1)); }, kAny},
@@ -692,9 +688,9 @@ TEST_F(MainWindowTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
         bool red, green, yellow;
     };
     const Step steps[] = {
-        {LampBusy, true, false, false},   {3, true, false, false},     {LampFailed, false, false, true},
-        {0, false, false, true},          {-1, false, false, true},    {6, false, false, true},
-        {LampReady, false, true, false},  {LampBusy, true, false, false},
+        {LampBusy, true, false, false},  {3, true, false, false},        {LampFailed, false, false, true},
+        {0, false, false, true},         {-1, false, false, true},       {6, false, false, true},
+        {LampReady, false, true, false}, {LampBusy, true, false, false},
     };
     for (const Step& s : steps) {
         SetLamp(s.code);
@@ -723,8 +719,7 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.grdFileList->setFocus();
-    const std::vector<QWidget*> order = {w.btnWRITE, w.btnClose, w.btnReload,
-                                         w.btnBrowse, w.btnConfig, w.grdFileList};
+    const std::vector<QWidget*> order = {w.btnWRITE, w.btnClose, w.btnReload, w.btnBrowse, w.btnConfig, w.grdFileList};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();

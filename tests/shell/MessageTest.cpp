@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "radio/WriteUi.h"
-#include "shell/U_Message.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/U_Message.h"
 
 namespace ktrb {
 namespace {
@@ -73,8 +73,7 @@ TEST_F(MessageBoxTest, ResultsOfKeysButtonsAndCloseBox)
         {"Abort, Retry: Enter", 0x30, key(Qt::Key_Return), kResultRetry},
         {"Abort, Retry: close box", 0x30, closeBox, kResultCancel},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskAndAct(c.buttons, c.action), c.result) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(AskAndAct(c.buttons, c.action), c.result) << c.what;
 }
 
 TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
@@ -93,7 +92,10 @@ TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
         {kKindConfirmation, kButtonsOk, "確認", QMessageBox::Question, {"OK"}},
         {kKindCustom, kButtonsOkCancel, kApplicationTitle, QMessageBox::NoIcon, {"OK", "キャンセル"}},
         // Every role at once: still left to right in bit order.
-        {kKindConfirmation, 0x3FF, "確認", QMessageBox::Question,
+        {kKindConfirmation,
+         0x3FF,
+         "確認",
+         QMessageBox::Question,
          {"&Yes", "&No", "OK", "キャンセル", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All"}},
     };
     for (const Case& c : cases) {

@@ -10,10 +10,6 @@
 #include <optional>
 #include <set>
 
-#include "support/Firmware.h"
-#include "support/WriteRig.h"
-#include "support/SentLog.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
 #include "shell/GuiHost.h"
@@ -22,6 +18,10 @@
 #include "shell/TfrmMsg.h"
 #include "shell/U_Message.h"
 #include "sim/posix/SimulatedRadio.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/SentLog.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -55,8 +55,7 @@ Look LookNow()
     look.instruction = w.Instruction();
     look.mainEnabled = w.MainWindowEnabled();
     look.progressWindowShown = frmMsg != nullptr && frmMsg->isVisible();
-    if (look.progressWindowShown)
-        look.progressWindowAt = frmMsg->pos();
+    if (look.progressWindowShown) look.progressWindowAt = frmMsg->pos();
     look.barShown = w.ProgressBar->isVisibleTo(&w);
     look.barMaximum = w.ProgressBar->maximum();
     look.barValue = w.ProgressBar->value();
@@ -115,8 +114,7 @@ protected:
         watch_.setInterval(0);
         watch_.callOnTimeout([this, during] {
             looks_.push_back(LookNow());
-            if (during)
-                during(looks_.back());
+            if (during) during(looks_.back());
         });
         watch_.start();
         QTest::mouseClick(window_->btnWRITE, Qt::LeftButton);
@@ -152,8 +150,7 @@ protected:
     {
         std::vector<int> lamps;
         for (const Look& look : looks_)
-            if (lamps.empty() || lamps.back() != look.lamp)
-                lamps.push_back(look.lamp);
+            if (lamps.empty() || lamps.back() != look.lamp) lamps.push_back(look.lamp);
         return lamps;
     }
 
@@ -191,10 +188,8 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     Qt::WindowFlags msgFlags;
     std::optional<QColor> redLampShows;  // the lamp as drawn while the window is disabled
     Write([&](const Look& look) {
-        if (look.lamp == LampBusy && !redLampShows)
-            redLampShows = w.imgRed->grab().toImage().pixelColor(8, 8);
-        if (frmMsg == nullptr || msgGeometry)
-            return;
+        if (look.lamp == LampBusy && !redLampShows) redLampShows = w.imgRed->grab().toImage().pixelColor(8, 8);
+        if (frmMsg == nullptr || msgGeometry) return;
         msgGeometry = QRect(frmMsg->pos(), frmMsg->size());
         msgCaption = frmMsg->windowTitle();
         msgFlags = frmMsg->windowFlags();
@@ -216,8 +211,7 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     std::set<int> positions;
     for (const Look& look : looks_) {
         EXPECT_FALSE(look.mainEnabled);
-        if (look.lamp != LampBusy)
-            continue;
+        if (look.lamp != LampBusy) continue;
         EXPECT_EQ(look.instruction, kTextNowWriting);
         EXPECT_TRUE(look.progressWindowShown);
         EXPECT_EQ(look.progressWindowAt, kMainWindowAt + QPoint(150, 150));
@@ -389,8 +383,8 @@ struct CancelPoint {
 
 void PrintTo(const CancelPoint& p, std::ostream* os) { *os << p.name; }
 
-constexpr int kReopenPause = 50;      // before the link is opened at another rate
-constexpr int kPauseBefore40 = 500;   // before each wait for the answer to 0x40
+constexpr int kReopenPause = 50;     // before the link is opened at another rate
+constexpr int kPauseBefore40 = 500;  // before each wait for the answer to 0x40
 const std::vector<std::uint8_t> kSumCommand{0x4B};
 
 const CancelPoint kCancelPoints[] = {
@@ -401,14 +395,11 @@ const CancelPoint kCancelPoints[] = {
      kTextNowWriting},
     // Twenty unanswered tries at 9600 bit/s first: about ten seconds.
     {"PassSwitchPause", [](auto& o) { o.syncRates = {4800}; },
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; }, kTextNowWriting},
     {"ConfirmBitRatePause", [](auto&) {},
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; }, kTextNowWriting},
     {"Exchange40Pause", [](auto&) {},
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; }, kTextNowWriting},
     {"BlockWait", [](auto&) {},
      [](const test::SentLog& sent, const GuiHost& host) { return sent.blocks >= 3 && host.PauseUnderway() == 0; },
      kTextCancelledUnfinished},

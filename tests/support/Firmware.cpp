@@ -41,8 +41,8 @@ Firmware MakeFirmware(std::uint32_t bytes, std::uint32_t seed, bool withGap)
     const std::uint32_t gapEnd = gapStart + 256;
     for (std::uint32_t address = 0; address < bytes; address += 32) {
         if (withGap && bytes > 1024 && address >= gapStart && address < gapEnd) continue;
-        std::vector<std::uint8_t> body{static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
-                                       static_cast<std::uint8_t>(address)};
+        std::vector<std::uint8_t> body{static_cast<std::uint8_t>(address >> 16),
+                                       static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
         const std::uint32_t length = std::min<std::uint32_t>(32, bytes - address);
         for (std::uint32_t i = 0; i < length; ++i) {
             state = state * 1103515245u + 12345u;

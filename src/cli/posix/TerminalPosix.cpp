@@ -46,10 +46,7 @@ bool EnableCursorMovement(const std::ostream& stream)
     return IsTerminal(stream);  // terminals here speak ANSI
 }
 
-bool IsTerminal(const std::istream& stream)
-{
-    return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1;
-}
+bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1; }
 
 // A terminal in its usual line mode reports input only once a line is
 // complete; the line is read whole, up to its line end.

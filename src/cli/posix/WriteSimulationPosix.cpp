@@ -23,9 +23,9 @@ bool ParseFaults(const std::string& faults, int retries, sim::SimOptions& option
     defaults.sessions = retries + 1;
     sim::ParsedFaults parsed = sim::ParseFaults(faults, defaults);
     if (parsed.error) {
-        error = parsed.error->unknown ? "--simulate: unknown fault \"" + parsed.error->item + "\" (known: " +
-                                            sim::kFaultList + ")"
-                                      : "--simulate: bad value in \"" + parsed.error->item + "\"";
+        error = parsed.error->unknown
+                    ? "--simulate: unknown fault \"" + parsed.error->item + "\" (known: " + sim::kFaultList + ")"
+                    : "--simulate: bad value in \"" + parsed.error->item + "\"";
         return false;
     }
     options = std::move(parsed.options);

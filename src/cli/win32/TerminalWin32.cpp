@@ -60,10 +60,7 @@ bool EnableCursorMovement(const std::ostream& stream)
     return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
-bool IsTerminal(const std::istream& stream)
-{
-    return &stream == &std::cin && ::_isatty(::_fileno(stdin)) != 0;
-}
+bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && ::_isatty(::_fileno(stdin)) != 0; }
 
 // The console's keys, one at a time: Enter ends the wait.
 EnterWait WaitForEnter(const std::atomic<bool>& interrupted)

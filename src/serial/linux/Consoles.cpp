@@ -10,7 +10,7 @@ namespace ktrb {
 namespace {
 
 constexpr const char* kActiveConsoles = "/class/tty/console/active";  // below sysfs: "tty0 ttyS0"
-constexpr const char* kProcConsoles = "/consoles";  // below procfs: one console a line, its tty first
+constexpr const char* kProcConsoles = "/consoles";                    // below procfs: one console a line, its tty first
 
 // Adds every blank-separated word of the file.
 void AddWords(const std::string& path, std::set<std::string>& names)

@@ -20,12 +20,12 @@ namespace ktrb {
 
 namespace {
 
-constexpr unsigned kPtmxMajor = 5;             // /dev/ptmx, the pty master multiplexer: 5:2
+constexpr unsigned kPtmxMajor = 5;  // /dev/ptmx, the pty master multiplexer: 5:2
 constexpr unsigned kPtmxMinor = 2;
 constexpr unsigned kPtySlaveFirstMajor = 136;  // /dev/pts/N: majors 136 to 143, 256 slaves each
 constexpr unsigned kPtySlaveMajors = 8;
 constexpr unsigned kPtysPerMajor = 256;
-constexpr std::string_view kTtyClass = "/tty";            // the end of a tty's sysfs subsystem link
+constexpr std::string_view kTtyClass = "/tty";             // the end of a tty's sysfs subsystem link
 constexpr std::string_view kTtyIndexField = "tty-index:";  // a ptmx descriptor's fdinfo names its pty
 
 struct DirCloser {
@@ -54,10 +54,7 @@ std::optional<long> PtyIndex(dev_t device)
     return static_cast<long>((devMajor - kPtySlaveFirstMajor) * kPtysPerMajor + minor(device));
 }
 
-bool IsPtmx(dev_t device)
-{
-    return major(device) == kPtmxMajor && minor(device) == kPtmxMinor;
-}
+bool IsPtmx(dev_t device) { return major(device) == kPtmxMajor && minor(device) == kPtmxMinor; }
 
 // The pty index a master descriptor serves, or nothing when the kernel does
 // not tell (before Linux 4.x).
@@ -85,8 +82,8 @@ bool IsTty(dev_t device)
     if (PtyIndex(device)) {
         return true;
     }
-    const std::string subsystem = SysfsRoot() + "/dev/char/" + std::to_string(major(device)) + ":" +
-                                  std::to_string(minor(device)) + "/subsystem";
+    const std::string subsystem =
+        SysfsRoot() + "/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/subsystem";
     char target[PATH_MAX] = {};
     const ssize_t length = ::readlink(subsystem.c_str(), target, sizeof target - 1);
     return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).ends_with(kTtyClass);

@@ -24,14 +24,8 @@ std::string RootFrom(const char* variable, const char* fallback)
 
 }  // namespace
 
-std::string SysfsRoot()
-{
-    return RootFrom(kSysfsRootVariable, kDefaultSysfsRoot);
-}
+std::string SysfsRoot() { return RootFrom(kSysfsRootVariable, kDefaultSysfsRoot); }
 
-std::string ProcRoot()
-{
-    return RootFrom(kProcRootVariable, kDefaultProcRoot);
-}
+std::string ProcRoot() { return RootFrom(kProcRootVariable, kDefaultProcRoot); }
 
 }  // namespace ktrb

@@ -28,8 +28,8 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kHeldBy = "in use by ";      // SystemError of a port another process holds open
-constexpr const char* kLockedBy = "locked by ";    // ... or holds a UUCP lock file on
+constexpr const char* kHeldBy = "in use by ";    // SystemError of a port another process holds open
+constexpr const char* kLockedBy = "locked by ";  // ... or holds a UUCP lock file on
 
 // A write that makes no progress at all for this long has failed: nothing
 // throttles our output (no flow control), so only a dead device stalls.
@@ -42,17 +42,17 @@ struct RateEntry {
 
 // The bit rates termios can name.
 constexpr RateEntry kRates[] = {
-    {50, B50},         {75, B75},         {110, B110},         {134, B134},         {150, B150},
-    {200, B200},       {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},
 #ifdef B460800
     {460800, B460800},
 #endif
 #ifdef B500000
-    {500000, B500000}, {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {500000, B500000},   {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000},
+    {4000000, B4000000},
 #endif
 };
 
@@ -69,11 +69,11 @@ std::optional<speed_t> RateCode(std::uint32_t rate)
 std::optional<tcflag_t> ByteSizeFlags(std::uint8_t bits)
 {
     switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        case 8: return CS8;
+        default: return std::nullopt;
     }
 }
 
@@ -91,12 +91,12 @@ constexpr std::optional<tcflag_t> kSpaceParity = std::nullopt;
 std::optional<tcflag_t> ParityFlags(std::int32_t code)
 {
     switch (code & 0xFF) {
-    case 0: return tcflag_t{0};
-    case 1: return tcflag_t{PARENB | PARODD};
-    case 2: return tcflag_t{PARENB};
-    case 3: return kMarkParity;
-    case 4: return kSpaceParity;
-    default: return std::nullopt;
+        case 0: return tcflag_t{0};
+        case 1: return tcflag_t{PARENB | PARODD};
+        case 2: return tcflag_t{PARENB};
+        case 3: return kMarkParity;
+        case 4: return kSpaceParity;
+        default: return std::nullopt;
     }
 }
 
@@ -105,10 +105,10 @@ std::optional<tcflag_t> ParityFlags(std::int32_t code)
 std::optional<tcflag_t> StopBitsFlags(std::int32_t code)
 {
     switch (code & 0xFF) {
-    case 0: return tcflag_t{0};
-    case 1:
-    case 2: return tcflag_t{CSTOPB};
-    default: return std::nullopt;
+        case 0: return tcflag_t{0};
+        case 1:
+        case 2: return tcflag_t{CSTOPB};
+        default: return std::nullopt;
     }
 }
 
@@ -150,10 +150,7 @@ bool HungUp(int fd)
 
 }  // namespace
 
-TCRsDrv::~TCRsDrv()
-{
-    Close();
-}
+TCRsDrv::~TCRsDrv() { Close(); }
 
 int TCRsDrv::Open(const std::string& portName)
 {
@@ -345,8 +342,8 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
                 Fail(*this, WriteFileError(written).c_str(), code);
                 return 1;
             }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - lastProgress);
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastProgress);
             const int left = kSendStallMs - static_cast<int>(waited.count());
             pollfd p{fd, POLLOUT, 0};
             const int ready = left > 0 ? poll(&p, 1, left) : 0;
@@ -386,8 +383,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
     }
     if (n <= 0) {
         // read gives 0 on a tty only after a hang-up; EIO when the device is gone.
-        Fail(*this, kReadFileError, n == 0 ? EIO : errno,
-             n == 0 ? "the port has gone away (hang-up)" : std::string());
+        Fail(*this, kReadFileError, n == 0 ? EIO : errno, n == 0 ? "the port has gone away (hang-up)" : std::string());
         return 1;
     }
     readCount = static_cast<std::uint32_t>(n);

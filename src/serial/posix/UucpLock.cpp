@@ -18,13 +18,13 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kLockDirsVariable = "KTRB583_LOCK_DIRS";    // replaces the folders below
+constexpr const char* kLockDirsVariable = "KTRB583_LOCK_DIRS";  // replaces the folders below
 constexpr const char* kDefaultLockDirs[] = {"/run/lock", "/var/lock"};
-constexpr const char* kLockPrefix = "LCK..";                       // before the node's name
-constexpr const char* kTemporaryPrefix = "LTMP.";                  // our lock file before it is linked in place
-constexpr mode_t kLockMode = 0644;                                 // anyone may read who holds it
-constexpr std::size_t kLockFileMax = 64;                           // bytes read of a lock file, more than any pid takes
-constexpr int kCreateTries = 2;                                    // the second after removing a stale file
+constexpr const char* kLockPrefix = "LCK..";       // before the node's name
+constexpr const char* kTemporaryPrefix = "LTMP.";  // our lock file before it is linked in place
+constexpr mode_t kLockMode = 0644;                 // anyone may read who holds it
+constexpr std::size_t kLockFileMax = 64;           // bytes read of a lock file, more than any pid takes
+constexpr int kCreateTries = 2;                    // the second after removing a stale file
 
 // The pid in the text form ("%10d\n", padding optional), or nothing.
 std::optional<pid_t> TextPid(const char* content)
@@ -69,10 +69,7 @@ std::optional<pid_t> LockPid(const std::string& path)
     return std::nullopt;
 }
 
-bool IsAlive(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
+bool IsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // A live owner other than us, or nothing.
 std::optional<LockOwner> LiveForeignOwner(const std::string& path)

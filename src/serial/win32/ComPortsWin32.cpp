@@ -17,9 +17,9 @@ namespace {
 constexpr const char* kSerialMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";  // value name: device, data: port name
 constexpr const char* kPciRoot = "SYSTEM\\CurrentControlSet\\Enum\\PCI";  // PCI device instances
 constexpr const char* kModemRoot = "Enum\\WDM_MODEM";                     // modem device instances
-constexpr const char* kPciValue = "FriendlyName";  // "... (COMn)" on a PCI serial port
-constexpr const char* kModemValue = "PORTNAME";    // the modem's port name
-constexpr std::string_view kComPrefix = "COM";     // every port name begins with it
+constexpr const char* kPciValue = "FriendlyName";                         // "... (COMn)" on a PCI serial port
+constexpr const char* kModemValue = "PORTNAME";                           // the modem's port name
+constexpr std::string_view kComPrefix = "COM";                            // every port name begins with it
 
 // One open registry key below HKEY_LOCAL_MACHINE, read access only.
 class RegKey {
@@ -30,7 +30,8 @@ public:
     RegKey& operator=(const RegKey&) = delete;
 
     // Closes the key that is open, then opens path.
-    bool Open(const std::string& path) {
+    bool Open(const std::string& path)
+    {
         Close();
         HKEY key = nullptr;
         if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -40,32 +41,37 @@ public:
         return true;
     }
 
-    void Close() {
+    void Close()
+    {
         if (key_ != nullptr) {
             ::RegCloseKey(key_);
             key_ = nullptr;
         }
     }
 
-    std::vector<std::string> ValueNames() const {
+    std::vector<std::string> ValueNames() const
+    {
         return Enumerate([this](DWORD index, char* name, DWORD* length) {
             return ::RegEnumValueA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
         });
     }
 
-    std::vector<std::string> SubkeyNames() const {
+    std::vector<std::string> SubkeyNames() const
+    {
         return Enumerate([this](DWORD index, char* name, DWORD* length) {
             return ::RegEnumKeyExA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
         });
     }
 
-    bool ValueExists(const char* name) const {
+    bool ValueExists(const char* name) const
+    {
         return ::RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     // The value as a string, up to its first NUL; nothing when it cannot be
     // read or is not a string. An empty value of any type reads as "".
-    std::optional<std::string> ReadString(const char* name) const {
+    std::optional<std::string> ReadString(const char* name) const
+    {
         DWORD type = 0;
         DWORD size = 0;
         if (::RegQueryValueExA(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
@@ -75,8 +81,8 @@ public:
             return std::string();
         }
         std::string data(size, '\0');
-        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size)
-            != ERROR_SUCCESS) {
+        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS) {
             return std::nullopt;
         }
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
@@ -93,7 +99,8 @@ public:
 private:
     // The names that enumerateAt gives for index 0, 1, ... until it runs out.
     template <class EnumerateAt>
-    std::vector<std::string> Enumerate(EnumerateAt enumerateAt) const {
+    std::vector<std::string> Enumerate(EnumerateAt enumerateAt) const
+    {
         std::vector<std::string> names;
         DWORD maxSubkeyLength = 0;
         DWORD maxValueNameLength = 0;
@@ -131,7 +138,8 @@ struct SearchResult {
 // Two levels below root, in the registry's order: the first valueName that
 // matches. A key that does not open is passed over.
 template <class Matches>
-SearchResult SearchTree(const std::string& root, const char* valueName, Matches matches) {
+SearchResult SearchTree(const std::string& root, const char* valueName, Matches matches)
+{
     RegKey key;
     if (!key.Open(root)) {
         return {};
@@ -158,18 +166,21 @@ SearchResult SearchTree(const std::string& root, const char* valueName, Matches 
     return {};
 }
 
-SearchResult SearchPci(const std::string& root, const std::string& portName) {
+SearchResult SearchPci(const std::string& root, const std::string& portName)
+{
     const std::string target = "(" + portName + ")";
     return SearchTree(root, kPciValue, [&](const std::string& text) { return text.find(target) != std::string::npos; });
 }
 
-SearchResult SearchModem(const std::string& root, const std::string& portName) {
+SearchResult SearchModem(const std::string& root, const std::string& portName)
+{
     return SearchTree(root, kModemValue, [&](const std::string& text) { return text == portName; });
 }
 
 // True when the port belongs to a PCI device or a modem, and also when a
 // search failed: a port that cannot be examined is left out.
-bool ExcludedOrUnreadable(const std::string& portName) {
+bool ExcludedOrUnreadable(const std::string& portName)
+{
     const SearchResult pci = SearchPci(kPciRoot, portName);
     if (pci.failed || !pci.text.empty()) {
         return true;
@@ -180,19 +191,20 @@ bool ExcludedOrUnreadable(const std::string& portName) {
 
 }  // namespace
 
-std::string FindPciFriendlyName(const std::string& root, const std::string& portName) {
+std::string FindPciFriendlyName(const std::string& root, const std::string& portName)
+{
     return SearchPci(root, portName).text;
 }
 
-std::string FindModemPortName(const std::string& root, const std::string& portName) {
+std::string FindModemPortName(const std::string& root, const std::string& portName)
+{
     return SearchModem(root, portName).text;
 }
 
-bool IsExcludedPort(const std::string& portName) {
-    return ExcludedOrUnreadable(portName);
-}
+bool IsExcludedPort(const std::string& portName) { return ExcludedOrUnreadable(portName); }
 
-std::vector<ComPortEntry> ListComPortEntries() {
+std::vector<ComPortEntry> ListComPortEntries()
+{
     std::vector<ComPortEntry> entries;
     RegKey map;
     if (!map.Open(kSerialMapKey)) {
@@ -224,11 +236,10 @@ std::vector<ComPortEntry> ListComPortEntries() {
     return entries;
 }
 
-std::vector<std::int32_t> StartupProbePorts() {
-    return ClassicProbeOrder();
-}
+std::vector<std::int32_t> StartupProbePorts() { return ClassicProbeOrder(); }
 
-void ListComPorts(std::vector<std::string>& list) {
+void ListComPorts(std::vector<std::string>& list)
+{
     list.clear();
     for (ComPortEntry& entry : ListComPortEntries()) {
         list.push_back(std::move(entry.text));

@@ -14,8 +14,8 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kDevicePrefix = "\\\\.\\";      // "\\.\" before the port name
-constexpr std::size_t kDevicePathBuffer = 16;          // characters, terminator included
+constexpr const char* kDevicePrefix = "\\\\.\\";  // "\\.\" before the port name
+constexpr std::size_t kDevicePathBuffer = 16;     // characters, terminator included
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 // A write that moves no byte for this long has failed: nothing throttles our
 // output (no flow control), so only a wedged adapter stalls.
@@ -50,8 +50,8 @@ COMMTIMEOUTS FirstByteRead(DWORD milliseconds)
 std::string SystemMessage(DWORD code)
 {
     char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        code, 0, text, sizeof text, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, sizeof text, nullptr);
     std::string result(text, length);
     while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ')) {
         result.pop_back();
@@ -68,10 +68,7 @@ void Fail(TCRsDrv& driver, const std::string& text, DWORD code)
 
 }  // namespace
 
-TCRsDrv::~TCRsDrv()
-{
-    Close();
-}
+TCRsDrv::~TCRsDrv() { Close(); }
 
 int TCRsDrv::Open(const std::string& portName)
 {
@@ -87,8 +84,8 @@ int TCRsDrv::Open(const std::string& portName)
         Fail(*this, kPortOpenError, ERROR_FILE_NOT_FOUND);
         return 1;
     }
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     Handle = reinterpret_cast<std::intptr_t>(h);
     if (h == INVALID_HANDLE_VALUE) {
         Fail(*this, kPortOpenError, GetLastError());
@@ -221,7 +218,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
         lookAhead_.reset();
     }
     // Only when the port itself holds bytes: no read is issued for none.
-    if (got < wanted && static_cast<std::uint32_t>(waiting) > got) {
+    if (got<wanted&& static_cast<std::uint32_t>(waiting)> got) {
         DWORD read = 0;
         ReadFile(HandleOf(*this), buffer + got, wanted - got, &read, nullptr);
         got += read;

@@ -18,17 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include "support/ScratchDir.h"
+#include "app/SingleInstance.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
-#include "app/SingleInstance.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using ktrb::test::ScopedEnv;
+using test::ScratchDir;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:

@@ -42,8 +42,7 @@ public:
             const std::string line = setup() + "\n";
             if (::write(kReadyFd, line.data(), line.size()) < 0) ::_exit(1);
             char byte = 0;
-            while (::read(kStopFd, &byte, 1) < 0) {
-            }
+            while (::read(kStopFd, &byte, 1) < 0) {}
             ::_exit(0);
         }
         ::close(ready[1]);

@@ -53,10 +53,7 @@ private:
 
 }  // namespace
 
-PortFactory PtyLine::Ports()
-{
-    return SystemPortFactory();
-}
+PortFactory PtyLine::Ports() { return SystemPortFactory(); }
 
 std::unique_ptr<sim::Radio> PtyLine::StartRadio(const sim::SimOptions& options)
 {
