@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "SampleFirmware.h"
+#include "FullImageFolder.h"
 
 extern char** environ;
 
@@ -151,15 +151,10 @@ int main(int argc, char** argv)
     }
     if (counts.empty() || counts.front() != 1) counts.insert(counts.begin(), 1);  // the measure of the others
 
-    std::string dir = (std::filesystem::temp_directory_path() / "ktrb-bench-batch-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ktrb::SampleOptions options;
-    options.fullImage = true;
-    const std::string file = dir + "/QP318_V0001.mot";
-    std::ofstream(file, std::ios::binary) << ktrb::MakePlainSample(options);
+    const ktrb::bench::FullImageFolder folder = ktrb::bench::MakeFullImageFolder("ktrb-bench-batch-");
+    if (folder.dir.empty()) return 1;
+    const std::string& dir = folder.dir;
+    const std::string& file = folder.file;
 
     std::printf("ktrb583-cli write of a full 512 KiB image to N simulated radios side by side (%s)\n",
                 lineRate ? "line-rate emulation" : "no emulation");

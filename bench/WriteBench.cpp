@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleFirmware.h"
+#include "FullImageFolder.h"
 
 extern char** environ;
 
@@ -143,15 +143,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::string dir = (std::filesystem::temp_directory_path() / "ktrb-bench-write-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ktrb::SampleOptions options;
-    options.fullImage = true;
-    const std::string file = dir + "/QP318_V0001.mot";
-    std::ofstream(file, std::ios::binary) << ktrb::MakePlainSample(options);
+    const ktrb::bench::FullImageFolder folder = ktrb::bench::MakeFullImageFolder("ktrb-bench-write-");
+    if (folder.dir.empty()) return 1;
+    const std::string& dir = folder.dir;
+    const std::string& file = folder.file;
 
     std::printf("ktrb583-cli write of a full 512 KiB image (%d blocks) to the simulated radio\n", kFullImageBlocks);
     int failures = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/LiveBoard.h"
-#include "radio/WriteUi.h"
+#include "cli/WindowlessWriteUi.h"
 #include "serial/TCRsDrv.h"
 
 namespace ktrb::cli {
@@ -15,23 +15,16 @@ namespace ktrb::cli {
 // are left and no Ctrl-C came (nobody is asked: the others keep writing),
 // else Cancel. Failures and retries are said on lines of their own. As a
 // ByteTrace it sees the line's bit rate.
-class BoardWriteUi : public WriteUi, public ByteTrace {
+class BoardWriteUi : public WindowlessWriteUi, public ByteTrace {
 public:
     static constexpr int kPlainStepPercent = 10;  // a plain progress line per this much
 
     BoardWriteUi(LiveBoard& board, std::size_t line, int retries, const std::atomic<bool>& interrupted);
 
-    void SetMainWindowEnabled(bool) override {}
-    void SetLamp(std::int32_t) override {}
     void SetInstruction(const std::string& text) override;
-    void ShowProgressWindow(const std::string&) override {}
-    void HideProgressWindow() override {}
-    void DestroyProgressWindow() override {}
     void PrepareProgressBar() override;
     void SetProgressMaximum(std::int32_t lastBlock) override;
     void SetProgressPosition(std::int32_t block) override;
-    void HideProgressBar() override {}
-    ScreenPoint MainWindowOrigin() const override { return {0, 0}; }
     int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
                   std::int32_t y) override;
     void ShowError(const std::string& message) override;
