@@ -35,9 +35,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host)
+std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host, PortFactory ports)
 {
-    return std::make_unique<BootLink>(state, host, SystemPortFactory());
+    return std::make_unique<BootLink>(state, host, std::move(ports));
 }
 
 PortWriter::PortWriter(PortTarget target, const WriteSettings& settings)
@@ -72,7 +72,8 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
     ConnectCtrlC(host, state_, *settings_.interrupted);
     TraceTee tee(trace_.get(), observer);
     {
-        const std::unique_ptr<BootLink> link = MakeBootLink(state_, host);
+        const std::unique_ptr<BootLink> link =
+            MakeBootLink(state_, host, simulation_ ? simulation_->Ports() : SystemPortFactory());
         if (settings_.poll) link->SetIdlePoll(*settings_.poll);
         if (!target_.portOverride.empty()) link->SetPortOverride(target_.portOverride);
         if (trace_ || observer != nullptr) link->SetTrace(&tee);

@@ -27,7 +27,7 @@ struct WriteSettings {
 };
 
 // The one place where the command-line writer makes a boot link.
-std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host);
+std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host, PortFactory ports);
 
 // The write to one radio: its own program state, host, boot link and
 // driver, and a simulated radio when the target is one. Run it in any one
