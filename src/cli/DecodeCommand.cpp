@@ -31,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool decodeRegistered =
     RegisterCommand<DecodeCommand>("decode", "Write the deciphered (plain S-record) text of a firmware file", 40);
 
 }  // namespace

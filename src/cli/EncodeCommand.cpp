@@ -31,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool encodeRegistered =
     RegisterCommand<EncodeCommand>("encode", "Write the enciphered (.SFL) form of a plain firmware file", 41);
 
 }  // namespace

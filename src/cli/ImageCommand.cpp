@@ -31,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool imageRegistered =
     RegisterCommand<ImageCommand>("image", "Write a firmware file's 512 KiB memory image as a binary file", 30);
 
 }  // namespace

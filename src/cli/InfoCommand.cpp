@@ -37,7 +37,7 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool infoRegistered =
     RegisterCommand<InfoCommand>("info", "Show a firmware file's header lines and its [CHECK SUM] line", 10);
 
 }  // namespace

@@ -37,7 +37,7 @@ private:
     bool motMode_ = false;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool listRegistered =
     RegisterCommand<ListCommand>("list", "List the firmware files of a folder, newest date text first", 50);
 
 }  // namespace

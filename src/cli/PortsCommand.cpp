@@ -54,7 +54,7 @@ private:
     bool json_ = false;
 };
 
-[[maybe_unused]] const bool registered = RegisterCommand<PortsCommand>(
+[[maybe_unused]] const bool portsRegistered = RegisterCommand<PortsCommand>(
     "ports", "List the serial ports (COM numbers) with the interface cable kind behind each", 60);
 
 }  // namespace

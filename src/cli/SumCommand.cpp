@@ -33,7 +33,7 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool sumRegistered =
     RegisterCommand<SumCommand>("sum", "Print the 32-bit sum of a firmware file's 512 KiB image", 20);
 
 }  // namespace

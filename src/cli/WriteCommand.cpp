@@ -295,7 +295,7 @@ private:
     JsonDestination json_;
 };
 
-[[maybe_unused]] const bool registered = RegisterCommand<WriteCommand>(
+[[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>(
     "write", "Write a firmware file into the radio (or, with --simulate, into a simulated one)", 50);
 
 }  // namespace
