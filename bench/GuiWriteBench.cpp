@@ -26,8 +26,8 @@
 
 #include "SampleFirmware.h"
 #include "image/SflText.h"
-#include "shell/TfrmMain.h"
 #include "radio/WriteUi.h"
+#include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
 #include "sim/posix/SimulatedRadio.h"
 
@@ -38,7 +38,7 @@ struct Gaps {
     qint64 worstTransferNs = 0;  // while the blocks are programmed
     long dispatches = 0;
     long transferDispatches = 0;
-    long over15Ms = 0;                // gaps longer than 15 ms
+    long over15Ms = 0;  // gaps longer than 15 ms
     std::vector<qint64> transferGaps;
 };
 
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     // The "Ok ?" box at the end is answered at once; the watch stops there.
-    ktrb::clearMessageBoxHooks();
-    ktrb::setNextAnswer(ktrb::kResultOk);
+    ktrb::ClearMessageBoxHooks();
+    ktrb::SetNextAnswer(ktrb::kResultOk);
 
     Gaps gaps;
     QElapsedTimer clock;

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "SampleFirmware.h"
+#include "FullImageFolder.h"
 
 extern char** environ;
 
@@ -53,7 +53,7 @@ struct Run {
 };
 
 // What the trace says: byte counts at their rates, and the transfer's span.
-void readTrace(const std::string& path, Run& run)
+void ReadTrace(const std::string& path, Run& run)
 {
     std::ifstream in(path);
     std::string line;
@@ -89,7 +89,7 @@ void readTrace(const std::string& path, Run& run)
     }
 }
 
-Run runCli(const std::string& cli, const std::string& file, const std::string& way, bool lineRate,
+Run RunCli(const std::string& cli, const std::string& file, const std::string& way, bool lineRate,
            const std::string& tracePath)
 {
     std::vector<std::string> args{cli, "write", file, "--poll=" + way, "--trace", tracePath, "--simulate"};
@@ -116,7 +116,7 @@ Run runCli(const std::string& cli, const std::string& file, const std::string& w
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.maxRssKiB = usage.ru_maxrss;  // KiB on Linux
-    readTrace(tracePath, run);
+    ReadTrace(tracePath, run);
     return run;
 }
 
@@ -143,15 +143,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::string dir = (std::filesystem::temp_directory_path() / "ktrb-bench-write-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    ktrb::SampleOptions options;
-    options.fullImage = true;
-    const std::string file = dir + "/QP318_V0001.mot";
-    std::ofstream(file, std::ios::binary) << ktrb::MakePlainSample(options);
+    const ktrb::bench::FullImageFolder folder = ktrb::bench::MakeFullImageFolder("ktrb-bench-write-");
+    if (folder.dir.empty()) return 1;
+    const std::string& dir = folder.dir;
+    const std::string& file = folder.file;
 
     std::printf("ktrb583-cli write of a full 512 KiB image (%d blocks) to the simulated radio\n", kFullImageBlocks);
     int failures = 0;
@@ -166,7 +161,7 @@ int main(int argc, char** argv)
     };
 
     for (const std::string& way : ways) {
-        const Run run = runCli(cli, file, way, false, dir + "/trace-" + way + ".txt");
+        const Run run = RunCli(cli, file, way, false, dir + "/trace-" + way + ".txt");
         if (!report("(b) no emulation", way, run)) continue;
         std::printf("(b) no emulation           --poll=%-5s  %8.0f blocks/s  (transfer %.3f s, whole write %.3f s, "
                     "peak RSS %ld KiB)\n",
@@ -176,12 +171,12 @@ int main(int argc, char** argv)
     }
     if (lineRate) {
         for (const std::string& way : ways) {
-            const Run run = runCli(cli, file, way, true, dir + "/trace-line-" + way + ".txt");
+            const Run run = RunCli(cli, file, way, true, dir + "/trace-line-" + way + ".txt");
             if (!report("(a) line-rate emulation", way, run)) continue;
             std::printf("(a) line-rate emulation    --poll=%-5s  %6.4f of line time  (whole write %.1f s, line time "
                         "%.1f s for %ld bytes sent, %ld received; transfer %.1f s; peak RSS %ld KiB)\n",
-                        way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds,
-                        run.bytesSent, run.bytesReceived, run.transferSeconds, run.maxRssKiB);
+                        way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds, run.bytesSent,
+                        run.bytesReceived, run.transferSeconds, run.maxRssKiB);
             std::fflush(stdout);
         }
     }

@@ -9,7 +9,8 @@
 #include "FuzzCheck.h"
 #include "image/Decipher.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0) return 0;
     const int start = data[0] % ktrb::kDecipherKeyLength;
     const std::string_view line(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -20,8 +20,9 @@ namespace ktrb::fuzz {
 
 class ImagePool {
 public:
-    static void* take() {
-        for (Slot& slot : slots()) {
+    static void* Take()
+    {
+        for (Slot& slot : Slots()) {
             if (!slot.inUse) {
                 if (slot.block == nullptr) slot.block = std::malloc(sizeof(MemoryImage));
                 if (slot.block == nullptr) throw std::bad_alloc();
@@ -33,8 +34,9 @@ public:
         if (block == nullptr) throw std::bad_alloc();
         return block;
     }
-    static bool give(void* block) {
-        for (Slot& slot : slots()) {
+    static bool Give(void* block)
+    {
+        for (Slot& slot : Slots()) {
             if (slot.inUse && slot.block == block) {
                 slot.inUse = false;
                 return true;
@@ -48,7 +50,8 @@ private:
         void* block = nullptr;
         bool inUse = false;
     };
-    static std::array<Slot, 4>& slots() {
+    static std::array<Slot, 4>& Slots()
+    {
         static std::array<Slot, 4> pool;
         return pool;
     }
@@ -59,28 +62,32 @@ private:
 // Every plain form of new and delete goes through malloc and free, so that
 // the sanitizer sees matching pairs; the aligned forms stay the sanitizer's own.
 namespace ktrb::fuzz {
-inline void* allocate(std::size_t size) {
-    if (size == sizeof(MemoryImage)) return ImagePool::take();
+inline void* Allocate(std::size_t size)
+{
+    if (size == sizeof(MemoryImage)) return ImagePool::Take();
     return std::malloc(size == 0 ? 1 : size);
 }
-inline void release(void* p) {
-    if (p != nullptr && !ImagePool::give(p)) std::free(p);
+inline void Release(void* p)
+{
+    if (p != nullptr && !ImagePool::Give(p)) std::free(p);
 }
 }  // namespace ktrb::fuzz
 
-void* operator new(std::size_t size) {
-    if (void* p = ktrb::fuzz::allocate(size)) return p;
+void* operator new(std::size_t size)
+{
+    if (void* p = ktrb::fuzz::Allocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
-    if (void* p = ktrb::fuzz::allocate(size)) return p;
+void* operator new[](std::size_t size)
+{
+    if (void* p = ktrb::fuzz::Allocate(size)) return p;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return ktrb::fuzz::allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return ktrb::fuzz::allocate(size); }
-void operator delete(void* p) noexcept { ktrb::fuzz::release(p); }
-void operator delete[](void* p) noexcept { ktrb::fuzz::release(p); }
-void operator delete(void* p, std::size_t) noexcept { ktrb::fuzz::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { ktrb::fuzz::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ktrb::fuzz::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ktrb::fuzz::release(p); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return ktrb::fuzz::Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return ktrb::fuzz::Allocate(size); }
+void operator delete(void* p) noexcept { ktrb::fuzz::Release(p); }
+void operator delete[](void* p) noexcept { ktrb::fuzz::Release(p); }
+void operator delete(void* p, std::size_t) noexcept { ktrb::fuzz::Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { ktrb::fuzz::Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { ktrb::fuzz::Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { ktrb::fuzz::Release(p); }

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "ImagePool.h"
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
-#include "ImagePool.h"
 
 namespace {
 
@@ -23,13 +23,14 @@ struct Outcome {
     std::int32_t keyIndex = 0;
 };
 
-Outcome read(std::string_view text) {
+Outcome Read(std::string_view text)
+{
     Outcome outcome;
     ktrb::ProgramState state;
     try {
         outcome.file = ktrb::ReadImageText(text, "fuzz.SFL", state);
     } catch (const ktrb::ImageError& error) {
-        outcome.errorLine = error.line();
+        outcome.errorLine = error.Line();
     }
     outcome.keyIndex = state.KeyIndex;
     KTRB_FUZZ_CHECK(state.KeyIndex >= 0 && state.KeyIndex < ktrb::kDecipherKeyLength);
@@ -38,7 +39,8 @@ Outcome read(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     // Carriage returns and 0x1A have their own line rules; keep the plain text free of them.
     std::string records(reinterpret_cast<const char*>(data), size);
     for (char& c : records) {
@@ -66,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const Outcome plain = read("S0" + records);
-    const Outcome cipher = read(enciphered);
+    const Outcome plain = Read("S0" + records);
+    const Outcome cipher = Read(enciphered);
     KTRB_FUZZ_CHECK(plain.keyIndex == 0);
     if (!comparable) return 0;
 

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "ImagePool.h"
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
-#include "ImagePool.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ktrb::ProgramState state;
     try {
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Exercised for the sanitizers: the block number arithmetic on any record.
         static_cast<void>(file.LastBlockNumber());
     } catch (const ktrb::ImageError& error) {
-        KTRB_FUZZ_CHECK(error.line() >= 0);
+        KTRB_FUZZ_CHECK(error.Line() >= 0);
     }
     KTRB_FUZZ_CHECK(state.KeyIndex >= 0 && state.KeyIndex < ktrb::kDecipherKeyLength);
     return 0;

@@ -10,7 +10,8 @@
 #include "FuzzCheck.h"
 #include "serial/PortMap.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view name(reinterpret_cast<const char*>(data), size);
 
     if (const std::optional<std::int32_t> number = ktrb::PortNumberOfNode(name)) {

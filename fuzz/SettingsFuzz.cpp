@@ -20,7 +20,8 @@ namespace {
 // One scratch directory per process, removed at exit.
 class ScratchDir {
 public:
-    ScratchDir() {
+    ScratchDir()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-fuzz-settings-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
@@ -28,17 +29,19 @@ public:
         }
         path_ = pattern;
     }
-    ~ScratchDir() {
+    ~ScratchDir()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
 };
 
-void writeFile(const std::string& name, std::string_view content) {
+void WriteFile(const std::string& name, std::string_view content)
+{
     std::FILE* file = std::fopen(name.c_str(), "wb");
     KTRB_FUZZ_CHECK(file != nullptr);
     KTRB_FUZZ_CHECK(std::fwrite(content.data(), 1, content.size(), file) == content.size());
@@ -47,13 +50,14 @@ void writeFile(const std::string& name, std::string_view content) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const ScratchDir dir;
     const std::string_view content(reinterpret_cast<const char*>(data), size);
 
     ktrb::ProgramState state;
-    state.SettingsFileName = (dir.path() / ktrb::SettingsFileNameFor("KTRB583")).string();
-    writeFile(state.SettingsFileName, content);
+    state.SettingsFileName = (dir.Path() / ktrb::SettingsFileNameFor("KTRB583")).string();
+    WriteFile(state.SettingsFileName, content);
 
     state.ComPortNo = -7;  // any value the file cannot leave behind unnoticed
     KTRB_FUZZ_CHECK(ktrb::ReadSettings(state));

@@ -16,32 +16,34 @@
 
 namespace {
 
-bool allOf(std::string_view s, bool (*pred)(char)) {
+bool AllOf(std::string_view s, bool (*pred)(char))
+{
     if (s.empty()) return false;
     for (char c : s) {
         if (!pred(c)) return false;
     }
     return true;
 }
-bool isDec(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return isDec(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+bool IsDec(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDec(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int HexValue(char c) { return IsDec(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // The expected result, or nothing when the form is not one the reference decides.
-std::optional<std::optional<std::int32_t>> reference(std::string_view text) {
+std::optional<std::optional<std::int32_t>> Reference(std::string_view text)
+{
     const std::optional<std::int32_t> fails;
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
-    bool signed_ = false;
+    bool isSigned = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
-        signed_ = true;
+        isSigned = true;
         ++i;
     }
     const std::string_view rest = text.substr(i);
 
-    if (allOf(rest, isDec)) {
+    if (AllOf(rest, IsDec)) {
         std::int64_t value = 0;
         for (char c : rest) {
             value = value * 10 + (c - '0');
@@ -58,11 +60,11 @@ std::optional<std::optional<std::int32_t>> reference(std::string_view text) {
     } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
         prefix = 1;
     }
-    if (prefix > 0 && allOf(rest.substr(prefix), isHex)) {
-        if (signed_) return std::nullopt;  // the sign's effect on hexadecimal: round trip only
+    if (prefix > 0 && AllOf(rest.substr(prefix), IsHex)) {
+        if (isSigned) return std::nullopt;  // the sign's effect on hexadecimal: round trip only
         std::uint64_t value = 0;
         for (char c : rest.substr(prefix)) {
-            value = value * 16 + static_cast<std::uint64_t>(hexValue(c));
+            value = value * 16 + static_cast<std::uint64_t>(HexValue(c));
             if (value > 0xFFFFFFFFull) return fails;
         }
         return std::optional<std::int32_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
@@ -72,11 +74,12 @@ std::optional<std::optional<std::int32_t>> reference(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<std::int32_t> got = ktrb::StrToInt(text);
 
-    if (const auto expected = reference(text)) {
+    if (const auto expected = Reference(text)) {
         if (*expected != got) {
             std::fprintf(stderr, "StrToInt(\"%.*s\"): expected %s, got %s\n", static_cast<int>(size), text.data(),
                          *expected ? std::to_string(**expected).c_str() : "failure",

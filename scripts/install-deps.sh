@@ -11,6 +11,7 @@ packages=(
   srecord
   g++-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine
+  clang-format-14  # the layout of the code
   help2man librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db unzip  # manual pages, icons, packages and their checks
 )
 if [[ "${KTRB_EXTRA_PACKAGES:-}" != "" ]]; then

@@ -16,10 +16,7 @@ cmake --build "$build_dir" --target ktrb_fuzz
 
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(fuzz_image_text fuzz_image_sfl fuzz_decipher_line fuzz_str_to_int)
-  for optional in fuzz_settings fuzz_port_names; do
-    [[ -x "$build_dir/fuzz/$optional" ]] && targets+=("$optional")
-  done
+  mapfile -t targets <"$build_dir/fuzz/targets.txt"  # every target fuzz/CMakeLists.txt declares
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

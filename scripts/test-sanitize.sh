@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${KTRB_ASAN_BUILD_DIR:-build-asan}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -g1" \
   -DKTRB_SANITIZE=ON -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=ON -DKTRB_WERROR=ON >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 

@@ -122,6 +122,21 @@ echo "Wine end to end: the simulated radio holds the exact image"
 wine_write cable-pulled 4 --unplug-after-block 100
 
 
+# --simulate on Windows: the simulated radios sit on cables in memory inside
+# ktrb583-cli.exe. One good radio and one that refuses a block: exit 4, and
+# the JSON result says which radio was written and which failed where.
+rc=0
+(cd "$samples" && timeout 300 "$runner" "$build_dir/ktrb583-cli.exe" write QP318_V0001.SFL \
+   --simulate "" --simulate nak-block=3 --json - 2>"$e2e/simulate.log") >"$e2e/simulate.json" || rc=$?
+outcomes=$(tr -d '\r' <"$e2e/simulate.json" | grep -o '"outcome": "[a-z_]*"' | tr '\n' ' ')
+if [[ $rc -ne 4 || "$outcomes" != '"outcome": "written" "outcome": "failed" ' ]] ||
+   ! grep -q '"step": "ProgramImage"' "$e2e/simulate.json"; then
+  echo "Wine, --simulate twice: exit $rc, outcomes: $outcomes" >&2
+  tail -n 20 "$e2e/simulate.log" >&2
+  exit 1
+fi
+echo "Wine, --simulate twice on cables in memory: one written, one failed in ProgramImage, exit 4"
+
 # The desktop program ktrb583.exe under Wine on Xvfb: its window, a write
 # through COM9 into the simulated radio, the configuration dialog, a second copy.
 scripts/test-windows-gui.sh "$build_dir" "$runner" "$host_build"

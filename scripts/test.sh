@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds, checks the layout of the code and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
+scripts/check-format.sh
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 cd ..

@@ -37,10 +37,7 @@ void ConfigPresenter::btnOkClick()
     Close(true);
 }
 
-void ConfigPresenter::btnCancelClick()
-{
-    Close(false);
-}
+void ConfigPresenter::btnCancelClick() { Close(false); }
 
 bool ConfigPresenter::FormKeyDown(ConfigKey key, bool alt, ConfigControl focused)
 {

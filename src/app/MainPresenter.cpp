@@ -24,8 +24,7 @@ bool IsModeSwitch(const std::string& argument)
 // A found version text ends in its NUL; an empty one stays empty.
 std::string WithoutNul(std::string text)
 {
-    if (!text.empty())
-        text.pop_back();
+    if (!text.empty()) text.pop_back();
     return text;
 }
 
@@ -111,7 +110,8 @@ void MainPresenter::btnReloadClick()
 {
     state_.SelectedFile.clear();
     grid_.rows.resize(1);  // the title row alone
-    const bool found = ListFirmwareFiles(state_.CurrentDir, FirmwarePattern(state_.MotMode), options_.dateFormat, grid_);
+    const bool found =
+        ListFirmwareFiles(state_.CurrentDir, FirmwarePattern(state_.MotMode), options_.dateFormat, grid_);
     view_.SetWriteEnabled(found);
     SortFileList(grid_);
     view_.ShowFileList(grid_);
@@ -120,27 +120,23 @@ void MainPresenter::btnReloadClick()
 
 void MainPresenter::KeepOneRowHighlighted()
 {
-    if (grid_.fileCount() == 0)
-        return;
+    if (grid_.FileCount() == 0) return;
     if (view_.CurrentFileRow() < 0)
         view_.SetCurrentFileRow(0);  // the list reports it as a new current row, which selects its file
     const int current = view_.CurrentFileRow();
     const std::vector<int> highlighted = view_.HighlightedFileRows();
-    if (highlighted.size() != 1 || highlighted[0] != current)
-        view_.HighlightFileRow(current);
+    if (highlighted.size() != 1 || highlighted[0] != current) view_.HighlightFileRow(current);
 }
 
 void MainPresenter::grdFileListClick()
 {
     // With no file listed the title row is the current row.
     const int current = view_.CurrentFileRow();
-    const int row = (grid_.fileCount() > 0 && current >= 0 && current < grid_.fileCount()) ? current + 1 : 0;
+    const int row = (grid_.FileCount() > 0 && current >= 0 && current < grid_.FileCount()) ? current + 1 : 0;
     const FileSelection selection = SelectFirmwareFile(state_, grid_.rows[static_cast<std::size_t>(row)].name);
     view_.SetMemoLines(selection.memoLines);
-    if (selection.disableWrite)
-        view_.SetWriteEnabled(false);
-    if (!selection.error.empty())
-        throw std::runtime_error(selection.error);
+    if (selection.disableWrite) view_.SetWriteEnabled(false);
+    if (!selection.error.empty()) throw std::runtime_error(selection.error);
 }
 
 void MainPresenter::btnBrowseClick()
@@ -157,7 +153,8 @@ void MainPresenter::btnBrowseClick()
 // It returns when the write has ended; meanwhile its waits dispatch events.
 void MainPresenter::btnWRITEClick()
 {
-    std::unique_ptr<BootLink> link = MakeBootLink();  // its idle poll as KTRB583_POLL says (waiting for input by default)
+    std::unique_ptr<BootLink> link =
+        MakeBootLink();  // its idle poll as KTRB583_POLL says (waiting for input by default)
     link->SetTrace(options_.lineTrace);
     WindowWriteUi ui(view_, boxes_);
     try {
@@ -183,27 +180,15 @@ void MainPresenter::btnConfigClick()
         view_.SetPortText(PortLabelText(state_.ComPortNo));
 }
 
-void MainPresenter::btnCloseClick()
-{
-    view_.Close();
-}
+void MainPresenter::btnCloseClick() { view_.Close(); }
 
-void MainPresenter::TimerComTimer()
-{
-    ktrb::TimerComTimer(state_, host_);
-}
+void MainPresenter::TimerComTimer() { ktrb::TimerComTimer(state_, host_); }
 
 // Sets StopFlag, and keeps the Cancel for the rest of the write: an
 // exchange that clears StopFlag after its send cannot lose it.
-void MainPresenter::btnWCancelClick()
-{
-    RequestCancel(state_);
-}
+void MainPresenter::btnWCancelClick() { RequestCancel(state_); }
 
-void MainPresenter::SetLamp(std::int32_t code)
-{
-    ShowLamp(view_, code);
-}
+void MainPresenter::SetLamp(std::int32_t code) { ShowLamp(view_, code); }
 
 void MainPresenter::grdFileListMouseMove() { view_.SetInstruction(kHintFileList); }
 void MainPresenter::btnConfigMouseMove() { view_.SetInstruction(kHintConfig); }

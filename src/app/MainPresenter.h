@@ -23,11 +23,11 @@ class VersionSource;
 // views. Each is the real thing when left empty, but for the dates, whose
 // locale the front end knows; tests put in their own.
 struct MainPresenterOptions {
-    const VersionSource* versionSource = nullptr;  // ProcessVersionSource(): the executable's version block
+    const VersionSource* versionSource = nullptr;         // ProcessVersionSource(): the executable's version block
     DateTextFormat dateFormat = DefaultDateTextFormat();  // the file list's dates: the user's locale, else year first
-    PortProbe probePort;                           // the start-up probe: a boot link's ProbePort
-    PortLister listPorts;                          // the Configure list: ListComPorts
-    ByteTrace* lineTrace = nullptr;                // sees every chunk a write sends and receives
+    PortProbe probePort;                                  // the start-up probe: a boot link's ProbePort
+    PortLister listPorts;                                 // the Configure list: ListComPorts
+    ByteTrace* lineTrace = nullptr;                       // sees every chunk a write sends and receives
 };
 
 // The main window's behaviour: creation, the file list and its selection,
@@ -82,12 +82,11 @@ public:
     // The hint texts.
     static constexpr const char* kHintFileList = "Choose the file which should written.";
     static constexpr const char* kHintConfig = "Select the COM port which is connected to the radio.";
-    static constexpr const char* kHintWrite =
-        "When you click on this button, the firmware writing process begins.\r\n"
-        "Before clicking on the button, follow the steps below.\r\n"
-        "1. Disconnect the DC cable.\r\n"
-        "2. Connect a USB cable.\r\n"
-        "3. Connect the DC cable while pressing [TXW] and [SPLIT] button.";
+    static constexpr const char* kHintWrite = "When you click on this button, the firmware writing process begins.\r\n"
+                                              "Before clicking on the button, follow the steps below.\r\n"
+                                              "1. Disconnect the DC cable.\r\n"
+                                              "2. Connect a USB cable.\r\n"
+                                              "3. Connect the DC cable while pressing [TXW] and [SPLIT] button.";
     static constexpr const char* kHintClose = "Exit from the program.";
     static constexpr const char* kFolderDialogTitle = "Select Directory";
 

@@ -23,16 +23,12 @@ const BoxButton kButtons[] = {
 // By kind code; the custom kind's caption is the application title.
 const char* const kKindCaptions[] = {"警告", "エラー", "情報", "確認", kApplicationTitle};
 
-bool Has(std::uint16_t buttons, int bit)
-{
-    return (buttons & (1u << bit)) != 0;
-}
+bool Has(std::uint16_t buttons, int bit) { return (buttons & (1u << bit)) != 0; }
 
 std::optional<int> FirstOf(std::uint16_t buttons, std::initializer_list<int> bits)
 {
     for (int bit : bits)
-        if (Has(buttons, bit))
-            return bit;
+        if (Has(buttons, bit)) return bit;
     return std::nullopt;
 }
 
@@ -42,20 +38,13 @@ std::vector<BoxButton> BoxButtons(std::uint16_t buttons)
 {
     std::vector<BoxButton> shown;
     for (const BoxButton& button : kButtons)
-        if (Has(buttons, button.bit))
-            shown.push_back(button);
+        if (Has(buttons, button.bit)) shown.push_back(button);
     return shown;
 }
 
-std::uint8_t KnownKind(std::uint8_t kind)
-{
-    return kind < std::size(kKindCaptions) ? kind : kKindCustom;
-}
+std::uint8_t KnownKind(std::uint8_t kind) { return kind < std::size(kKindCaptions) ? kind : kKindCustom; }
 
-const char* KindCaption(std::uint8_t kind)
-{
-    return kKindCaptions[KnownKind(kind)];
-}
+const char* KindCaption(std::uint8_t kind) { return kKindCaptions[KnownKind(kind)]; }
 
 std::optional<int> DefaultButtonBit(std::uint16_t buttons)
 {
@@ -70,8 +59,7 @@ std::optional<int> EscapeButtonBit(std::uint16_t buttons)
 std::string ErrorBoxText(const std::string& message)
 {
     std::string text = message;
-    if (text.empty() || text.back() != '.')
-        text += '.';
+    if (text.empty() || text.back() != '.') text += '.';
     return text;
 }
 

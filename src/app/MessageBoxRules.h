@@ -17,9 +17,9 @@ namespace ktrb {
 inline constexpr const char* kApplicationTitle = "KTRB583 for QV-614 Series (for .mot)";
 
 // Button bits of a set and their results. The system itself uses OK and Cancel.
-inline constexpr int kButtonBitYes = 0, kButtonBitNo = 1, kButtonBitOk = 2, kButtonBitCancel = 3,
-                     kButtonBitAbort = 4, kButtonBitRetry = 5, kButtonBitIgnore = 6, kButtonBitAll = 7,
-                     kButtonBitNoToAll = 8, kButtonBitYesToAll = 9, kButtonBitHelp = 10;
+inline constexpr int kButtonBitYes = 0, kButtonBitNo = 1, kButtonBitOk = 2, kButtonBitCancel = 3, kButtonBitAbort = 4,
+                     kButtonBitRetry = 5, kButtonBitIgnore = 6, kButtonBitAll = 7, kButtonBitNoToAll = 8,
+                     kButtonBitYesToAll = 9, kButtonBitHelp = 10;
 inline constexpr int kResultYes = 6, kResultNo = 7, kResultAbort = 3, kResultRetry = 4, kResultIgnore = 5,
                      kResultAll = 8, kResultNoToAll = 9, kResultYesToAll = 10;
 

@@ -24,11 +24,9 @@ VersionError::VersionError() : std::runtime_error(kVersionErrorText) {}
 
 std::optional<std::string> EmbeddedVersionSource::QueryValue(const std::string& path) const
 {
-    if (!table_.present)
-        return std::nullopt;
+    if (!table_.present) return std::nullopt;
     if (path == kTranslationPath) {
-        if (table_.translations.empty())
-            return std::nullopt;
+        if (table_.translations.empty()) return std::nullopt;
         std::string bytes;
         for (std::uint32_t entry : table_.translations)
             for (int shift = 0; shift < 32; shift += 8)
@@ -36,18 +34,14 @@ std::optional<std::string> EmbeddedVersionSource::QueryValue(const std::string& 
         return bytes;
     }
     const std::string prefix = kStringFileInfo;
-    if (path.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
+    if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
     const auto slash = rest.find('\\');
-    if (slash == std::string::npos)
-        return std::nullopt;
+    if (slash == std::string::npos) return std::nullopt;
     const auto block = table_.strings.find(rest.substr(0, slash));
-    if (block == table_.strings.end())
-        return std::nullopt;
+    if (block == table_.strings.end()) return std::nullopt;
     const auto value = block->second.find(rest.substr(slash + 1));
-    if (value == block->second.end())
-        return std::nullopt;
+    if (value == block->second.end()) return std::nullopt;
     return value->second + '\0';  // the reported length counts the terminating NUL
 }
 
@@ -64,24 +58,22 @@ VersionTable ProductVersionTable(const std::string& productName, const std::stri
 
 std::string GetVersionString(std::uint8_t index, const VersionSource& source, std::string result)
 {
-    if (index >= VersionKeys.size() || !source.HasVersionBlock())
-        return result;
+    if (index >= VersionKeys.size() || !source.HasVersionBlock()) return result;
 
     const auto translation = source.QueryValue(kTranslationPath);
-    if (!translation || translation->size() < 4)
-        throw VersionError();
-    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>((*translation)[i])); };
+    if (!translation || translation->size() < 4) throw VersionError();
+    const auto byteAt = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>((*translation)[i]));
+    };
     const std::uint32_t language = byteAt(0) | byteAt(1) << 8;
     const std::uint32_t codePage = byteAt(2) | byteAt(3) << 8;
 
     const auto value = source.QueryValue(kStringFileInfo + Hex4(language) + Hex4(codePage) + "\\" + VersionKeys[index]);
-    if (!value || value->empty())
-        return result;
+    if (!value || value->empty()) return result;
 
     // Exactly as many characters as reported: the text up to its NUL, NUL after it.
     std::string text(value->size(), '\0');
-    for (std::size_t i = 0; i < value->size() && (*value)[i] != '\0'; ++i)
-        text[i] = (*value)[i];
+    for (std::size_t i = 0; i < value->size() && (*value)[i] != '\0'; ++i) text[i] = (*value)[i];
     return text;
 }
 

@@ -14,9 +14,8 @@ namespace ktrb {
 // The keys of the version resource's string table. Callers pass an index
 // into this table, so its order is fixed.
 inline constexpr std::array<const char*, 12> VersionKeys = {
-    "Comments",        "CompanyName",     "FileDescription", "FileVersion",
-    "InternalName",    "LegalCopyright",  "LegalTrademarks", "OriginalFilename",
-    "PrivateBuild",    "ProductName",     "ProductVersion",  "SpecialBuild",
+    "Comments",        "CompanyName",      "FileDescription", "FileVersion", "InternalName",   "LegalCopyright",
+    "LegalTrademarks", "OriginalFilename", "PrivateBuild",    "ProductName", "ProductVersion", "SpecialBuild",
 };
 inline constexpr std::uint8_t kVersionProductName = 9;
 inline constexpr std::uint8_t kVersionProductVersion = 10;

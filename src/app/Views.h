@@ -39,12 +39,12 @@ public:
     virtual ~MainView() = default;
 
     virtual void SetCaption(const std::string& text) = 0;
-    virtual void SetVersionText(const std::string& text) = 0;     // Label2
-    virtual void SetPortText(const std::string& text) = 0;        // Label3
-    virtual void SetStatusDirectory(const std::string& dir) = 0;  // panel 0 of StatusBar1
-    virtual void SetInstruction(const std::string& text) = 0;     // Label1
+    virtual void SetVersionText(const std::string& text) = 0;              // Label2
+    virtual void SetPortText(const std::string& text) = 0;                 // Label3
+    virtual void SetStatusDirectory(const std::string& dir) = 0;           // panel 0 of StatusBar1
+    virtual void SetInstruction(const std::string& text) = 0;              // Label1
     virtual void SetMemoLines(const std::vector<std::string>& lines) = 0;  // Memo1, replacing its text
-    virtual void SetWriteEnabled(bool enabled) = 0;               // btnWRITE
+    virtual void SetWriteEnabled(bool enabled) = 0;                        // btnWRITE
 
     // grdFileList: the title row's texts; the files of rows[1..n] with the
     // first current and highlighted (or nothing current when there is none).

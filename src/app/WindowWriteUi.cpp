@@ -4,8 +4,7 @@ namespace ktrb {
 
 void ShowLamp(MainView& view, std::int32_t code)
 {
-    if (code != LampReady && code != LampBusy && code != LampFailed)
-        return;
+    if (code != LampReady && code != LampBusy && code != LampFailed) return;
     view.ShowLamps(code == LampBusy, code == LampReady, code == LampFailed);
 }
 
@@ -13,20 +12,11 @@ WindowWriteUi::WindowWriteUi(MainView& view, MessageBoxes& boxes) : view_(view),
 
 WindowWriteUi::~WindowWriteUi() = default;
 
-void WindowWriteUi::SetMainWindowEnabled(bool enabled)
-{
-    view_.SetMainWindowEnabled(enabled);
-}
+void WindowWriteUi::SetMainWindowEnabled(bool enabled) { view_.SetMainWindowEnabled(enabled); }
 
-void WindowWriteUi::SetLamp(std::int32_t code)
-{
-    ShowLamp(view_, code);
-}
+void WindowWriteUi::SetLamp(std::int32_t code) { ShowLamp(view_, code); }
 
-void WindowWriteUi::SetInstruction(const std::string& text)
-{
-    view_.SetInstruction(text);
-}
+void WindowWriteUi::SetInstruction(const std::string& text) { view_.SetInstruction(text); }
 
 // A new window for each attempt, placed over the main window.
 void WindowWriteUi::ShowProgressWindow(const std::string& caption)
@@ -40,39 +30,20 @@ void WindowWriteUi::ShowProgressWindow(const std::string& caption)
 
 void WindowWriteUi::HideProgressWindow()
 {
-    if (progressWindow_)
-        progressWindow_->Hide();
+    if (progressWindow_) progressWindow_->Hide();
 }
 
-void WindowWriteUi::DestroyProgressWindow()
-{
-    progressWindow_.reset();
-}
+void WindowWriteUi::DestroyProgressWindow() { progressWindow_.reset(); }
 
-void WindowWriteUi::PrepareProgressBar()
-{
-    view_.ShowProgressBar();
-}
+void WindowWriteUi::PrepareProgressBar() { view_.ShowProgressBar(); }
 
-void WindowWriteUi::SetProgressMaximum(std::int32_t lastBlock)
-{
-    view_.SetProgressMaximum(lastBlock);
-}
+void WindowWriteUi::SetProgressMaximum(std::int32_t lastBlock) { view_.SetProgressMaximum(lastBlock); }
 
-void WindowWriteUi::SetProgressPosition(std::int32_t block)
-{
-    view_.SetProgressPosition(block);
-}
+void WindowWriteUi::SetProgressPosition(std::int32_t block) { view_.SetProgressPosition(block); }
 
-void WindowWriteUi::HideProgressBar()
-{
-    view_.HideProgressBar();
-}
+void WindowWriteUi::HideProgressBar() { view_.HideProgressBar(); }
 
-ScreenPoint WindowWriteUi::MainWindowOrigin() const
-{
-    return view_.WindowOrigin();
-}
+ScreenPoint WindowWriteUi::MainWindowOrigin() const { return view_.WindowOrigin(); }
 
 int WindowWriteUi::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
                              std::int32_t y)
@@ -80,9 +51,6 @@ int WindowWriteUi::AskUserAt(const std::string& message, std::uint8_t kind, std:
     return boxes_.AskUserAt(message, kind, buttons, x, y);
 }
 
-void WindowWriteUi::ShowError(const std::string& message)
-{
-    boxes_.ShowErrorBox(message);
-}
+void WindowWriteUi::ShowError(const std::string& message) { boxes_.ShowErrorBox(message); }
 
 }  // namespace ktrb

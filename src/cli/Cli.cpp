@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kProgramName = "ktrb583-cli";
 
-std::vector<CommandEntry>& Registry() {
+std::vector<CommandEntry>& Registry()
+{
     static std::vector<CommandEntry> entries;  // filled during static initialisation
     return entries;
 }
@@ -26,24 +27,28 @@ struct FileCloser {
 
 }  // namespace
 
-bool AddCommandEntry(CommandEntry entry) {
+bool AddCommandEntry(CommandEntry entry)
+{
     Registry().push_back(std::move(entry));
     return true;
 }
 
-std::vector<CommandEntry> RegisteredCommands() {
+std::vector<CommandEntry> RegisteredCommands()
+{
     std::vector<CommandEntry> entries = Registry();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const CommandEntry& a, const CommandEntry& b) { return a.order < b.order; });
     return entries;
 }
 
-int Fail(CommandContext& context, const std::string& message) {
+int Fail(CommandContext& context, const std::string& message)
+{
     context.err << kProgramName << ": " << message << "\n";
     return kExitFailure;
 }
 
-bool WriteOutput(CommandContext& context, const std::string& path, std::string_view bytes) {
+bool WriteOutput(CommandContext& context, const std::string& path, std::string_view bytes)
+{
     if (path.empty() || path == "-") {
         context.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         context.out.flush();
@@ -64,12 +69,14 @@ bool WriteOutput(CommandContext& context, const std::string& path, std::string_v
     return true;
 }
 
-int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
     std::istringstream nothing;
     return RunCli(argc, argv, nothing, out, err);
 }
 
-int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
+{
     CLI::App app{KTRB_PRODUCT_NAME " command-line tool: firmware files for QV-614 series radios", kProgramName};
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     app.require_subcommand(1);

@@ -44,9 +44,10 @@ std::vector<CommandEntry> RegisteredCommands();
 bool AddCommandEntry(CommandEntry entry);
 
 // Registers a command from its own source file, with one line at namespace scope:
-//   [[maybe_unused]] const bool registered = RegisterCommand<WriteCommand>("write", "Writes ...", 50);
+//   [[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>("write", "Writes ...", 50);
 template <class T>
-bool RegisterCommand(std::string name, std::string description, int order) {
+bool RegisterCommand(std::string name, std::string description, int order)
+{
     return AddCommandEntry(CommandEntry{std::move(name), std::move(description), order,
                                         [] { return std::unique_ptr<Command>(std::make_unique<T>()); }});
 }

@@ -10,12 +10,14 @@ namespace {
 
 class DecodeCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, enciphered (a plain file passes through)")->required();
         app.add_option("-o,--output", output_, "Where to write the text (default: standard output)");
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             const std::string plain = DecipherFileText(ReadWholeFile(file_));
             return WriteOutput(context, output_, plain) ? kExitSuccess : kExitFailure;
@@ -29,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool decodeRegistered =
     RegisterCommand<DecodeCommand>("decode", "Write the deciphered (plain S-record) text of a firmware file", 40);
 
 }  // namespace

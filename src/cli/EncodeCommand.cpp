@@ -10,12 +10,14 @@ namespace {
 
 class EncodeCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Plain firmware file (S-records)")->required();
         app.add_option("-o,--output", output_, "Where to write the enciphered file (default: standard output)");
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             const std::string enciphered = EncipherFileText(ReadWholeFile(file_), file_);
             return WriteOutput(context, output_, enciphered) ? kExitSuccess : kExitFailure;
@@ -29,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool encodeRegistered =
     RegisterCommand<EncodeCommand>("encode", "Write the enciphered (.SFL) form of a plain firmware file", 41);
 
 }  // namespace

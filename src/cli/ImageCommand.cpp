@@ -8,12 +8,14 @@ namespace {
 
 class ImageCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
         app.add_option("-o,--output", output_, "Where to write the image (\"-\": standard output)")->required();
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             context.state.KeyIndex = 0;
             const ImageFile image = ReadImageFile(file_, context.state);
@@ -29,7 +31,7 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool imageRegistered =
     RegisterCommand<ImageCommand>("image", "Write a firmware file's 512 KiB memory image as a binary file", 30);
 
 }  // namespace

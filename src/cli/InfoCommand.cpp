@@ -11,11 +11,13 @@ namespace {
 
 class InfoCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             std::vector<std::string> headerLines;
             if (!ReadHeaderLines(file_, headerLines)) {
@@ -35,7 +37,7 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool infoRegistered =
     RegisterCommand<InfoCommand>("info", "Show a firmware file's header lines and its [CHECK SUM] line", 10);
 
 }  // namespace

@@ -18,15 +18,15 @@ bool LineTrace::Open(const std::string& path, std::string& error)
 
 void LineTrace::OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
-    line("TX", data, count, baudRate);
+    Line("TX", data, count, baudRate);
 }
 
 void LineTrace::OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
-    line("RX", data, count, baudRate);
+    Line("RX", data, count, baudRate);
 }
 
-void LineTrace::line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
+void LineTrace::Line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
     if (!file_ || count == 0) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

@@ -24,7 +24,7 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    void line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate);
+    void Line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate);
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::chrono::steady_clock::time_point start_;

@@ -11,12 +11,14 @@ namespace {
 
 class ListCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("DIR", dir_, "Folder to list (default: the current folder)");
         app.add_flag("-M,-m,--mot", motMode_, "List \"*.mot\" files instead of \"QP318_V????.SFL\"");
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         std::error_code ec;
         if (!std::filesystem::is_directory(dir_, ec)) {
             return Fail(context, dir_ + ": not a folder" + (ec ? ": " + ec.message() : std::string()));
@@ -35,7 +37,7 @@ private:
     bool motMode_ = false;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool listRegistered =
     RegisterCommand<ListCommand>("list", "List the firmware files of a folder, newest date text first", 50);
 
 }  // namespace

@@ -7,15 +7,9 @@ namespace ktrb::cli {
 
 namespace {
 
-bool mentions(const std::string& text, int code)
-{
-    return text.find(std::strerror(code)) != std::string::npos;
-}
+bool Mentions(const std::string& text, int code) { return text.find(std::strerror(code)) != std::string::npos; }
 
-bool contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // ModemManager opens every new serial device to look for a modem.
 constexpr const char* kModemManagerHint =
@@ -29,24 +23,24 @@ constexpr const char* kModemManagerHint =
 
 std::string PortErrorHint(const std::string& detail, int systemError)
 {
-    if (systemError == EACCES || systemError == EPERM || mentions(detail, EACCES)) {
+    if (systemError == EACCES || systemError == EPERM || Mentions(detail, EACCES)) {
         return "Permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER), "
                "then log out and in again.";
     }
-    if (contains(detail, "by ModemManager")) {
+    if (Contains(detail, "by ModemManager")) {
         return kModemManagerHint;
     }
     // The driver names the holder: "in use by minicom (pid 1234)", "locked by ...".
-    if (systemError == EBUSY || mentions(detail, EBUSY) || contains(detail, "in use by ") ||
-        contains(detail, "locked by ")) {
+    if (systemError == EBUSY || Mentions(detail, EBUSY) || Contains(detail, "in use by ") ||
+        Contains(detail, "locked by ")) {
         return "Another program holds the port (a terminal program, ModemManager, another writer): "
                "close it and try again.";
     }
-    if (systemError == ENOENT || mentions(detail, ENOENT)) {
+    if (systemError == ENOENT || Mentions(detail, ENOENT)) {
         return "There is no such port: check the cable; \"ktrb583-cli ports\" lists the serial ports.";
     }
-    if (systemError == EIO || systemError == ENXIO || systemError == ENODEV || mentions(detail, EIO) ||
-        mentions(detail, ENXIO) || mentions(detail, ENODEV) || detail.find("gone away") != std::string::npos) {
+    if (systemError == EIO || systemError == ENXIO || systemError == ENODEV || Mentions(detail, EIO) ||
+        Mentions(detail, ENXIO) || Mentions(detail, ENODEV) || detail.find("gone away") != std::string::npos) {
         return "The port went away: was the cable pulled?";
     }
     return {};

@@ -10,11 +10,13 @@ namespace {
 
 class SumCommand : public Command {
 public:
-    void Setup(CLI::App& app) override {
+    void Setup(CLI::App& app) override
+    {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
     }
 
-    int Run(CommandContext& context) override {
+    int Run(CommandContext& context) override
+    {
         try {
             context.state.KeyIndex = 0;
             const ImageFile image = ReadImageFile(file_, context.state);
@@ -31,7 +33,7 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool sumRegistered =
     RegisterCommand<SumCommand>("sum", "Print the 32-bit sum of a firmware file's 512 KiB image", 20);
 
 }  // namespace

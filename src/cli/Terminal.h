@@ -6,8 +6,14 @@
 
 namespace ktrb::cli {
 
-// True when the stream is the process's standard output and that is a terminal.
+// True when the stream is the process's standard output or standard error
+// and that is a terminal.
 bool IsTerminal(const std::ostream& stream);
+// The columns of the terminal behind such a stream; 0 when not known.
+int TerminalColumns(const std::ostream& stream);
+// Makes the terminal behind such a stream follow ANSI cursor movement (a
+// Windows console must be told); false when it cannot.
+bool EnableCursorMovement(const std::ostream& stream);
 // True when the stream is the process's standard input and that is a terminal.
 bool IsTerminal(const std::istream& stream);
 

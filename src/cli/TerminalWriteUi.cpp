@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/PortHints.h"
+#include "cli/RadioResult.h"
 #include "radio/WriteFirmware.h"
 
 namespace ktrb::cli {
@@ -49,7 +50,7 @@ void TerminalWriteUi::SetInstruction(const std::string& text)
     }
     const std::string_view completed = kTextCompleted;
     if (std::string_view(text).ends_with(completed)) {
-        endLine();
+        EndLine();
         out_ << Lines(text.substr(0, text.size() - completed.size())) << std::endl;
     }
 }
@@ -63,17 +64,14 @@ void TerminalWriteUi::PrepareProgressBar()
     lastDraw_ = {};
 }
 
-void TerminalWriteUi::SetProgressMaximum(std::int32_t lastBlock)
-{
-    total_ = lastBlock + 1;
-}
+void TerminalWriteUi::SetProgressMaximum(std::int32_t lastBlock) { total_ = lastBlock + 1; }
 
 void TerminalWriteUi::SetProgressPosition(std::int32_t block)
 {
     sent_ = block + 1;
     if (total_ <= 0) return;
     if (terminal_) {
-        drawLive(sent_ == total_);
+        DrawLive(sent_ == total_);
         return;
     }
     const int percent = static_cast<int>(100LL * sent_ / total_);
@@ -84,7 +82,7 @@ void TerminalWriteUi::SetProgressPosition(std::int32_t block)
     }
 }
 
-void TerminalWriteUi::drawLive(bool force)
+void TerminalWriteUi::DrawLive(bool force)
 {
     const auto now = std::chrono::steady_clock::now();
     if (!force && lineOpen_ && now - lastDraw_ < std::chrono::milliseconds(kRedrawMs)) return;
@@ -101,21 +99,18 @@ void TerminalWriteUi::drawLive(bool force)
     lineOpen_ = true;
 }
 
-void TerminalWriteUi::endLine()
+void TerminalWriteUi::EndLine()
 {
     if (lineOpen_) out_ << std::endl;
     lineOpen_ = false;
 }
 
-void TerminalWriteUi::HideProgressBar()
-{
-    endLine();
-}
+void TerminalWriteUi::HideProgressBar() { EndLine(); }
 
 int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint16_t buttons, std::int32_t,
                                std::int32_t)
 {
-    endLine();
+    EndLine();
     if (buttons == kButtonsOk) return kResultOk;  // "Ok ?": the CLI has nothing to confirm
     if (interrupted_) return kResultCancel;
     if (retriesUsed_ < retries_) {
@@ -140,21 +135,14 @@ int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::ui
 
 void TerminalWriteUi::ShowError(const std::string& message)
 {
-    endLine();
+    EndLine();
     err_ << "ktrb583-cli: " << message << std::endl;
 }
 
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
-    endLine();
-    err_ << "ktrb583-cli: attempt " << attempts_ << " failed in " << failure.step;
-    if (failure.result > 1) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(failure.result) & 0xFFu);
-        err_ << " (radio error code " << code << ")";
-    }
-    if (!failure.detail.empty()) err_ << ": " << failure.detail;
-    err_ << std::endl;
+    EndLine();
+    err_ << "ktrb583-cli: attempt " << attempts_ << " " << FailureText(failure) << std::endl;
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
 }

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "radio/WriteUi.h"
+#include "cli/WindowlessWriteUi.h"
 
 namespace ktrb::cli {
 
@@ -17,31 +17,25 @@ namespace ktrb::cli {
 // are left and no Ctrl-C came, else Cancel; before a retry the window's
 // failure instructions are shown and, with someone at the terminal, Enter
 // is awaited. The reason of every failed attempt goes to the error stream.
-class TerminalWriteUi : public WriteUi {
+class TerminalWriteUi : public WindowlessWriteUi {
 public:
     // True when Enter was pressed; false to give up (Ctrl-C, end of input).
     // Empty: nobody to ask, the next attempt starts at once.
     using WaitForEnter = std::function<bool()>;
 
-    static constexpr int kPlainStepPercent = 10;          // a plain progress line per this much
-    static constexpr int kRedrawMs = 100;                  // the live line's redraw interval
-    static constexpr int kBarWidth = 30;                   // characters of the live bar
-    static constexpr std::size_t kBytesPerBlock = 134;     // a programming block on the line
+    static constexpr int kPlainStepPercent = 10;        // a plain progress line per this much
+    static constexpr int kRedrawMs = 100;               // the live line's redraw interval
+    static constexpr int kBarWidth = 30;                // characters of the live bar
+    static constexpr std::size_t kBytesPerBlock = 134;  // a programming block on the line
 
     TerminalWriteUi(std::ostream& out, std::ostream& err, bool terminal, int retries,
                     const std::atomic<bool>& interrupted, WaitForEnter waitForEnter = {});
 
-    void SetMainWindowEnabled(bool) override {}
-    void SetLamp(std::int32_t) override {}
     void SetInstruction(const std::string& text) override;
-    void ShowProgressWindow(const std::string&) override {}
-    void HideProgressWindow() override {}
-    void DestroyProgressWindow() override {}
     void PrepareProgressBar() override;
     void SetProgressMaximum(std::int32_t lastBlock) override;
     void SetProgressPosition(std::int32_t block) override;
     void HideProgressBar() override;
-    ScreenPoint MainWindowOrigin() const override { return {0, 0}; }
     int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
                   std::int32_t y) override;
     void ShowError(const std::string& message) override;
@@ -53,8 +47,8 @@ public:
     static std::string Lines(const std::string& text);
 
 private:
-    void drawLive(bool force);
-    void endLine();
+    void DrawLive(bool force);
+    void EndLine();
 
     std::ostream& out_;
     std::ostream& err_;
@@ -65,8 +59,8 @@ private:
     int attempts_ = 0;
     int retriesUsed_ = 0;
 
-    std::int32_t total_ = 0;   // blocks in the transfer
-    std::int32_t sent_ = 0;    // blocks sent so far
+    std::int32_t total_ = 0;  // blocks in the transfer
+    std::int32_t sent_ = 0;   // blocks sent so far
     int lastPercentShown_ = -1;
     bool lineOpen_ = false;
     std::chrono::steady_clock::time_point start_;

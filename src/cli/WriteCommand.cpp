@@ -1,41 +1,42 @@
-// write FILE --port PORT [--retries N] [--trace FILE] [--simulate [FAULTS]]:
-// writes a firmware file into the radio, as the window's WRITE button does.
+// write FILE --port PORT [--port PORT...] [--all-cables] [--retries N] [--trace FILE]
+//       [--simulate [FAULTS]...] [--json FILE]:
+// writes a firmware file into the radio, as the window's WRITE button does,
+// or into several radios side by side.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
+#include "cli/BatchWrite.h"
 #include "cli/Command.h"
-#include "cli/CtrlC.h"
-#include "cli/LineTrace.h"
-#include "cli/ShownDevicePath.h"
+#include "cli/LiveBoard.h"
+#include "cli/PortTarget.h"
+#include "cli/PortWriter.h"
+#include "cli/RadioResult.h"
+#include "cli/ResultJson.h"
+#include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
 #include "cli/WriteSimulation.h"
 #include "image/ImageFile.h"
-#include "radio/BootLink.h"
-#include "radio/PollingHost.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
-#include "serial/PortMap.h"
-#include "serial/TCRsDrv.h"
 #include "sim/Faults.h"
 
 namespace ktrb::cli {
 
 namespace {
 
-constexpr int kExitSumsDiffer = 3;   // written, but the radio's sum is not the image's
-constexpr int kExitWriteFailed = 4;  // the radio did not answer, or an attempt failed
-constexpr int kExitCancelled = 130;  // Ctrl-C, as a shell reports SIGINT
-
 // Set by Ctrl-C; the host turns it into the Cancel button (ConnectCtrlC).
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void onInterrupt(int)
+extern "C" void OnInterrupt(int)
 {
     gInterrupted = true;
     std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
@@ -47,7 +48,7 @@ public:
     InterruptGuard()
     {
         gInterrupted = false;
-        previous_ = std::signal(SIGINT, onInterrupt);
+        previous_ = std::signal(SIGINT, OnInterrupt);
     }
     ~InterruptGuard() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
     InterruptGuard(const InterruptGuard&) = delete;
@@ -57,31 +58,19 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
-// The eight hex digits of a sum text, or empty when it holds none.
-std::string sumDigits(const std::string& text)
+// The trace file of one port among several: the port's name, made fit for
+// a file name, before the extension ("trace.txt" gives "trace-COM33.txt").
+std::string TraceFileFor(const std::string& path, const std::string& label)
 {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        run = std::isxdigit(static_cast<unsigned char>(text[i])) ? run + 1 : 0;
-        if (run == 8 && (i + 1 == text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))) {
-            return text.substr(i - 7, 8);
-        }
+    std::string name;
+    for (const char c : label) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+        if (plain || !name.empty()) name += plain ? c : '_';
     }
-    return {};
-}
-
-// What a Ctrl-C left behind, by how far the radio got.
-std::string CancelledText(Programming reached)
-{
-    switch (reached) {
-    case Programming::NotBegun:
-        break;
-    case Programming::Begun:
-        return "cancelled (Ctrl-C); the radio is not completely written: write it again";
-    case Programming::Done:
-        return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
-    }
-    return "cancelled (Ctrl-C); the write did not finish";
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return extension ? path.substr(0, dot) + "-" + name + path.substr(dot) : path + "-" + name;
 }
 
 class WriteCommand : public Command {
@@ -89,174 +78,224 @@ public:
     void Setup(CLI::App& app) override
     {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
-        app.add_option("--port", port_, "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0");
+        app.add_option("--port", ports_,
+                       "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0. Give it once "
+                       "per radio to write several side by side")
+            ->allow_extra_args(false);
+        app.add_flag("--all-cables", allCables_,
+                     "Write to every port that \"ports\" lists with an interface cable kind, side by side");
         app.add_option("--retries", retries_,
-                       "Attempts to start again after a failed one (default 0). Before each, the steps that "
-                       "restart the radio in its boot mode are shown and, when standard input is a terminal, "
-                       "Enter starts the attempt (Ctrl-C gives up); otherwise it starts at once")
+                       "Attempts to start again after a failed one, per radio (default 0). With one radio, "
+                       "before each the steps that restart the radio in its boot mode are shown and, when "
+                       "standard input is a terminal, Enter starts the attempt (Ctrl-C gives up); otherwise it "
+                       "starts at once. With several radios nobody is asked: the next attempt starts at once")
             ->check(CLI::Range(0, 1000));
         app.add_option("--poll", poll_,
                        "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
                        "default) or sleep (10 ms); default from KTRB583_POLL")
             ->check(CLI::IsMember({"wait", "sleep"}));
-        app.add_option("--trace", traceFile_, "Log every chunk sent and received, with time and bit rate, to FILE");
-        simulateOption_ = app.add_option("--simulate", faults_,
-                       std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
-                           sim::kFaultList)
-            ->expected(0, 1)
-            ->default_str("");
+        app.add_option("--trace", traceFile_,
+                       "Log every chunk sent and received, with time and bit rate, to FILE (with several "
+                       "radios, one file each, the port's name before the extension: FILE-COM33.txt)");
+        app.add_option("--json", jsonFile_,
+                       "Write the result as one JSON document to FILE (- for standard output; the rest of "
+                       "the output then goes to standard error)");
+        simulateOption_ =
+            app.add_option("--simulate", faults_,
+                           std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
+                               sim::kFaultList + ". Give it once per simulated radio to write several side by side")
+                ->expected(0, 1)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->allow_extra_args(false)
+                ->default_str("");
     }
 
     int Run(CommandContext& context) override
     {
-        const bool simulate = simulateOption_->count() > 0;
-        if (simulate == !port_.empty()) {
-            return Fail(context, simulate ? "--port and --simulate exclude each other"
-                                          : "--port is required (or --simulate for a simulated radio)");
-        }
-        ProgramState& state = context.state;
+        // With the JSON on standard output, everything else goes to standard error.
+        std::ostream& human = jsonFile_ == "-" ? context.err : context.out;
 
-        // The file first: a file that cannot be read sends nothing.
+        std::vector<PortTarget> targets;
+        if (const std::string usage = ChooseTargets(targets); !usage.empty()) return Fail(context, usage);
+
+        // The file first, once for all: a file that cannot be read sends nothing.
+        WriteReport report;
+        report.file = file_;
         ImageFile image;
         try {
             ProgramState scratch;
             image = ReadImageFile(file_, scratch);
-            (void)CheckedLastBlockNumber(image, file_);
+            report.blocks = CheckedLastBlockNumber(image, file_) + 1;
         } catch (const ImageError& e) {
-            return Fail(context, e.what());
+            report.error = e.what();
+            report.exitCode = kExitFailure;
+            Fail(context, e.what());
+            return Finish(context, report);
         }
-
-        std::unique_ptr<WriteSimulation> simulation;
-        std::string portOverride;
-        std::string portShown = port_;
-        if (simulate) {
-            std::string error;
-            simulation = WriteSimulation::Start(faults_, retries_, error);
-            if (!simulation) return Fail(context, error);
-            portOverride = simulation->PortPath();
-            portShown = "a simulated radio";
-        } else if (!resolvePort(state, portOverride, portShown)) {
-            return Fail(context, "--port: expected COMn, a port number or a device path, not \"" + port_ + "\"");
-        }
-
-        LineTrace trace;
-        if (!traceFile_.empty()) {
-            std::string error;
-            if (!trace.Open(traceFile_, error)) return Fail(context, error);
-        }
-
-        state.ProductName = KTRB_PRODUCT_NAME;
-        state.SelectedFile = file_;
         char sum[16];
         std::snprintf(sum, sizeof sum, "%08X", static_cast<unsigned>(SumImage(*image.image)));
-        context.out << "Writing " << file_ << " (sum " << sum << ", " << image.LastBlockNumber() + 1
-                    << " blocks) to " << portShown << std::endl;
+        report.pcSum = sum;
 
-        InterruptGuard interruptGuard;
-        PollingHost host(state);
-        ConnectCtrlC(host, state, gInterrupted);
-        BootLink link(state, host, SystemPortFactory());
-        if (const std::optional<IdlePoll> way = ParseIdlePoll(poll_)) link.SetIdlePoll(*way);
-        if (!portOverride.empty()) link.SetPortOverride(portOverride);
-        if (!traceFile_.empty()) link.SetTrace(&trace);
-
-        TerminalWriteUi::WaitForEnter waitForEnter;
-        if (IsTerminal(context.in)) waitForEnter = [] { return WaitForEnter(gInterrupted) == EnterWait::Pressed; };
-        TerminalWriteUi ui(context.out, context.err, IsTerminal(context.out), retries_, gInterrupted,
-                           std::move(waitForEnter));
-        WriteProcedure procedure(link, ui);
-        procedure.Run();
-        if (simulation) simulation->Finish();
-
-        switch (procedure.Outcome()) {
-        case WriteOutcome::Written:
-            // A Ctrl-C that came after the write had succeeded changes nothing.
-            return reportSums(context, state, simulation.get(), *image.image);
-        case WriteOutcome::FileError:
-            return kExitFailure;  // told through ShowError; nothing was sent
-        case WriteOutcome::FileErrorInTransfer:
-            return kExitWriteFailed;
-        case WriteOutcome::Stopped:
-        case WriteOutcome::GaveUp:
-            if (gInterrupted) {
-                context.err << "ktrb583-cli: " << CancelledText(procedure.ProgrammingReached()) << std::endl;
-                return kExitCancelled;
-            }
-            break;
-        case WriteOutcome::None:
-            break;
+        if (!jsonFile_.empty()) {
+            std::string error;
+            if (!json_.Open(jsonFile_, context.out, error)) return Fail(context, error);
         }
-        return kExitWriteFailed;
+        if (targets.empty()) {
+            report.error = "no port with an interface cable is listed (see ktrb583-cli ports)";
+            report.exitCode = kExitWriteFailed;
+            context.err << "ktrb583-cli: --all-cables: " << report.error << std::endl;
+            return Finish(context, report);
+        }
+
+        // Every writer reads the file by the same absolute path, whatever
+        // the working directory is when it reads.
+        std::error_code ignored;
+        settings_.file = std::filesystem::absolute(file_, ignored).string();
+        if (settings_.file.empty()) settings_.file = file_;
+        settings_.retries = retries_;
+        settings_.poll = ParseIdlePoll(poll_);
+        settings_.interrupted = &gInterrupted;
+        std::vector<std::unique_ptr<PortWriter>> writers;
+        for (PortTarget& target : targets) {
+            auto writer = std::make_unique<PortWriter>(std::move(target), settings_);
+            const std::string trace = traceFile_.empty() || targets.size() == 1
+                                          ? traceFile_
+                                          : TraceFileFor(traceFile_, writer->Target().label);
+            std::string error;
+            if (!writer->Prepare(trace, error)) {
+                report.error = error;
+                report.exitCode = kExitFailure;
+                Fail(context, error);
+                return Finish(context, report);
+            }
+            writers.push_back(std::move(writer));
+        }
+
+        if (writers.size() == 1) {
+            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to "
+                  << writers.front()->Target().shown << std::endl;
+            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image));
+        } else {
+            std::string names;
+            for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
+            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to " << writers.size()
+                  << " radios: " << names << std::endl;
+            InterruptGuard interruptGuard;
+            const bool live = IsTerminal(human) && EnableCursorMovement(human);
+            LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
+            report.radios = RunBatch(writers, board, settings_, *image.image);
+            human << '\n' << SummaryTable(report.radios) << std::flush;
+        }
+        report.exitCode = ExitCode(report.radios);
+        return Finish(context, report);
     }
 
 private:
-    bool resolvePort(ProgramState& state, std::string& portOverride, std::string& portShown) const
+    // The radios the command line names; a usage error in words, or "".
+    std::string ChooseTargets(std::vector<PortTarget>& targets)
     {
-        std::string upper = port_;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        std::optional<std::int32_t> number = ComNameNumber(upper);
-        if (!number && !port_.empty() && port_.find_first_not_of("0123456789") == std::string::npos &&
-            port_.size() <= 8) {
-            number = std::stoi(port_);
+        const std::size_t simulated = std::max(simulateOption_->count(), faults_.size());
+        const int ways = (simulated > 0 ? 1 : 0) + (ports_.empty() ? 0 : 1) + (allCables_ ? 1 : 0);
+        if (ways == 0) return "--port is required (or --simulate for a simulated radio)";
+        if (ways > 1) {
+            return simulated > 0 && !ports_.empty() ? "--port and --simulate exclude each other"
+                                                    : "--all-cables excludes --port and --simulate";
         }
-        if (number) {
-            state.ComPortNo = *number;
-            portShown = "COM" + std::to_string(*number);
-            if (const auto path = ShownDevicePath(*number)) portShown += " (" + *path + ")";
-            return *number > 0;
+        for (std::size_t i = 0; i < simulated; ++i) {
+            targets.push_back(SimulatedTarget(static_cast<int>(i) + 1, i < faults_.size() ? faults_[i] : ""));
         }
-        if (port_.find('/') != std::string::npos || port_.find('\\') != std::string::npos) {
-            portOverride = port_;
-            return true;
+        for (const std::string& port : ports_) {
+            std::optional<PortTarget> target = PortTargetFor(port);
+            if (!target) return "--port: expected COMn, a port number or a device path, not \"" + port + "\"";
+            targets.push_back(std::move(*target));
         }
-        return false;
+        if (allCables_) targets = CablePortTargets();
+        if (const std::optional<std::string> twice = DuplicatedPort(targets)) {
+            return "--port: " + *twice + " is named twice (one writer per port)";
+        }
+        std::error_code error;
+        if (!jsonFile_.empty() && jsonFile_ != "-" && std::filesystem::equivalent(jsonFile_, file_, error)) {
+            return "--json: " + jsonFile_ + " is the firmware file";
+        }
+        return {};
     }
 
-    int reportSums(CommandContext& context, const ProgramState& state, WriteSimulation* simulation,
-                   const MemoryImage& image)
+    // One radio, as ever: the terminal's face, Enter between attempts, the sums.
+    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
     {
-        // The sums themselves were shown as the write read them.
-        const std::string pc = sumDigits(state.PcSumText);
-        const std::string chip = sumDigits(state.ChipSumText);
-        int code = kExitSuccess;
-        if (chip.empty()) {
-            context.out << "The radio did not report its sum: the write cannot be confirmed." << std::endl;
-            code = kExitSumsDiffer;
-        } else if (pc == chip) {
-            context.out << "The sums match." << std::endl;
+        InterruptGuard interruptGuard;
+        TerminalWriteUi::WaitForEnter waitForEnter;
+        if (IsTerminal(context.in)) waitForEnter = [] { return WaitForEnter(gInterrupted) == EnterWait::Pressed; };
+        TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, gInterrupted, std::move(waitForEnter));
+        writer.Run(ui);
+        RadioResult result = writer.Result(image);
+        if (writer.Outcome() == WriteOutcome::Written) {
+            // A Ctrl-C that came after the write had succeeded changes nothing.
+            ReportSums(human, result, writer.Simulation(), image);
+        } else if (result.outcome == RadioOutcome::Cancelled) {
+            context.err << "ktrb583-cli: " << CancelledText(writer.ProgrammingReached()) << std::endl;
+        }
+        return result;
+    }
+
+    // The verdict on the sums (the sums themselves were shown as the write read them).
+    static void ReportSums(std::ostream& out, const RadioResult& result, WriteSimulation* simulation,
+                           const MemoryImage& image)
+    {
+        if (result.outcome == RadioOutcome::SumNotRead) {
+            out << "The radio did not report its sum: the write cannot be confirmed." << std::endl;
+        } else if (result.outcome == RadioOutcome::Written) {
+            out << "The sums match." << std::endl;
         } else {
-            context.out << "The sums differ: the radio does not hold the image." << std::endl;
-            code = kExitSumsDiffer;
+            out << "The sums differ: the radio does not hold the image." << std::endl;
         }
         if (simulation != nullptr) {
             const std::vector<std::uint8_t> flash = simulation->Flash();
             std::size_t first = 0;
             while (first < image.size() && first < flash.size() && flash[first] == image[first]) ++first;
             if (flash.size() == image.size() && first == image.size()) {
-                context.out << "The simulated radio's memory equals the image." << std::endl;
+                out << "The simulated radio's memory equals the image." << std::endl;
             } else {
                 char where[64];
                 std::snprintf(where, sizeof where, "first difference at 0x%05zX", first);
-                context.out << "The simulated radio's memory differs from the image (" << where << ")." << std::endl;
-                code = kExitSumsDiffer;
+                out << "The simulated radio's memory differs from the image (" << where << ")." << std::endl;
             }
-            context.out << simulation->Summary() << std::endl;
-        } else if (code == kExitSuccess) {
-            context.out << "Now disconnect the DC cable, then the USB cable from the radio." << std::endl;
+            out << result.simulationSummary << std::endl;
+        } else if (result.outcome == RadioOutcome::Written) {
+            out << "Now disconnect the DC cable, then the USB cable from the radio." << std::endl;
         }
-        return code;
+    }
+
+    // Writes the JSON document, when one was asked for; the exit code.
+    int Finish(CommandContext& context, const WriteReport& report)
+    {
+        if (jsonFile_.empty()) return report.exitCode;
+        std::string error;
+        if (!json_.IsOpen() && !json_.Open(jsonFile_, context.out, error)) {
+            Fail(context, error);
+            return report.exitCode;
+        }
+        if (!json_.Write(ResultJson(report), error)) {
+            Fail(context, error);
+            return report.exitCode == kExitSuccess ? kExitFailure : report.exitCode;
+        }
+        return report.exitCode;
     }
 
     std::string file_;
-    std::string port_;
+    std::vector<std::string> ports_;
+    bool allCables_ = false;
     int retries_ = 0;
     std::string traceFile_;
     std::string poll_;
-    std::string faults_;
+    std::string jsonFile_;
+    std::vector<std::string> faults_;
     CLI::Option* simulateOption_ = nullptr;
+    WriteSettings settings_;
+    JsonDestination json_;
 };
 
-[[maybe_unused]] const bool registered = RegisterCommand<WriteCommand>(
+[[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>(
     "write", "Write a firmware file into the radio (or, with --simulate, into a simulated one)", 50);
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "serial/Port.h"
+#include "sim/Radio.h"
+
 namespace ktrb::cli {
 
-// --simulate [FAULTS]: a simulated radio inside the process, on a
-// pseudo-terminal in a temporary directory, for the write to talk to. FAULTS
+// --simulate [FAULTS]: a simulated radio inside the process for the write to
+// talk to: on POSIX on a pseudo-terminal in a temporary directory, through
+// the real driver; on Windows on a cable in memory. FAULTS
 // is the simulated radio's list of faults (sim/Faults.h), such as
 // "nak-block=5,line-rate"; the radio serves 1 + the --retries count attempts
 // unless the list says sessions=N. Each fault fires once, so that a retry
@@ -21,7 +25,9 @@ public:
     // where simulation is not available).
     static std::unique_ptr<WriteSimulation> Start(const std::string& faults, int retries, std::string& error);
 
-    // The device path the writer opens.
+    // The ports the writer opens.
+    virtual PortFactory Ports() const = 0;
+    // The device path the writer opens; empty for a cable in memory.
     virtual const std::string& PortPath() const = 0;
     // Lets the radio finish and stops it.
     virtual void Finish() = 0;
@@ -30,5 +36,10 @@ public:
     // The radio's own account of the run, one line.
     virtual std::string Summary() const = 0;
 };
+
+// For the systems' Start: the radio's options from FAULTS (false with the
+// reason in error), and its account of a run.
+bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error);
+std::string SimulationSummary(const sim::SimReport& report);
 
 }  // namespace ktrb::cli

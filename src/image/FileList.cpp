@@ -15,17 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool BeginsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool BeginsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Byte-wise comparison of 8-bit texts, each byte unsigned; a text that is the
 // beginning of a longer one is the smaller.
-int CompareBytes(const std::string& a, const std::string& b) {
+int CompareBytes(const std::string& a, const std::string& b)
+{
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
@@ -35,7 +32,8 @@ int CompareBytes(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const std::string& Cell(const FileRow& row, int column) {
+const std::string& Cell(const FileRow& row, int column)
+{
     switch (column) {
         case 0: return row.name;
         case 1: return row.date;
@@ -43,12 +41,12 @@ const std::string& Cell(const FileRow& row, int column) {
     }
 }
 
-DosDateTime ToDosDateTime(fs::file_time_type mtime) {
+DosDateTime ToDosDateTime(fs::file_time_type mtime)
+{
     const auto sys = std::chrono::file_clock::to_sys(mtime);
-    const std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(sys));
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(sys));
     DosDateTime d;
-    const std::tm* local = std::localtime(&t);  // one thread reads the list
+    const std::tm* local = std::localtime(&t);       // one thread reads the list
     if (local && local->tm_year + 1900 >= d.year) {  // a DOS date starts in 1980
         d.year = local->tm_year + 1900;
         d.month = local->tm_mon + 1;
@@ -62,7 +60,8 @@ DosDateTime ToDosDateTime(fs::file_time_type mtime) {
 
 }  // namespace
 
-DateTextFormat DefaultDateTextFormat() {
+DateTextFormat DefaultDateTextFormat()
+{
     DateTextFormat format;
     format.shortDate = [](const DosDateTime& d) {
         char text[32];
@@ -77,7 +76,8 @@ DateTextFormat DefaultDateTextFormat() {
     return format;
 }
 
-std::string DateText(const DosDateTime& time, const DateTextFormat& format) {
+std::string DateText(const DosDateTime& time, const DateTextFormat& format)
+{
     std::string text = format.shortDate(time);
     if (time.hour != 0 || time.minute != 0 || time.second != 0) {
         text += ' ';
@@ -86,11 +86,10 @@ std::string DateText(const DosDateTime& time, const DateTextFormat& format) {
     return text;
 }
 
-std::string FirmwarePattern(bool motMode) {
-    return motMode ? "*.mot" : "QP318_V????.SFL";
-}
+std::string FirmwarePattern(bool motMode) { return motMode ? "*.mot" : "QP318_V????.SFL"; }
 
-bool WildcardMatch(const std::string& pattern, const std::string& name) {
+bool WildcardMatch(const std::string& pattern, const std::string& name)
+{
     // Greedy match with one back-tracking point: the last "*" seen.
     std::size_t p = 0, n = 0;
     std::size_t starP = std::string::npos, starN = 0;
@@ -112,8 +111,8 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
     return p == pattern.size();
 }
 
-bool ListFirmwareFiles(const std::string& dir, const std::string& pattern, const DateTextFormat& format,
-                       FileGrid& grid) {
+bool ListFirmwareFiles(const std::string& dir, const std::string& pattern, const DateTextFormat& format, FileGrid& grid)
+{
     std::error_code ec;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec);
     bool found = false;
@@ -136,7 +135,8 @@ bool ListFirmwareFiles(const std::string& dir, const std::string& pattern, const
     return found;
 }
 
-void QuickSortRows(FileGrid& grid, int first, int last, int column) {
+void QuickSortRows(FileGrid& grid, int first, int last, int column)
+{
     auto& rows = grid.rows;
     const std::string pivot = Cell(rows[static_cast<std::size_t>((first + last) / 2)], column);
     int i = first;
@@ -154,15 +154,16 @@ void QuickSortRows(FileGrid& grid, int first, int last, int column) {
     if (i < last) QuickSortRows(grid, i, last, column);
 }
 
-void SortFileList(FileGrid& grid) {
-    const int n = grid.fileCount();
+void SortFileList(FileGrid& grid)
+{
+    const int n = grid.FileCount();
     if (n < 1) return;
     QuickSortRows(grid, 1, n, 1);
     // Rows with equal date texts: by name, each run on its own.
     int runStart = 1;
     for (int row = 2; row <= n + 1; ++row) {
-        if (row <= n && grid.rows[static_cast<std::size_t>(row)].date ==
-                            grid.rows[static_cast<std::size_t>(runStart)].date) {
+        if (row <= n &&
+            grid.rows[static_cast<std::size_t>(row)].date == grid.rows[static_cast<std::size_t>(runStart)].date) {
             continue;
         }
         if (row - 1 > runStart) QuickSortRows(grid, runStart, row - 1, 0);
@@ -170,7 +171,8 @@ void SortFileList(FileGrid& grid) {
     }
 }
 
-bool ReadHeaderLines(const std::string& fileName, std::vector<std::string>& headerLines) {
+bool ReadHeaderLines(const std::string& fileName, std::vector<std::string>& headerLines)
+{
     headerLines.clear();
     FileLineReader lines(fileName);
     std::string_view line;
@@ -181,7 +183,8 @@ bool ReadHeaderLines(const std::string& fileName, std::vector<std::string>& head
     return false;
 }
 
-FileSelection SelectFirmwareFile(ProgramState& state, const std::string& name) {
+FileSelection SelectFirmwareFile(ProgramState& state, const std::string& name)
+{
     FileSelection selection;
     state.SelectedFile = name;
     state.KeyIndex = 0;

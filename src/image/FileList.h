@@ -36,7 +36,7 @@ struct FileRow {
 // rows[1..n] one file each.
 struct FileGrid {
     std::vector<FileRow> rows{FileRow{"SFL File", "Date", ""}};
-    int fileCount() const { return static_cast<int>(rows.size()) - 1; }
+    int FileCount() const { return static_cast<int>(rows.size()) - 1; }
 };
 
 // "*.mot" in MotMode, else "QP318_V????.SFL".
@@ -46,8 +46,8 @@ bool WildcardMatch(const std::string& pattern, const std::string& name);
 
 // Appends a row per entry of dir (files, folders, hidden ones too) whose name
 // matches pattern; true when at least one matched.
-bool ListFirmwareFiles(const std::string& dir, const std::string& pattern,
-                       const DateTextFormat& format, FileGrid& grid);
+bool ListFirmwareFiles(const std::string& dir, const std::string& pattern, const DateTextFormat& format,
+                       FileGrid& grid);
 void SortFileList(FileGrid& grid);
 void QuickSortRows(FileGrid& grid, int first, int last, int column);
 

@@ -11,12 +11,13 @@ namespace ktrb {
 
 namespace {
 
-constexpr std::uint8_t kErasedByte = 0xFF;  // what an address holds that no record writes
+constexpr std::uint8_t kErasedByte = 0xFF;               // what an address holds that no record writes
 constexpr std::uint32_t kLargestS3Address = 0x7FFFFFFF;  // beyond it the address is no chip address
-constexpr std::int64_t kTransferBlockSize = 128;  // bytes per programming block
+constexpr std::int64_t kTransferBlockSize = 128;         // bytes per programming block
 
 // Hex digit value, or -1 for a byte that is no hex digit.
-constexpr std::array<std::int8_t, 256> MakeHexTable() {
+constexpr std::array<std::int8_t, 256> MakeHexTable()
+{
     std::array<std::int8_t, 256> table{};
     for (auto& v : table) v = -1;
     for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
@@ -27,14 +28,17 @@ constexpr std::array<std::int8_t, 256> MakeHexTable() {
 constexpr std::array<std::int8_t, 256> kHex = MakeHexTable();
 
 // "0x" and at least `digits` upper-case hex digits.
-std::string Hex(std::uint64_t value, int digits) {
+std::string Hex(std::uint64_t value, int digits)
+{
     std::string text;
-    for (int i = 0; value != 0 || i < digits; ++i, value >>= 4) text.insert(text.begin(), "0123456789ABCDEF"[value & 15]);
+    for (int i = 0; value != 0 || i < digits; ++i, value >>= 4)
+        text.insert(text.begin(), "0123456789ABCDEF"[value & 15]);
     return "0x" + text;
 }
 
 // A field's text for an error message: printable bytes as they are, others as \xNN.
-std::string Shown(std::string_view field) {
+std::string Shown(std::string_view field)
+{
     std::string out;
     for (char c : field) {
         const auto b = static_cast<unsigned char>(c);
@@ -49,7 +53,8 @@ std::string Shown(std::string_view field) {
     return out;
 }
 
-std::string Columns(std::size_t first, std::size_t count) {
+std::string Columns(std::size_t first, std::size_t count)
+{
     // 1-based, as an editor shows them
     return count == 1 ? "column " + std::to_string(first + 1)
                       : "columns " + std::to_string(first + 1) + "-" + std::to_string(first + count);
@@ -60,16 +65,17 @@ class RecordParser {
 public:
     RecordParser(const std::string& fileName, ImageFile& result) : fileName_(fileName), result_(result) {}
 
-    void Parse(std::string_view line, long lineNumber) {
+    void Parse(std::string_view line, long lineNumber)
+    {
         if (line.size() < 2 || line[0] != 'S' || line[1] < '1' || line[1] > '3') return;
         line_ = line;
         lineNumber_ = lineNumber;
-        const int type = line[1] - '0';                     // 1, 2 or 3
-        const std::size_t addressDigits = 2 * (type + 1);   // 4, 6 or 8
-        const std::size_t dataColumn = 4 + addressDigits;   // 0-based: 8, 10 or 12
+        const int type = line[1] - '0';                    // 1, 2 or 3
+        const std::size_t addressDigits = 2 * (type + 1);  // 4, 6 or 8
+        const std::size_t dataColumn = 4 + addressDigits;  // 0-based: 8, 10 or 12
 
         const auto count = static_cast<std::int32_t>(Field(2, 2, "count field"));
-        const std::int32_t length = count - (type + 2);     // the count also covers address and checksum
+        const std::int32_t length = count - (type + 2);  // the count also covers address and checksum
         const std::uint32_t address = Field(4, addressDigits, "address field");
         if (address > kLargestS3Address) {
             Fail("address " + Hex(address, 8) + " lies outside the 512 KiB image (0x00000-0x7FFFF)");
@@ -100,7 +106,8 @@ public:
     }
 
 private:
-    void Done(std::uint32_t address, std::int32_t length) {
+    void Done(std::uint32_t address, std::int32_t length)
+    {
         result_.lastRecordAddress = address;
         result_.lastRecordLength = length;
     }
@@ -109,7 +116,8 @@ private:
 
     // An unsigned hex field of up to `digits` characters; a field that runs past
     // the end of the line takes what remains, and an empty one is an error.
-    std::uint32_t Field(std::size_t column, std::size_t digits, const char* what) const {
+    std::uint32_t Field(std::size_t column, std::size_t digits, const char* what) const
+    {
         const std::string_view text = column < line_.size() ? line_.substr(column, digits) : std::string_view{};
         if (text.empty()) {
             Fail(std::string(what) + " (" + Columns(column, digits) + ") is cut off: the line ends at column " +
@@ -127,7 +135,8 @@ private:
         return value;
     }
 
-    std::uint8_t DataByte(std::size_t column, std::int32_t index) const {
+    std::uint8_t DataByte(std::size_t column, std::int32_t index) const
+    {
         if (column + 2 <= line_.size()) {  // the common case: both digits there
             const int hi = kHex[static_cast<unsigned char>(line_[column])];
             const int lo = kHex[static_cast<unsigned char>(line_[column + 1])];
@@ -143,20 +152,22 @@ private:
     long lineNumber_ = 0;
 };
 
-bool BeginsWith(std::string_view line, std::string_view prefix) {
-    return line.substr(0, prefix.size()) == prefix;
-}
+bool BeginsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
 
-std::string Composed(const std::string& fileName, long line, const std::string& message) {
+std::string Composed(const std::string& fileName, long line, const std::string& message)
+{
     return line > 0 ? fileName + ":" + std::to_string(line) + ": " + message : fileName + ": " + message;
 }
 
 }  // namespace
 
 ImageError::ImageError(std::string fileName, long line, const std::string& message)
-    : std::runtime_error(Composed(fileName, line, message)), fileName_(std::move(fileName)), line_(line) {}
+    : std::runtime_error(Composed(fileName, line, message)), fileName_(std::move(fileName)), line_(line)
+{
+}
 
-std::int32_t ImageFile::LastBlockNumber() const {
+std::int32_t ImageFile::LastBlockNumber() const
+{
     const std::int64_t lastByte = std::int64_t{lastRecordAddress} + lastRecordLength - 1;
     return static_cast<std::int32_t>(lastByte / kTransferBlockSize);  // C++ division truncates toward zero
 }
@@ -165,7 +176,8 @@ namespace {
 
 // Both readers: a text in memory, or a file read in blocks.
 template <class Lines>
-ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState& state) {
+ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState& state)
+{
     ImageFile result;
     result.image = std::make_unique_for_overwrite<MemoryImage>();
     result.image->fill(kErasedByte);
@@ -203,27 +215,32 @@ ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState
 
 }  // namespace
 
-ImageFile ReadImageText(std::string_view text, const std::string& fileName, ProgramState& state) {
+ImageFile ReadImageText(std::string_view text, const std::string& fileName, ProgramState& state)
+{
     LineCursor lines(text);
     return ReadImageLines(lines, fileName, state);
 }
 
-ImageFile ReadImageFile(const std::string& fileName, ProgramState& state) {
+ImageFile ReadImageFile(const std::string& fileName, ProgramState& state)
+{
     FileLineReader lines(fileName);
     return ReadImageLines(lines, fileName, state);
 }
 
-std::uint32_t SumImage(const MemoryImage& image) {
+std::uint32_t SumImage(const MemoryImage& image)
+{
     return std::accumulate(image.begin(), image.end(), std::uint32_t{0});
 }
 
-std::string SumLine(std::uint32_t sum) {
+std::string SumLine(std::uint32_t sum)
+{
     char text[40];
     std::snprintf(text, sizeof text, "     [CHECK SUM]    %8.8X", static_cast<unsigned>(sum));
     return text;
 }
 
-std::string ComputeImageSum(ProgramState& state) {
+std::string ComputeImageSum(ProgramState& state)
+{
     const ImageFile file = ReadImageFile(state.SelectedFile, state);
     return SumLine(SumImage(*file.image));
 }

@@ -22,8 +22,8 @@ using MemoryImage = std::array<std::uint8_t, kImageSize>;
 class ImageError : public std::runtime_error {
 public:
     ImageError(std::string fileName, long line, const std::string& message);
-    const std::string& fileName() const { return fileName_; }
-    long line() const { return line_; }  // 1-based; 0 when the fault is not on a line
+    const std::string& FileName() const { return fileName_; }
+    long Line() const { return line_; }  // 1-based; 0 when the fault is not on a line
 
 private:
     std::string fileName_;

@@ -1,7 +1,7 @@
 #include "image/SflText.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "image/Decipher.h"
 #include "image/ImageFile.h"
@@ -11,17 +11,14 @@ namespace ktrb {
 
 namespace {
 
-bool BeginsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool BeginsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Bytes the line rules cannot carry inside a line.
-bool IsUncarriable(char c) {
-    return c == '\n' || c == '\r' || c == 0x1A;
-}
+bool IsUncarriable(char c) { return c == '\n' || c == '\r' || c == 0x1A; }
 
 // The S0 line begins "VS" by rule; in it only the enciphered rest is checked.
-void CheckCarriable(const std::string& enciphered, bool s0Line, const std::string& fileName, long lineNumber) {
+void CheckCarriable(const std::string& enciphered, bool s0Line, const std::string& fileName, long lineNumber)
+{
     for (std::size_t i = s0Line ? 2 : 0; i < enciphered.size(); ++i) {
         if (IsUncarriable(enciphered[i])) {
             char byte[8];
@@ -39,7 +36,8 @@ void CheckCarriable(const std::string& enciphered, bool s0Line, const std::strin
 
 }  // namespace
 
-std::string DecipherFileText(std::string_view text) {
+std::string DecipherFileText(std::string_view text)
+{
     std::string out;
     out.reserve(text.size());
     LineCursor lines(text);
@@ -62,7 +60,8 @@ std::string DecipherFileText(std::string_view text) {
     return out;
 }
 
-std::string EncipherFileText(std::string_view text, const std::string& fileName) {
+std::string EncipherFileText(std::string_view text, const std::string& fileName)
+{
     std::string out;
     out.reserve(text.size());
     LineCursor lines(text);

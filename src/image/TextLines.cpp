@@ -11,21 +11,21 @@ namespace ktrb {
 
 namespace {
 
-constexpr char kEndOfFile = 0x1A;               // Ctrl-Z: nothing at or after it is read
-constexpr std::size_t kReadBlock = 64 * 1024;   // bytes asked of the file at a time
+constexpr char kEndOfFile = 0x1A;              // Ctrl-Z: nothing at or after it is read
+constexpr std::size_t kReadBlock = 64 * 1024;  // bytes asked of the file at a time
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
-std::FILE* OpenForReading(const std::string& fileName) {
+std::FILE* OpenForReading(const std::string& fileName)
+{
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) throw ImageError(fileName, 0, "cannot open the file: " + ErrnoText(errno));
     return file;
 }
 
 // A raw line (LF and the CR before it already taken off) without its lone CRs.
-std::string_view WithoutLoneCrs(std::string_view raw, std::string& scratch) {
+std::string_view WithoutLoneCrs(std::string_view raw, std::string& scratch)
+{
     if (std::memchr(raw.data(), '\r', raw.size()) == nullptr) return raw;
     scratch.clear();
     for (char c : raw) {
@@ -36,7 +36,8 @@ std::string_view WithoutLoneCrs(std::string_view raw, std::string& scratch) {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& fileName) {
+std::string ReadWholeFile(const std::string& fileName)
+{
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -62,7 +63,8 @@ std::string ReadWholeFile(const std::string& fileName) {
     return data;
 }
 
-LineCursor::LineCursor(std::string_view text) : text_(text) {
+LineCursor::LineCursor(std::string_view text) : text_(text)
+{
     if (const void* eof = std::memchr(text.data(), kEndOfFile, text.size())) {
         const auto cut = static_cast<std::size_t>(static_cast<const char*>(eof) - text.data());
         text_ = text.substr(0, cut);
@@ -70,7 +72,8 @@ LineCursor::LineCursor(std::string_view text) : text_(text) {
     }
 }
 
-bool LineCursor::Next(std::string_view& line) {
+bool LineCursor::Next(std::string_view& line)
+{
     if (pos_ >= text_.size()) return false;
     const std::size_t lf = text_.find('\n', pos_);
     std::string_view raw;
@@ -94,9 +97,12 @@ bool LineCursor::Next(std::string_view& line) {
 }
 
 FileLineReader::FileLineReader(const std::string& fileName)
-    : fileName_(fileName), file_(OpenForReading(fileName)), buffer_(kReadBlock) {}
+    : fileName_(fileName), file_(OpenForReading(fileName)), buffer_(kReadBlock)
+{
+}
 
-void FileLineReader::Fill() {
+void FileLineReader::Fill()
+{
     // Keep the unfinished line, at the front; grow only for a line longer than the buffer.
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
@@ -119,7 +125,8 @@ void FileLineReader::Fill() {
     end_ += got;
 }
 
-bool FileLineReader::Next(std::string_view& line) {
+bool FileLineReader::Next(std::string_view& line)
+{
     for (;;) {
         const char* from = buffer_.data() + begin_ + scanned_;
         const std::size_t left = end_ - begin_ - scanned_;

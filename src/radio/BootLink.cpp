@@ -9,17 +9,14 @@ namespace ktrb {
 
 namespace {
 
-constexpr std::int32_t kByteSize = 8;          // data bits of both ways of opening
-constexpr std::int32_t kParityNone = 0;        // parity code: none
-constexpr std::int32_t kLinkStopBits = 0;      // stop-bits code of the link: one
-constexpr std::int32_t kProbeStopBits = 2;     // stop-bits code of the probe: two
-constexpr std::int32_t kProbeRate = 4800;      // bit rate of the probe
-constexpr const char* kComPrefix = "COM";      // port names are "COM" and the number
+constexpr std::int32_t kByteSize = 8;       // data bits of both ways of opening
+constexpr std::int32_t kParityNone = 0;     // parity code: none
+constexpr std::int32_t kLinkStopBits = 0;   // stop-bits code of the link: one
+constexpr std::int32_t kProbeStopBits = 2;  // stop-bits code of the probe: two
+constexpr std::int32_t kProbeRate = 4800;   // bit rate of the probe
+constexpr const char* kComPrefix = "COM";   // port names are "COM" and the number
 
-std::string comName(std::int32_t number)
-{
-    return kComPrefix + std::to_string(number);
-}
+std::string ComName(std::int32_t number) { return kComPrefix + std::to_string(number); }
 
 }  // namespace
 
@@ -41,12 +38,9 @@ BootLink::BootLink(ProgramState& state, Host& host, PortFactory ports)
 {
 }
 
-BootLink::~BootLink()
-{
-    CloseBootLink();
-}
+BootLink::~BootLink() { CloseBootLink(); }
 
-bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
+bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
 {
     // At most one link: a link still open is closed before another is made.
     CloseBootLink();
@@ -71,8 +65,8 @@ bool BootLink::openDriver(std::int32_t rate, std::int32_t stopBits, const std::s
 
 bool BootLink::OpenBootLink(std::int32_t rate)
 {
-    const std::string portName = portOverride_.empty() ? comName(state_.ComPortNo) : portOverride_;
-    return openDriver(rate, kLinkStopBits, portName);
+    const std::string portName = portOverride_.empty() ? ComName(state_.ComPortNo) : portOverride_;
+    return OpenDriver(rate, kLinkStopBits, portName);
 }
 
 void BootLink::CloseBootLink()
@@ -85,7 +79,7 @@ void BootLink::CloseBootLink()
 
 bool BootLink::ProbePort(std::int32_t portNumber)
 {
-    if (!openDriver(kProbeRate, kProbeStopBits, comName(portNumber))) {
+    if (!OpenDriver(kProbeRate, kProbeStopBits, ComName(portNumber))) {
         return false;
     }
     CloseBootLink();

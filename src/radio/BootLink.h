@@ -30,13 +30,13 @@ IdlePoll DefaultIdlePoll();
 // given (the OS's driver, or a test's cable); at most one exists at a time.
 class BootLink {
 public:
-    static constexpr int kScratchSize = 2048;     // WaitReply's scratch, the largest reply count
-    static constexpr int kIdlePollMs = 10;        // pause of a poll that found nothing
+    static constexpr int kScratchSize = 2048;  // WaitReply's scratch, the largest reply count
+    static constexpr int kIdlePollMs = 10;     // pause of a poll that found nothing
 
     // WaitReply's results.
-    static constexpr std::int32_t kReplyOk = 0;       // received, or stopped (look at StopFlag)
-    static constexpr std::int32_t kReplyFailed = 1;   // the driver's Receive failed
-    static constexpr std::int32_t kReplyTimedOut = 2; // TimerCom ticked first
+    static constexpr std::int32_t kReplyOk = 0;        // received, or stopped (look at StopFlag)
+    static constexpr std::int32_t kReplyFailed = 1;    // the driver's Receive failed
+    static constexpr std::int32_t kReplyTimedOut = 2;  // TimerCom ticked first
 
     BootLink(ProgramState& state, Host& host, PortFactory ports);
     ~BootLink();
@@ -65,11 +65,11 @@ public:
     // On: IdlePoll::WaitForInput; off: IdlePoll::Sleep.
     void SetWaitForInput(bool on) { idlePoll_ = on ? IdlePoll::WaitForInput : IdlePoll::Sleep; }
 
-    ProgramState& state() { return state_; }
-    Host& host() { return host_; }
+    ProgramState& State() { return state_; }
+    Host& GetHost() { return host_; }
 
 private:
-    bool openDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
+    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
 
     ProgramState& state_;
     Host& host_;

@@ -28,10 +28,10 @@ void Exchanges::SetNote(std::string note, int systemError)
     noteSystemError_ = systemError;
 }
 
-void Exchanges::notePortFailure(const std::string& what)
+void Exchanges::NotePortFailure(const std::string& what)
 {
     const Port* driver = link_.RsDrv();
-    std::string text = what + " on " + link_.state().LinkPortName;
+    std::string text = what + " on " + link_.State().LinkPortName;
     int code = 0;
     if (driver != nullptr) {
         if (!driver->LastError.empty()) text += ": " + driver->LastError;
@@ -49,7 +49,7 @@ int Exchanges::Send(std::span<const std::uint8_t> bytes, const std::string& what
         return 1;
     }
     if (driver->Send(bytes.data(), static_cast<std::uint32_t>(bytes.size())) != 0) {
-        notePortFailure("sending " + what + " failed");
+        NotePortFailure("sending " + what + " failed");
         return 1;
     }
     return 0;
@@ -64,48 +64,39 @@ std::int32_t Exchanges::Wait(std::uint8_t* buffer, std::int32_t count, const std
     }
     const std::int32_t result = link_.WaitReply(*driver, buffer, count);
     if (result == BootLink::kReplyTimedOut) {
-        SetNote("no " + what + " within " + std::to_string(link_.host().TimerComInterval()) + " ms");
+        SetNote("no " + what + " within " + std::to_string(link_.GetHost().TimerComInterval()) + " ms");
     } else if (result == BootLink::kReplyFailed) {
-        notePortFailure("the port failed while waiting for " + what);
+        NotePortFailure("the port failed while waiting for " + what);
     } else if (StopRequested()) {
         SetNote("stopped while waiting for " + what);
     }
     return result;
 }
 
-bool Exchanges::Stopped(std::int32_t waitResult) const
-{
-    return waitResult == BootLink::kReplyOk && StopRequested();
-}
+bool Exchanges::Stopped(std::int32_t waitResult) const { return waitResult == BootLink::kReplyOk && StopRequested(); }
 
-bool Exchanges::StopRequested() const
-{
-    return link_.state().StopFlag || link_.state().CancelRequested;
-}
+bool Exchanges::StopRequested() const { return link_.State().StopFlag || link_.State().CancelRequested; }
 
 bool Exchanges::Cancelled()
 {
-    link_.host().CheckCancel();
-    return link_.state().CancelRequested;
+    link_.GetHost().CheckCancel();
+    return link_.State().CancelRequested;
 }
 
-void Exchanges::noteCancelled(const std::string& what)
-{
-    SetNote("cancelled before " + what);
-}
+void Exchanges::NoteCancelled(const std::string& what) { SetNote("cancelled before " + what); }
 
 // False when the link does not open again, or when Cancel came during the
 // pause: then the link stays closed.
-bool Exchanges::reopen(std::int32_t rate)
+bool Exchanges::Reopen(std::int32_t rate)
 {
     link_.CloseBootLink();
-    link_.host().Sleep(kReopenPauseMs);
+    link_.GetHost().Sleep(kReopenPauseMs);
     if (Cancelled()) {
-        noteCancelled("opening the link at " + std::to_string(rate) + " bit/s");
+        NoteCancelled("opening the link at " + std::to_string(rate) + " bit/s");
         return false;
     }
     if (!link_.OpenBootLink(rate)) {
-        SetNote("cannot open " + link_.state().LinkPortName + " at " + std::to_string(rate) +
+        SetNote("cannot open " + link_.State().LinkPortName + " at " + std::to_string(rate) +
                 " bit/s: " + link_.LastOpenError());
         return false;
     }
@@ -116,7 +107,7 @@ std::int32_t Exchanges::BootHandshake()
 {
     ClearNote();
     syncRate_ = 0;
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     if (!link_.OpenBootLink(kSyncRates[0])) {
         SetNote("cannot open " + state.LinkPortName + ": " + link_.LastOpenError());
         return 0;
@@ -136,12 +127,12 @@ std::int32_t Exchanges::BootHandshake()
     std::int32_t status = 1;
     for (std::size_t pass = 0; pass < kSyncRates.size(); ++pass) {
         const std::int32_t rate = kSyncRates[pass];
-        if (pass > 0 && !reopen(rate)) return 0;
+        if (pass > 0 && !Reopen(rate)) return 0;
         for (int attempt = 0; attempt < kSyncTriesPerPass; ++attempt) {
-            link_.host().ProcessMessages();
-            link_.host().Sleep(kSyncTryPauseMs);
+            link_.GetHost().ProcessMessages();
+            link_.GetHost().Sleep(kSyncTryPauseMs);
             if (Cancelled()) {
-                noteCancelled("sending 0x00");
+                NoteCancelled("sending 0x00");
                 link_.CloseBootLink();
                 return 0;
             }
@@ -191,7 +182,7 @@ std::int32_t Exchanges::BootHandshake()
 std::int32_t Exchanges::RunInquiries()
 {
     ClearNote();
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     const std::array<std::uint8_t, 1> inquiry27{kCmdInquiry27};
     if (Cancelled()) return 1;
     if (Send(inquiry27, "0x27") != 0) return 1;
@@ -222,7 +213,7 @@ std::int32_t Exchanges::RunInquiries()
 std::int32_t Exchanges::AckRule(std::span<const std::uint8_t> command)
 {
     ClearNote();
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     const std::string name = HexByte(command[0]);
     if (Cancelled()) return 1;
     if (Send(command, name) != 0) return 0;
@@ -259,8 +250,8 @@ std::int32_t Exchanges::Exchange43()
 std::int32_t Exchanges::ConfirmBitRate()
 {
     ClearNote();
-    ProgramState& state = link_.state();
-    if (!reopen(kFastRate)) return 1;
+    ProgramState& state = link_.State();
+    if (!Reopen(kFastRate)) return 1;
     const std::array<std::uint8_t, 1> ack{kAck};
     if (Cancelled()) return 1;
     if (Send(ack, "0x06 at 38400 bit/s") != 0) return 0;
@@ -279,14 +270,14 @@ std::int32_t Exchanges::ConfirmBitRate()
 std::int32_t Exchanges::Exchange40()
 {
     ClearNote();
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     state.StopFlag = false;
     const std::array<std::uint8_t, 1> command{kCmd40};
     if (Cancelled()) return 1;
     if (Send(command, "0x40") != 0) return 1;
     std::uint8_t reply = 0;
     for (int attempt = 0; attempt < kExchange40Tries; ++attempt) {
-        link_.host().Sleep(kExchange40PauseMs);
+        link_.GetHost().Sleep(kExchange40PauseMs);
         const std::int32_t result = Wait(&reply, kReplyOneByte, "answer to 0x40");
         if (Stopped(result)) return 1;
         if (result == BootLink::kReplyTimedOut) continue;
@@ -310,7 +301,7 @@ std::int32_t Exchanges::Exchange40()
 std::int32_t Exchanges::Exchange4F()
 {
     ClearNote();
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     const std::array<std::uint8_t, 1> command{kCmdStatus};
     if (Cancelled()) return 1;
     if (Send(command, "0x4F") != 0) return 0;
@@ -319,14 +310,15 @@ std::int32_t Exchanges::Exchange4F()
     const std::int32_t result = Wait(reply.data(), kReplyStatusLength, "answer to 0x4F");
     if (Stopped(result)) return 1;
     if (result != BootLink::kReplyOk) return 0;
-    if (reply[3] != 0) SetNote("the radio reports status " + HexByte(reply[3]) + " (fourth byte of the answer to 0x4F)");
+    if (reply[3] != 0)
+        SetNote("the radio reports status " + HexByte(reply[3]) + " (fourth byte of the answer to 0x4F)");
     return reply[3];
 }
 
 std::int32_t Exchanges::ReadChipSum()
 {
     ClearNote();
-    ProgramState& state = link_.state();
+    ProgramState& state = link_.State();
     const std::array<std::uint8_t, 1> command{kCmdChipSum};
     if (Cancelled()) return 1;
     if (Send(command, "0x4B") != 0) return 0;

@@ -33,20 +33,20 @@ constexpr std::array<std::uint8_t, 10> kFrame3F{0x3F, 0x07, 0x01, 0x80, 0x04,
                                                 0x56, 0x02, 0x04, 0x02, 0xD7};  // 38400 bit/s
 
 // Reply lengths.
-constexpr std::int32_t kReplyOneByte = 1;       // answers to 0x00 and 0x55, acknowledges, error codes
-constexpr std::int32_t kReply27Length = 5;      // answer to 0x27
-constexpr std::int32_t kReply29Length = 4;      // answer to 0x29
-constexpr std::int32_t kReplyStatusLength = 5;  // answer to 0x4F
-constexpr std::int32_t kReplyChipSumLength = 7; // answer to 0x4B
+constexpr std::int32_t kReplyOneByte = 1;        // answers to 0x00 and 0x55, acknowledges, error codes
+constexpr std::int32_t kReply27Length = 5;       // answer to 0x27
+constexpr std::int32_t kReply29Length = 4;       // answer to 0x29
+constexpr std::int32_t kReplyStatusLength = 5;   // answer to 0x4F
+constexpr std::int32_t kReplyChipSumLength = 7;  // answer to 0x4B
 
 // Bit rates and pauses.
 constexpr std::array<std::int32_t, 3> kSyncRates{9600, 4800, 2400};  // the handshake's three passes
-constexpr std::int32_t kFastRate = 38400;   // the rate that the 0x3F frame selects
-constexpr int kSyncTriesPerPass = 20;       // 0x00 bytes sent at most per pass
-constexpr int kSyncTryPauseMs = 10;         // pause before each synchronisation byte
-constexpr int kReopenPauseMs = 50;          // pause between closing and re-opening the link
-constexpr int kExchange40Tries = 10;        // waits for the answer to 0x40
-constexpr int kExchange40PauseMs = 500;     // pause before each of those waits
+constexpr std::int32_t kFastRate = 38400;                            // the rate that the 0x3F frame selects
+constexpr int kSyncTriesPerPass = 20;                                // 0x00 bytes sent at most per pass
+constexpr int kSyncTryPauseMs = 10;                                  // pause before each synchronisation byte
+constexpr int kReopenPauseMs = 50;                                   // pause between closing and re-opening the link
+constexpr int kExchange40Tries = 10;                                 // waits for the answer to 0x40
+constexpr int kExchange40PauseMs = 500;                              // pause before each of those waits
 
 // "\r\n        %2.2X%2.2X%2.2X%2.2X (CPU)" for the third to sixth bytes of a 0x4B answer.
 std::string FormatChipSum(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
@@ -98,12 +98,12 @@ public:
     std::int32_t BlocksSent() const { return blocksSent_; }
     void SetBlocksSent(std::int32_t count) { blocksSent_ = count; }
 
-    ProgramState& State() { return link_.state(); }
+    ProgramState& State() { return link_.State(); }
 
 private:
-    bool reopen(std::int32_t rate);
-    void noteCancelled(const std::string& what);
-    void notePortFailure(const std::string& what);
+    bool Reopen(std::int32_t rate);
+    void NoteCancelled(const std::string& what);
+    void NotePortFailure(const std::string& what);
 
     BootLink& link_;
     std::string note_;

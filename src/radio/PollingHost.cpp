@@ -6,7 +6,7 @@ namespace ktrb {
 
 PollingHost::PollingHost(ProgramState& state, double timeScale) : state_(state), timeScale_(timeScale) {}
 
-PollingHost::Clock::duration PollingHost::scaled(int milliseconds) const
+PollingHost::Clock::duration PollingHost::Scaled(int milliseconds) const
 {
     const std::chrono::duration<double, std::milli> length(static_cast<double>(milliseconds) * timeScale_);
     return std::chrono::duration_cast<Clock::duration>(length);
@@ -33,7 +33,7 @@ void PollingHost::CheckCancel()
 void PollingHost::Sleep(int milliseconds)
 {
     if (milliseconds > 0) {
-        std::this_thread::sleep_for(scaled(milliseconds));
+        std::this_thread::sleep_for(Scaled(milliseconds));
     }
 }
 
@@ -41,7 +41,7 @@ void PollingHost::SetTimerComInterval(int milliseconds)
 {
     interval_ = milliseconds;
     if (deadline_) {
-        deadline_ = Clock::now() + scaled(interval_);
+        deadline_ = Clock::now() + Scaled(interval_);
     }
 }
 
@@ -50,7 +50,7 @@ void PollingHost::SetTimerComEnabled(bool enabled)
     if (!enabled) {
         deadline_.reset();
     } else if (!deadline_) {
-        deadline_ = Clock::now() + scaled(interval_);
+        deadline_ = Clock::now() + Scaled(interval_);
     }
 }
 

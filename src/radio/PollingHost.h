@@ -43,7 +43,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    Clock::duration scaled(int milliseconds) const;
+    Clock::duration Scaled(int milliseconds) const;
 
     ProgramState& state_;
     double timeScale_;

@@ -10,10 +10,10 @@
 
 namespace ktrb {
 
-constexpr std::uint8_t kCmdProgram = 0x50;         // first byte of a programming block and of the end block
-constexpr std::uint32_t kBlockSize = 128;          // image bytes per programming block
+constexpr std::uint8_t kCmdProgram = 0x50;        // first byte of a programming block and of the end block
+constexpr std::uint32_t kBlockSize = 128;         // image bytes per programming block
 constexpr std::int32_t kBlockCount = 4096;        // blocks in the 512 KiB image
-constexpr std::size_t kProgramBlockLength = 134;   // command, 4 address bytes, 128 data bytes, sum byte
+constexpr std::size_t kProgramBlockLength = 134;  // command, 4 address bytes, 128 data bytes, sum byte
 constexpr std::array<std::uint8_t, 6> kEndBlock{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4};  // address 0xFFFFFFFF
 
 using ProgramBlock = std::array<std::uint8_t, kProgramBlockLength>;

@@ -13,11 +13,10 @@ const char* const kTextCompleted =
     "\r\n1. Disconnect the DC cable.\r\n2. Disconnect a USB cable from the radio."
     "\r\n3. Click on the OK button on the screen.";
 const char* const kTextOkQuestion = "Ok ?";
-const char* const kTextFailed =
-    "No acknowledgement from the radio.  Please do the following procedure again."
-    "\r\n1. Disconnect the DC cable.\r\n2. Connect a USB cable."
-    "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
-    "\r\n4. Click on the OK button on the screen.";
+const char* const kTextFailed = "No acknowledgement from the radio.  Please do the following procedure again."
+                                "\r\n1. Disconnect the DC cable.\r\n2. Connect a USB cable."
+                                "\r\n3. Connect the DC cable while pressing [TXW] and [SPLIT] button."
+                                "\r\n4. Click on the OK button on the screen.";
 const char* const kTextProblemOnPort = "Problem on COM port";
 const char* const kTextCancelledUnfinished =
     "Writing was cancelled. The radio is not completely written: write it again.";
@@ -26,7 +25,7 @@ const char* const kTextCancelledUnchecked =
 
 WriteProcedure::WriteProcedure(BootLink& link, WriteUi& ui) : link_(link), ui_(ui), exchanges_(link) {}
 
-AttemptFailure WriteProcedure::failure(const std::string& step, std::int32_t result) const
+AttemptFailure WriteProcedure::Failure(const std::string& step, std::int32_t result) const
 {
     AttemptFailure f;
     f.step = step;
@@ -38,50 +37,58 @@ AttemptFailure WriteProcedure::failure(const std::string& step, std::int32_t res
 
 // The exchange sequence of one attempt; the failing step, or nothing when
 // every step succeeded. An ImageError from the transfer's read escapes.
-std::optional<AttemptFailure> WriteProcedure::runSteps()
+std::optional<AttemptFailure> WriteProcedure::RunSteps()
 {
-    Host& host = link_.host();
-    if (exchanges_.BootHandshake() == 0) return failure("BootHandshake", 0);
+    Host& host = link_.GetHost();
+    ui_.StepStarted("BootHandshake");
+    if (exchanges_.BootHandshake() == 0) return Failure("BootHandshake", 0);
 
     struct Step {
         const char* name;
         std::int32_t (Exchanges::*run)();
     };
     static constexpr Step kBeforeSwitch[] = {
-        {"RunInquiries", &Exchanges::RunInquiries}, {"Exchange10", &Exchanges::Exchange10},
-        {"Exchange11", &Exchanges::Exchange11},     {"Exchange3F", &Exchanges::Exchange3F},
+        {"RunInquiries", &Exchanges::RunInquiries},     {"Exchange10", &Exchanges::Exchange10},
+        {"Exchange11", &Exchanges::Exchange11},         {"Exchange3F", &Exchanges::Exchange3F},
         {"ConfirmBitRate", &Exchanges::ConfirmBitRate},
     };
     for (const Step& step : kBeforeSwitch) {
+        ui_.StepStarted(step.name);
         const std::int32_t result = (exchanges_.*step.run)();
-        if (result != 0) return failure(step.name, result);
+        if (result != 0) return Failure(step.name, result);
     }
 
     host.SetTimerComInterval(kTransferTimeoutMs);
     static constexpr Step kBeforeTransfer[] = {
-        {"Exchange40", &Exchanges::Exchange40}, {"Exchange4F", &Exchanges::Exchange4F},
-        {"Exchange4D", &Exchanges::Exchange4D}, {"Exchange43", &Exchanges::Exchange43},
+        {"Exchange40", &Exchanges::Exchange40},
+        {"Exchange4F", &Exchanges::Exchange4F},
+        {"Exchange4D", &Exchanges::Exchange4D},
+        {"Exchange43", &Exchanges::Exchange43},
     };
     for (const Step& step : kBeforeTransfer) {
+        ui_.StepStarted(step.name);
         const std::int32_t result = (exchanges_.*step.run)();
-        if (result != 0) return failure(step.name, result);
+        if (result != 0) return Failure(step.name, result);
     }
+    ui_.StepStarted("ProgramImage");
     const std::int32_t transfer = ProgramImage(exchanges_, ui_);
     programming_ = transfer == 0                 ? Programming::Done
                    : exchanges_.BlocksSent() > 0 ? Programming::Begun
                                                  : Programming::NotBegun;
-    if (transfer != 0) return failure("ProgramImage", transfer);
-    if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return failure("Exchange4F", result);
-    if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return failure("ReadChipSum", result);
+    if (transfer != 0) return Failure("ProgramImage", transfer);
+    ui_.StepStarted("Exchange4F");
+    if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return Failure("Exchange4F", result);
+    ui_.StepStarted("ReadChipSum");
+    if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return Failure("ReadChipSum", result);
     return std::nullopt;
 }
 
 // The whole file is read before the radio is touched, so that a file that
 // cannot be read never leaves the radio half-programmed. The read uses a
 // copy of the state: KeyIndex stays 0 for the transfer's own read.
-bool WriteProcedure::fileReadable()
+bool WriteProcedure::FileReadable()
 {
-    ProgramState scratch = link_.state();
+    ProgramState scratch = link_.State();
     scratch.KeyIndex = 0;
     try {
         const ImageFile file = ReadImageFile(scratch.SelectedFile, scratch);
@@ -93,14 +100,14 @@ bool WriteProcedure::fileReadable()
     }
 }
 
-bool WriteProcedure::cancelled()
+bool WriteProcedure::Cancelled()
 {
-    link_.host().CheckCancel();
-    return link_.state().CancelRequested;
+    link_.GetHost().CheckCancel();
+    return link_.State().CancelRequested;
 }
 
 // Each lamp once: the success path has shown green before "Ok ?".
-void WriteProcedure::setLamp(std::int32_t code)
+void WriteProcedure::SetLamp(std::int32_t code)
 {
     if (code != lamp_) ui_.SetLamp(code);
     lamp_ = code;
@@ -108,40 +115,40 @@ void WriteProcedure::setLamp(std::int32_t code)
 
 std::int32_t WriteProcedure::Run()
 {
-    ProgramState& st = link_.state();
+    ProgramState& st = link_.State();
     ui_.SetMainWindowEnabled(false);
     st.StopFlag = false;
     st.CancelRequested = false;
-    finish(attempt());
+    Finish(Attempt());
     return 0;
 }
 
 // Attempts until one ends the write: it succeeded and "Ok ?" was answered,
 // the user cancelled, gave up in the "Problem on COM port" box, or the file
 // could not be read. Every way out returns here; only finish ends the write.
-WriteOutcome WriteProcedure::attempt()
+WriteOutcome WriteProcedure::Attempt()
 {
-    ProgramState& st = link_.state();
+    ProgramState& st = link_.State();
     for (;;) {
-        if (cancelled()) return WriteOutcome::Stopped;
+        if (Cancelled()) return WriteOutcome::Stopped;
         st.KeyIndex = 0;
         // Only this attempt's read-back may show a radio sum: one that gets
         // no answer must not leave an earlier write's sum beside the new one.
         st.ChipSumText.clear();
-        if (!fileReadable()) return WriteOutcome::FileError;
+        if (!FileReadable()) return WriteOutcome::FileError;
         // A failed attempt may leave the handshake's stop in force (its first
         // send after the handshake failed); it must not stop the next one.
         st.StopFlag = false;
         ++attempts_;
         programming_ = Programming::NotBegun;
-        setLamp(LampBusy);
+        SetLamp(LampBusy);
         ui_.SetInstruction(kTextNowWriting);
         ui_.ShowProgressWindow(st.ProductName);
-        link_.host().SetTimerComInterval(kHandshakeTimeoutMs);
+        link_.GetHost().SetTimerComInterval(kHandshakeTimeoutMs);
 
         std::optional<AttemptFailure> failed;
         try {
-            failed = runSteps();
+            failed = RunSteps();
         } catch (const std::exception& e) {
             fileError_ = e.what();
             return WriteOutcome::FileErrorInTransfer;
@@ -150,11 +157,11 @@ WriteOutcome WriteProcedure::attempt()
         const ScreenPoint origin = ui_.MainWindowOrigin();
         if (!failed) {
             ui_.HideProgressBar();
-            setLamp(LampReady);
+            SetLamp(LampReady);
             ui_.HideProgressWindow();
             ui_.SetInstruction(st.PcSumText + st.ChipSumText + kTextCompleted);
-            const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk,
-                                             origin.x + kOkBoxOffset.x, origin.y + kOkBoxOffset.y);
+            const int answer = ui_.AskUserAt(kTextOkQuestion, kKindConfirmation, kButtonsOk, origin.x + kOkBoxOffset.x,
+                                             origin.y + kOkBoxOffset.y);
             if (static_cast<std::uint16_t>(answer) == kResultOk) return WriteOutcome::Written;
             AttemptFailure closed;
             closed.step = "Ok ?";
@@ -168,8 +175,8 @@ WriteOutcome WriteProcedure::attempt()
         lastFailure_ = failed;
         link_.CloseBootLink();
         ui_.HideProgressBar();
-        if (cancelled()) return WriteOutcome::Stopped;
-        setLamp(LampFailed);
+        if (Cancelled()) return WriteOutcome::Stopped;
+        SetLamp(LampFailed);
         ui_.HideProgressWindow();
         ui_.SetInstruction(kTextFailed);
         ui_.AttemptFailed(*failed);
@@ -184,18 +191,18 @@ WriteOutcome WriteProcedure::attempt()
 // The one end of every write: the link closed, the lamp and Label1 as the
 // outcome leaves them, the main window usable again and the progress window
 // gone; the error box of a bad file comes last, over the usable window.
-void WriteProcedure::finish(WriteOutcome outcome)
+void WriteProcedure::Finish(WriteOutcome outcome)
 {
-    ProgramState& st = link_.state();
+    ProgramState& st = link_.State();
     link_.CloseBootLink();
     ui_.HideProgressBar();
     // A Cancel once programming had begun leaves a radio that must be
     // written again: it must not look ready.
     if (outcome == WriteOutcome::Stopped && programming_ != Programming::NotBegun) {
-        setLamp(LampFailed);
+        SetLamp(LampFailed);
         ui_.SetInstruction(programming_ == Programming::Done ? kTextCancelledUnchecked : kTextCancelledUnfinished);
     } else {
-        setLamp(LampReady);
+        SetLamp(LampReady);
     }
     st.StopFlag = true;
     ui_.SetMainWindowEnabled(true);

@@ -19,11 +19,11 @@ constexpr ScreenPoint kOkBoxOffset{250, 150};       // "Ok ?"
 constexpr ScreenPoint kProblemBoxOffset{150, 150};  // "Problem on COM port"
 
 // The texts of a write.
-extern const char* const kTextNowWriting;      // Label1 during an attempt
-extern const char* const kTextCompleted;       // after the sums when an attempt succeeded
-extern const char* const kTextOkQuestion;      // the confirmation box
-extern const char* const kTextFailed;          // Label1 after a failed attempt
-extern const char* const kTextProblemOnPort;   // the error box after a failed attempt
+extern const char* const kTextNowWriting;           // Label1 during an attempt
+extern const char* const kTextCompleted;            // after the sums when an attempt succeeded
+extern const char* const kTextOkQuestion;           // the confirmation box
+extern const char* const kTextFailed;               // Label1 after a failed attempt
+extern const char* const kTextProblemOnPort;        // the error box after a failed attempt
 extern const char* const kTextCancelledUnfinished;  // Label1 after a Cancel once blocks had been sent
 extern const char* const kTextCancelledUnchecked;   // Label1 after a Cancel once the whole image was taken
 
@@ -36,11 +36,11 @@ enum class Programming {
 
 // How a write ended.
 enum class WriteOutcome {
-    None,              // not run yet
-    Written,           // all steps succeeded and the "Ok ?" box was answered OK
-    Stopped,           // Cancel during an attempt: quietly unless programming had begun
-    GaveUp,            // Cancel in the "Problem on COM port" box
-    FileError,         // the file could not be read before the port was opened; nothing sent
+    None,                 // not run yet
+    Written,              // all steps succeeded and the "Ok ?" box was answered OK
+    Stopped,              // Cancel during an attempt: quietly unless programming had begun
+    GaveUp,               // Cancel in the "Problem on COM port" box
+    FileError,            // the file could not be read before the port was opened; nothing sent
     FileErrorInTransfer,  // the file could not be read again by the transfer; no block sent
 };
 
@@ -59,15 +59,17 @@ public:
     Programming ProgrammingReached() const { return programming_; }
     // The last failed attempt (also one that ended quietly), when there was one.
     const std::optional<AttemptFailure>& LastFailure() const { return lastFailure_; }
+    // The error text of a file that could not be read.
+    const std::string& FileErrorText() const { return fileError_; }
 
 private:
-    WriteOutcome attempt();
-    std::optional<AttemptFailure> runSteps();
-    bool fileReadable();
-    bool cancelled();
-    void setLamp(std::int32_t code);
-    void finish(WriteOutcome outcome);
-    AttemptFailure failure(const std::string& step, std::int32_t result) const;
+    WriteOutcome Attempt();
+    std::optional<AttemptFailure> RunSteps();
+    bool FileReadable();
+    bool Cancelled();
+    void SetLamp(std::int32_t code);
+    void Finish(WriteOutcome outcome);
+    AttemptFailure Failure(const std::string& step, std::int32_t result) const;
 
     BootLink& link_;
     WriteUi& ui_;

@@ -16,8 +16,8 @@ constexpr std::uint8_t kKindError = 1;
 constexpr std::uint8_t kKindInformation = 2;
 constexpr std::uint8_t kKindConfirmation = 3;
 constexpr std::uint8_t kKindCustom = 4;
-constexpr std::uint16_t kButtonsOk = 4;        // bit 2: OK
-constexpr std::uint16_t kButtonsOkCancel = 12; // bits 2 and 3: OK, Cancel
+constexpr std::uint16_t kButtonsOk = 4;         // bit 2: OK
+constexpr std::uint16_t kButtonsOkCancel = 12;  // bits 2 and 3: OK, Cancel
 constexpr int kResultOk = 1;
 constexpr int kResultCancel = 2;
 
@@ -58,13 +58,15 @@ public:
     // Top-left corner of the main window on the screen.
     virtual ScreenPoint MainWindowOrigin() const = 0;
     // A modal message box at (x, y); returns the result code (2 when closed from its title bar).
-    virtual int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons,
-                          std::int32_t x, std::int32_t y) = 0;
+    virtual int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                          std::int32_t y) = 0;
     // The application's error box, for an error that ends the write (a bad file).
     virtual void ShowError(const std::string& message) = 0;
 
     // Told after every failed attempt; the window shows nothing more than its fixed texts.
     virtual void AttemptFailed(const AttemptFailure&) {}
+    // Told as each step of an attempt begins, by the names AttemptFailure::step uses.
+    virtual void StepStarted(const std::string&) {}
 };
 
 }  // namespace ktrb

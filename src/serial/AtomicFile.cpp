@@ -24,7 +24,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // path + ".tmp-" + random hexadecimal digits: beside path, so the rename
 // stays within one file system.
-std::string temporaryNameFor(const std::string& path) {
+std::string TemporaryNameFor(const std::string& path)
+{
     static constexpr char kHexDigits[] = "0123456789abcdef";
     std::random_device random;
     std::string name = path + ".tmp-";
@@ -34,19 +35,21 @@ std::string temporaryNameFor(const std::string& path) {
     return name;
 }
 
-bool writeAll(const std::string& path, std::string_view content) {
+bool WriteAll(const std::string& path, std::string_view content)
+{
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         return false;
     }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size()
-                         && std::fflush(file.get()) == 0 && FlushFileToDisk(file.get());
+    const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size() &&
+                         std::fflush(file.get()) == 0 && FlushFileToDisk(file.get());
     return std::fclose(file.release()) == 0 && written;
 }
 
 // The file a chain of symbolic links ends at (path itself when it is no
 // link), whether it exists or not; nothing for a loop or an unreadable link.
-std::optional<fs::path> linkTarget(const fs::path& path) {
+std::optional<fs::path> LinkTarget(const fs::path& path)
+{
     fs::path current = path;
     for (int hop = 0; hop < kMaxLinks; ++hop) {
         std::error_code error;
@@ -64,8 +67,9 @@ std::optional<fs::path> linkTarget(const fs::path& path) {
 
 }  // namespace
 
-bool ReplaceFileContent(const std::string& path, std::string_view content) {
-    const std::optional<fs::path> target = linkTarget(path);
+bool ReplaceFileContent(const std::string& path, std::string_view content)
+{
+    const std::optional<fs::path> target = LinkTarget(path);
     if (!target) {
         return false;
     }
@@ -75,8 +79,8 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
     if (exists && (!fs::is_regular_file(old) || !MayReplaceFile(target->string()))) {
         return false;
     }
-    const std::string temporary = temporaryNameFor(target->string());
-    if (!writeAll(temporary, content)) {
+    const std::string temporary = TemporaryNameFor(target->string());
+    if (!WriteAll(temporary, content)) {
         fs::remove(temporary, error);
         return false;
     }

@@ -7,13 +7,13 @@ namespace ktrb {
 
 namespace {
 
-constexpr std::string_view kModemWord = "MODEM";            // a value name with it is a modem's
-constexpr std::string_view kComPrefix = "COM";              // first value-name prefix
-constexpr std::string_view kDevicePrefix = "\\Device\\";    // second value-name prefix
+constexpr std::string_view kModemWord = "MODEM";              // a value name with it is a modem's
+constexpr std::string_view kComPrefix = "COM";                // first value-name prefix
+constexpr std::string_view kDevicePrefix = "\\Device\\";      // second value-name prefix
 constexpr std::string_view kUsbSerMark = "\\Device\\USBSER";  // Windows' CDC-ACM driver
 constexpr std::string_view kVcpMark = "\\Device\\VCP";        // FTDI's virtual COM port driver
-constexpr std::string_view kCdcAcmDriver = "cdc_acm";       // Linux's CDC-ACM driver
-constexpr std::string_view kFtdiDriver = "ftdi_sio";        // Linux's FTDI driver
+constexpr std::string_view kCdcAcmDriver = "cdc_acm";         // Linux's CDC-ACM driver
+constexpr std::string_view kFtdiDriver = "ftdi_sio";          // Linux's FTDI driver
 
 // Kernel drivers whose ttys are WWAN modem ports. "option1" is the name the
 // option driver registers on the usb-serial bus.
@@ -21,16 +21,15 @@ constexpr std::array<std::string_view, 6> kModemDrivers = {
     "option", "option1", "qcserial", "sierra", "qcaux", "hso",
 };
 
-char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Compares without regard to ASCII letter case; negative, zero or positive.
-int compareNoCase(std::string_view a, std::string_view b) {
+int CompareNoCase(std::string_view a, std::string_view b)
+{
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(asciiUpper(a[i]));
-        const auto cb = static_cast<unsigned char>(asciiUpper(b[i]));
+        const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
+        const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }
@@ -43,9 +42,10 @@ int compareNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsSerialValueName(std::string_view name) {
+bool IsSerialValueName(std::string_view name)
+{
     std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(), asciiUpper);
+    std::transform(upper.begin(), upper.end(), upper.begin(), AsciiUpper);
     if (upper.find(kModemWord) != std::string::npos) {
         return false;
     }
@@ -57,7 +57,8 @@ bool IsSerialValueName(std::string_view name) {
     return false;
 }
 
-CableKind CableKindForValueName(std::string_view name) {
+CableKind CableKindForValueName(std::string_view name)
+{
     if (name.find(kUsbSerMark) != std::string_view::npos) {
         return CableKind::Vmq40;
     }
@@ -67,7 +68,8 @@ CableKind CableKindForValueName(std::string_view name) {
     return CableKind::None;
 }
 
-CableKind CableKindForDriver(std::string_view driver) {
+CableKind CableKindForDriver(std::string_view driver)
+{
     if (driver == kCdcAcmDriver) {
         return CableKind::Vmq40;
     }
@@ -77,28 +79,29 @@ CableKind CableKindForDriver(std::string_view driver) {
     return CableKind::None;
 }
 
-bool IsModemDriver(std::string_view driver) {
+bool IsModemDriver(std::string_view driver)
+{
     return std::find(kModemDrivers.begin(), kModemDrivers.end(), driver) != kModemDrivers.end();
 }
 
-std::string CableKindName(CableKind kind) {
+std::string CableKindName(CableKind kind)
+{
     switch (kind) {
-    case CableKind::Vmq40:
-        return "VMQ-40";
-    case CableKind::Vmq42:
-        return "VMQ-42";
-    case CableKind::None:
-        break;
+        case CableKind::Vmq40: return "VMQ-40";
+        case CableKind::Vmq42: return "VMQ-42";
+        case CableKind::None: break;
     }
     return "";
 }
 
-std::string CableSuffix(CableKind kind) {
+std::string CableSuffix(CableKind kind)
+{
     const std::string name = CableKindName(kind);
     return name.empty() ? std::string() : "   (" + name + ")";
 }
 
-std::string ComPortEntryText(std::string_view portName, CableKind kind, std::string_view devicePath) {
+std::string ComPortEntryText(std::string_view portName, CableKind kind, std::string_view devicePath)
+{
     std::string text(portName);
     text += CableSuffix(kind);
     if (!devicePath.empty()) {
@@ -109,16 +112,18 @@ std::string ComPortEntryText(std::string_view portName, CableKind kind, std::str
     return text;
 }
 
-void SortComPortEntries(std::vector<ComPortEntry>& entries) {
+void SortComPortEntries(std::vector<ComPortEntry>& entries)
+{
     std::stable_sort(entries.begin(), entries.end(), [](const ComPortEntry& a, const ComPortEntry& b) {
         if (a.number != b.number) {
             return a.number < b.number;
         }
-        return compareNoCase(a.text, b.text) < 0;
+        return CompareNoCase(a.text, b.text) < 0;
     });
 }
 
-std::vector<std::int32_t> ClassicProbeOrder() {
+std::vector<std::int32_t> ClassicProbeOrder()
+{
     std::vector<std::int32_t> ports;
     for (std::int32_t n = kFirstProbedPort; n <= kLastProbedPort; ++n) {
         ports.push_back(n);
@@ -126,7 +131,8 @@ std::vector<std::int32_t> ClassicProbeOrder() {
     return ports;
 }
 
-std::vector<std::int32_t> ProbeOrder(const std::vector<ComPortEntry>& entries) {
+std::vector<std::int32_t> ProbeOrder(const std::vector<ComPortEntry>& entries)
+{
     std::vector<std::int32_t> ports;
     for (const ComPortEntry& entry : entries) {
         if (entry.cableKind != CableKind::None) {
@@ -134,8 +140,7 @@ std::vector<std::int32_t> ProbeOrder(const std::vector<ComPortEntry>& entries) {
         }
     }
     for (const ComPortEntry& entry : entries) {
-        if (entry.cableKind == CableKind::None && entry.number >= kFirstProbedPort &&
-            entry.number <= kLastProbedPort) {
+        if (entry.cableKind == CableKind::None && entry.number >= kFirstProbedPort && entry.number <= kLastProbedPort) {
             ports.push_back(entry.number);
         }
     }

@@ -19,8 +19,8 @@ struct ComPortEntry {
     std::int32_t number = 0;  // the n of COMn
     std::string text;         // as the dialog shows it: "COM12   (VMQ-42)", on POSIX with "   [/dev/...]"
     CableKind cableKind = CableKind::None;
-    std::string devicePath;   // Linux: the device node; Windows: the device map's value name
-    std::string driver;       // Linux: the kernel driver behind the port; Windows: ""
+    std::string devicePath;  // Linux: the device node; Windows: the device map's value name
+    std::string driver;      // Linux: the kernel driver behind the port; Windows: ""
 };
 
 // These rules are the same on every OS; only the source of the facts differs.
@@ -53,8 +53,8 @@ std::string ComPortEntryText(std::string_view portName, CableKind kind, std::str
 // case (ASCII). Equal entries keep their order.
 void SortComPortEntries(std::vector<ComPortEntry>& entries);
 
-inline constexpr std::int32_t kFirstProbedPort = 1;   // the classic start-up probe tries COM1 ...
-inline constexpr std::int32_t kLastProbedPort = 10;   // ... to COM10
+inline constexpr std::int32_t kFirstProbedPort = 1;  // the classic start-up probe tries COM1 ...
+inline constexpr std::int32_t kLastProbedPort = 10;  // ... to COM10
 
 // COM1 to COM10.
 std::vector<std::int32_t> ClassicProbeOrder();

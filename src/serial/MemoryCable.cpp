@@ -44,8 +44,8 @@ public:
         Close();
         ClearErrors();
         std::lock_guard lock(cable_->mutex);
-        if (!cable_->plugged) return fail(kPortOpenError, kNoCable);
-        if (cable_->writerOpen) return fail(kPortOpenError, kInUse);
+        if (!cable_->plugged) return Fail(kPortOpenError, kNoCable);
+        if (cable_->writerOpen) return Fail(kPortOpenError, kInUse);
         cable_->line = {BaudRate, ByteSize, Parity, StopBits};
         cable_->writerOpen = true;
         cable_->toWriter.clear();  // as the driver's open empties its queues
@@ -59,7 +59,7 @@ public:
         if (!open_) return;
         open_ = false;
         std::lock_guard lock(cable_->mutex);
-        if (alive()) {
+        if (Alive()) {
             cable_->writerOpen = false;
             cable_->toWriter.clear();
         }
@@ -69,18 +69,18 @@ public:
     {
         if (!open_) return;
         std::lock_guard lock(cable_->mutex);
-        if (alive()) cable_->toWriter.clear();
+        if (Alive()) cable_->toWriter.clear();
     }
 
     int Send(const std::uint8_t* data, std::uint32_t count) override
     {
         ClearErrors();
-        if (!open_) return fail(kInvalidHandleError, "");
+        if (!open_) return Fail(kInvalidHandleError, "");
         for (std::uint32_t sent = 0; sent < count;) {
             const std::uint32_t chunk = std::min(count - sent, kChunk);
             {
                 std::lock_guard lock(cable_->mutex);
-                if (!alive()) return fail(WriteFileError(0).c_str(), kPulled);
+                if (!Alive()) return Fail(WriteFileError(0).c_str(), kPulled);
                 cable_->toRadio.insert(cable_->toRadio.end(), data + sent, data + sent + chunk);
             }
             cable_->changed.notify_all();
@@ -119,12 +119,12 @@ public:
     {
         ClearErrors();
         if (!open_) {
-            fail(kInvalidHandleError, "");
+            Fail(kInvalidHandleError, "");
             return -1;
         }
         std::lock_guard lock(cable_->mutex);
-        if (!alive()) {
-            fail(kClearCommError, kPulled);
+        if (!Alive()) {
+            Fail(kClearCommError, kPulled);
             return -1;
         }
         return static_cast<std::int32_t>(cable_->toWriter.size());
@@ -134,7 +134,7 @@ public:
     {
         if (!open_) return false;
         std::unique_lock lock(cable_->mutex);
-        const auto ready = [this] { return !alive() || !cable_->toWriter.empty(); };
+        const auto ready = [this] { return !Alive() || !cable_->toWriter.empty(); };
         return cable_->changed.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), ready);
     }
 
@@ -142,9 +142,9 @@ public:
 
 private:
     // The cable this port was opened on is still plugged in. Under the lock.
-    bool alive() const { return cable_->plugged && cable_->generation == generation_; }
+    bool Alive() const { return cable_->plugged && cable_->generation == generation_; }
 
-    int fail(const char* text, const char* reason)
+    int Fail(const char* text, const char* reason)
     {
         LastError = text;
         SystemError = reason;
@@ -165,15 +165,9 @@ PortFactory MemoryCable::Ports() const
     return [shared = shared_] { return std::make_unique<MemoryPort>(shared); };
 }
 
-std::unique_ptr<Port> MemoryCable::MakePort() const
-{
-    return std::make_unique<MemoryPort>(shared_);
-}
+std::unique_ptr<Port> MemoryCable::MakePort() const { return std::make_unique<MemoryPort>(shared_); }
 
-void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const
-{
-    Write(bytes.data(), bytes.size());
-}
+void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const { Write(bytes.data(), bytes.size()); }
 
 void MemoryCable::Write(const std::uint8_t* data, std::size_t count) const
 {
@@ -205,7 +199,9 @@ bool MemoryCable::WaitForWriter(std::chrono::milliseconds timeout, const std::at
 void MemoryCable::Wake() const
 {
     // Taking the lock orders the waker's stop flag before a waiter's look at it.
-    { std::lock_guard lock(shared_->mutex); }
+    {
+        std::lock_guard lock(shared_->mutex);
+    }
     shared_->changed.notify_all();
 }
 

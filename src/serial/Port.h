@@ -17,10 +17,7 @@ inline constexpr const char* kClearCommError = "ClearCommError";
 inline constexpr const char* kReadFileError = "ReadFile Error";
 
 // "WriteFile Error [n]": n is what the failing write call moved.
-inline std::string WriteFileError(std::uint32_t written)
-{
-    return "WriteFile Error [" + std::to_string(written) + "]";
-}
+inline std::string WriteFileError(std::uint32_t written) { return "WriteFile Error [" + std::to_string(written) + "]"; }
 
 // Sees every chunk that crosses the line, for tracing. Optional.
 class ByteTrace {

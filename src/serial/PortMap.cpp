@@ -16,7 +16,7 @@ constexpr std::string_view kDefaultDeviceRoot = "/dev";  // used when KTRB583_DE
 constexpr std::string_view kComPrefix = "COM";
 
 // Plain decimal without sign or leading zeros; nothing for anything else.
-std::optional<std::int32_t> plainDecimal(std::string_view digits)
+std::optional<std::int32_t> PlainDecimal(std::string_view digits)
 {
     if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) {
         return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::int32_t> PortNumberOfNode(std::string_view nodeName)
             continue;
         }
         // "ttyS" is no prefix of another family, so the first match decides.
-        auto index = plainDecimal(nodeName.substr(prefix.size()));
+        auto index = PlainDecimal(nodeName.substr(prefix.size()));
         if (!index || *index >= kPortBlockSize) {
             return std::nullopt;
         }
@@ -97,7 +97,7 @@ std::optional<std::int32_t> ComNameNumber(std::string_view portName)
     if (portName.size() > kMaxComNameLength || !portName.starts_with(kComPrefix)) {
         return std::nullopt;
     }
-    auto number = plainDecimal(portName.substr(kComPrefix.size()));
+    auto number = PlainDecimal(portName.substr(kComPrefix.size()));
     if (!number || *number < kFirstPortNumber) {
         return std::nullopt;
     }

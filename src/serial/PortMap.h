@@ -20,10 +20,10 @@ namespace ktrb {
 // The device root is $KTRB583_DEV_ROOT, or /dev when that is unset or empty,
 // so that tests and the simulated radio can put a pty behind a port number.
 
-constexpr std::int32_t kPortBlockSize = 32;   // device nodes per family
-constexpr std::int32_t kFirstPortNumber = 1;  // COM1
-constexpr std::int32_t kLastPortNumber = 160; // COM160, the last number of the last family
-constexpr std::size_t kMaxComNameLength = 11; // "COM" and up to 8 digits
+constexpr std::int32_t kPortBlockSize = 32;    // device nodes per family
+constexpr std::int32_t kFirstPortNumber = 1;   // COM1
+constexpr std::int32_t kLastPortNumber = 160;  // COM160, the last number of the last family
+constexpr std::size_t kMaxComNameLength = 11;  // "COM" and up to 8 digits
 
 // The device root: $KTRB583_DEV_ROOT or "/dev", without a trailing slash.
 std::string DeviceRoot();

@@ -12,13 +12,14 @@ namespace ktrb {
 
 namespace {
 
-constexpr std::string_view kSettingsExtension = ".ini";       // after the product name
+constexpr std::string_view kSettingsExtension = ".ini";        // after the product name
 constexpr std::string_view kPortLabelPrefix = "COM Port:COM";  // the port label before the number
 constexpr std::int32_t kUnparsablePortNo = 1;                  // taken when the file holds no number
 constexpr std::string_view kLineEnds = "\r\n";                 // either ends the first line
 
 // The first run: ComPortNo becomes the first candidate that opens, or 0.
-void probeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates) {
+void ProbeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates)
+{
     // A settings file that is there but cannot be read (no permission, a
     // folder or a pipe of that name) is left as it is: the probed port is used
     // for this run only, and the user's file is not replaced.
@@ -36,13 +37,15 @@ void probeStartupPort(ProgramState& state, const PortProbe& probe, const std::ve
 
 }  // namespace
 
-std::string SettingsFileNameFor(std::string_view productName) {
+std::string SettingsFileNameFor(std::string_view productName)
+{
     std::string name(productName);
     name += kSettingsExtension;
     return name;
 }
 
-bool ReadSettings(ProgramState& state) {
+bool ReadSettings(ProgramState& state)
+{
     // One byte beyond the limit tells a longer first line from one that fits.
     const std::optional<std::string> content = ReadSmallRegularFile(state.SettingsFileName, kSettingsReadLimit + 1);
     if (!content) {
@@ -53,25 +56,25 @@ bool ReadSettings(ProgramState& state) {
     return true;
 }
 
-void WriteSettings(const ProgramState& state) {
+void WriteSettings(const ProgramState& state)
+{
     ReplaceFileContent(state.SettingsFileName, std::to_string(state.ComPortNo));
 }
 
-std::string PortLabelText(std::int32_t portNo) {
-    return std::string(kPortLabelPrefix) + std::to_string(portNo);
-}
+std::string PortLabelText(std::int32_t portNo) { return std::string(kPortLabelPrefix) + std::to_string(portNo); }
 
-std::string SelectStartupPort(ProgramState& state, const PortProbe& probe) {
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe)
+{
     if (!ReadSettings(state)) {
-        probeStartupPort(state, probe, StartupProbePorts());  // discovery only when the file does not decide
+        ProbeStartupPort(state, probe, StartupProbePorts());  // discovery only when the file does not decide
     }
     return PortLabelText(state.ComPortNo);
 }
 
-std::string SelectStartupPort(ProgramState& state, const PortProbe& probe,
-                              const std::vector<std::int32_t>& candidates) {
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates)
+{
     if (!ReadSettings(state)) {
-        probeStartupPort(state, probe, candidates);
+        ProbeStartupPort(state, probe, candidates);
     }
     return PortLabelText(state.ComPortNo);
 }

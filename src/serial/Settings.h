@@ -46,8 +46,7 @@ using PortProbe = std::function<bool(std::int32_t portNumber)>;
 // is none, the first of the candidates that probe accepts (then written to
 // the file, unless a file of that name is there but could not be read), else
 // 0. Returns the port label text.
-std::string SelectStartupPort(ProgramState& state, const PortProbe& probe,
-                              const std::vector<std::int32_t>& candidates);
+std::string SelectStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates);
 
 // The same over this system's start-up candidates (StartupProbePorts).
 std::string SelectStartupPort(ProgramState& state, const PortProbe& probe);

@@ -4,7 +4,8 @@ namespace ktrb {
 
 namespace {
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -13,7 +14,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::optional<std::int32_t> StrToInt(std::string_view text) {
+std::optional<std::int32_t> StrToInt(std::string_view text)
+{
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;

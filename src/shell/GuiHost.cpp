@@ -9,10 +9,7 @@
 
 namespace ktrb {
 
-void GuiHost::ProcessMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void GuiHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 // A pause as long as the reply wait's idle poll is a plain sleep. A longer
 // one (the pauses before re-opening the link and before the 0x40 waits, up
@@ -25,22 +22,15 @@ void GuiHost::Sleep(int milliseconds)
     pauseUnderway_ = milliseconds;
     for (qint64 left = milliseconds; left > 0; left = milliseconds - elapsed.elapsed()) {
         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kSleepSliceMs)));
-        if (milliseconds > kSleepSliceMs)
-            ProcessMessages();
+        if (milliseconds > kSleepSliceMs) ProcessMessages();
     }
     pauseUnderway_ = 0;
 }
 
 // A new interval restarts a running timer, as the reply wait expects.
-void GuiHost::SetTimerComInterval(int milliseconds)
-{
-    timerCom_.setInterval(milliseconds);
-}
+void GuiHost::SetTimerComInterval(int milliseconds) { timerCom_.setInterval(milliseconds); }
 
-int GuiHost::TimerComInterval() const
-{
-    return timerCom_.interval();
-}
+int GuiHost::TimerComInterval() const { return timerCom_.interval(); }
 
 // Enabling a running timer leaves its interval running; enabling a stopped
 // one starts a fresh interval.
@@ -52,9 +42,6 @@ void GuiHost::SetTimerComEnabled(bool enabled)
         timerCom_.start();
 }
 
-bool GuiHost::TimerComEnabled() const
-{
-    return timerCom_.isActive();
-}
+bool GuiHost::TimerComEnabled() const { return timerCom_.isActive(); }
 
 }  // namespace ktrb

@@ -15,11 +15,9 @@ QString LongTimeFormatWithoutZone(const QLocale& locale)
     QString result;
     bool quoted = false;
     for (QChar c : format) {
-        if (c == u'\'')
-            quoted = !quoted;
+        if (c == u'\'') quoted = !quoted;
         if (!quoted && c == u't') {
-            while (!result.isEmpty() && result.back().isSpace())
-                result.chop(1);
+            while (!result.isEmpty() && result.back().isSpace()) result.chop(1);
             continue;
         }
         result += c;
@@ -27,10 +25,7 @@ QString LongTimeFormatWithoutZone(const QLocale& locale)
     return result.trimmed();
 }
 
-std::string Bytes(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
+std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 }  // namespace
 

@@ -31,8 +31,8 @@ void PaintMast(QPainter& painter, QPointF top, const QColor& colour)
     for (int i = 1; i <= 3; ++i) {
         const double r = 3.0 * i + 1.0;
         const QRectF arc(top.x() - r, top.y() - r, 2 * r, 2 * r);
-        painter.drawArc(arc, -40 * 16, 80 * 16);   // right side
-        painter.drawArc(arc, 140 * 16, 80 * 16);   // left side
+        painter.drawArc(arc, -40 * 16, 80 * 16);  // right side
+        painter.drawArc(arc, 140 * 16, 80 * 16);  // left side
     }
 }
 

@@ -14,15 +14,11 @@ namespace {
 ConfigKey KeyOf(const QKeyEvent& key)
 {
     switch (key.key()) {
-    case Qt::Key_P:
-        return ConfigKey::P;
-    case Qt::Key_Escape:
-        return ConfigKey::Escape;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return ConfigKey::Enter;
-    default:
-        return ConfigKey::Other;
+        case Qt::Key_P: return ConfigKey::P;
+        case Qt::Key_Escape: return ConfigKey::Escape;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return ConfigKey::Enter;
+        default: return ConfigKey::Other;
     }
 }
 
@@ -76,50 +72,28 @@ TfrmConfig::TfrmConfig(QWidget& owner, ConfigPresenter& presenter)
 
 TfrmConfig::~TfrmConfig() = default;
 
-void TfrmConfig::FormCreate()
-{
-    presenter_.FormCreate(*this);
-}
+void TfrmConfig::FormCreate() { presenter_.FormCreate(*this); }
 
-void TfrmConfig::btnOkClick()
-{
-    presenter_.btnOkClick();
-}
+void TfrmConfig::btnOkClick() { presenter_.btnOkClick(); }
 
-void TfrmConfig::btnCancelClick()
-{
-    presenter_.btnCancelClick();
-}
+void TfrmConfig::btnCancelClick() { presenter_.btnCancelClick(); }
 
 void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)
 {
     cmbCom->clear();
-    for (const std::string& entry : entries)
-        cmbCom->addItem(QString::fromLocal8Bit(entry));
+    for (const std::string& entry : entries) cmbCom->addItem(QString::fromLocal8Bit(entry));
     // The list itself, when dropped down, is as wide as its longest entry
     // (a cable kind and a device path can follow the port).
     cmbCom->view()->setMinimumWidth(cmbCom->view()->sizeHintForColumn(0) + 2 * cmbCom->view()->frameWidth());
 }
 
-void TfrmConfig::SelectPortEntry(int index)
-{
-    cmbCom->setCurrentIndex(index);
-}
+void TfrmConfig::SelectPortEntry(int index) { cmbCom->setCurrentIndex(index); }
 
-int TfrmConfig::SelectedPortEntry() const
-{
-    return cmbCom->currentIndex();
-}
+int TfrmConfig::SelectedPortEntry() const { return cmbCom->currentIndex(); }
 
-bool TfrmConfig::PortListEnabled() const
-{
-    return cmbCom->isEnabled();
-}
+bool TfrmConfig::PortListEnabled() const { return cmbCom->isEnabled(); }
 
-void TfrmConfig::FocusPortList()
-{
-    cmbCom->setFocus(Qt::ShortcutFocusReason);
-}
+void TfrmConfig::FocusPortList() { cmbCom->setFocus(Qt::ShortcutFocusReason); }
 
 void TfrmConfig::CloseDialog(bool ok)
 {
@@ -138,8 +112,7 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
         const bool ours = alt ? which == ConfigKey::P : which == ConfigKey::Escape || which == ConfigKey::Enter;
         if (event->type() == QEvent::ShortcutOverride) {
             // Keep Alt+P from the label's mnemonic: the key comes to us as a key press.
-            if (ours)
-                event->accept();
+            if (ours) event->accept();
             return false;
         }
         if (ours) {
@@ -151,8 +124,7 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
                 control = ConfigControl::OkButton;
             else if (focused == btnCancel && btnCancel->isEnabled())
                 control = ConfigControl::CancelButton;
-            if (presenter_.FormKeyDown(which, alt, control))
-                return true;
+            if (presenter_.FormKeyDown(which, alt, control)) return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -161,7 +133,7 @@ bool TfrmConfig::eventFilter(QObject* watched, QEvent* event)
 void TfrmConfig::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    centreOverOwner();
+    CentreOverOwner();
     btnOk->setFocus(Qt::OtherFocusReason);
 }
 
@@ -172,7 +144,7 @@ void TfrmConfig::closeEvent(QCloseEvent* event)
     btnCancelClick();
 }
 
-void TfrmConfig::centreOverOwner()
+void TfrmConfig::CentreOverOwner()
 {
     const QRect owner = owner_.frameGeometry();
     const QSize outer = frameGeometry().size().expandedTo(size());

@@ -50,7 +50,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void centreOverOwner();
+    void CentreOverOwner();
 
     QWidget& owner_;
     ConfigPresenter& presenter_;

@@ -28,9 +28,9 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 617;        // the window's fixed client area
+constexpr int kClientWidth = 617;  // the window's fixed client area
 constexpr int kClientHeight = 397;
-constexpr int kGridRowHeight = 18;       // file list rows and title row
+constexpr int kGridRowHeight = 18;  // file list rows and title row
 constexpr int kGridColumnWidths[] = {133, 132, 52};
 
 // A picture that keeps its colours while the window is disabled: the lamp
@@ -56,27 +56,19 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
-        if (action == MoveHome || action == MoveEnd)
-            modifiers |= Qt::ControlModifier;
+        if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
         return QTableWidget::moveCursor(action, modifiers);
     }
 };
 
-QString FromBytes(const std::string& text)
-{
-    return QString::fromLocal8Bit(text);
-}
+QString FromBytes(const std::string& text) { return QString::fromLocal8Bit(text); }
 
-std::string ToBytes(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
+std::string ToBytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 std::vector<std::string> ToBytes(const QStringList& texts)
 {
     std::vector<std::string> bytes;
-    for (const QString& text : texts)
-        bytes.push_back(ToBytes(text));
+    for (const QString& text : texts) bytes.push_back(ToBytes(text));
     return bytes;
 }
 
@@ -108,7 +100,7 @@ TfrmMain::TfrmMain(QStringList arguments, MainWindowOptions options)
       presenter_(state_, host_, *this, *this, ApplicationMessageBoxes(), ToBytes(arguments), PresenterOptions(options_))
 {
     frmMain = this;
-    buildControls();
+    BuildControls();
     connect(TimerCom, &QTimer::timeout, this, [this] { presenter_.Guarded([this] { TimerComTimer(); }); });
     presenter_.WindowCreated();
     // An error that escapes FormCreate is shown, and the window opens as far as it got.
@@ -119,14 +111,12 @@ TfrmMain::~TfrmMain()
 {
     // The controls go after this window's members, when QWidget deletes its
     // children: nothing they signal on their way out may reach the presenter.
-    for (QObject* control : findChildren<QObject*>())
-        control->disconnect(this);
-    if (frmMain == this)
-        frmMain = nullptr;
+    for (QObject* control : findChildren<QObject*>()) control->disconnect(this);
+    if (frmMain == this) frmMain = nullptr;
 }
 
 // The window as designed, before FormCreate: the state it keeps when FormCreate fails.
-void TfrmMain::buildControls()
+void TfrmMain::BuildControls()
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -153,8 +143,7 @@ void TfrmMain::buildControls()
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < 3; ++column)
-        grdFileList->setColumnWidth(column, kGridColumnWidths[column]);
+    for (int column = 0; column < 3; ++column) grdFileList->setColumnWidth(column, kGridColumnWidths[column]);
     grdFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFileList->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -163,10 +152,10 @@ void TfrmMain::buildControls()
     grdFileList->setShowGrid(true);
     grdFileList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(grdFileList, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int previousRow, int) { fileListRowEvent(row != previousRow, false); });
+            [this](int row, int, int previousRow, int) { FileListRowEvent(row != previousRow, false); });
     connect(grdFileList, &QTableWidget::cellClicked, this,
-            [this](int row, int) { fileListRowEvent(false, row == rowAtPress_); });
-    connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { fileListRowEvent(false, false); });
+            [this](int row, int) { FileListRowEvent(false, row == rowAtPress_); });
+    connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { FileListRowEvent(false, false); });
 
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setGeometry(12, 190, 341, 176);
@@ -239,7 +228,8 @@ void TfrmMain::buildControls()
     // (the sums must be read then); only the controls grey out.
     for (QLabel* text : {Label1, Label2, Label3}) {
         QPalette palette = text->palette();
-        palette.setColor(QPalette::Disabled, QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+        palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                         palette.color(QPalette::Active, QPalette::WindowText));
         text->setPalette(palette);
     }
 
@@ -273,14 +263,14 @@ void TfrmMain::buildControls()
 
     // Hints follow the pointer. A disabled control passes its moves on to
     // the background, as it does on Windows; labels and panels keep theirs.
-    for (QWidget* watched : std::initializer_list<QWidget*>{
-             Panel1, grdFileList, grdFileList->viewport(), header, header->viewport(), btnConfig,
-             btnWRITE, btnClose, Memo1, Memo1->viewport()}) {
+    for (QWidget* watched :
+         std::initializer_list<QWidget*>{Panel1, grdFileList, grdFileList->viewport(), header, header->viewport(),
+                                         btnConfig, btnWRITE, btnClose, Memo1, Memo1->viewport()}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
     }
 
-    centreOnScreen();
+    CentreOnScreen();
 }
 
 void TfrmMain::FormCreate() { presenter_.FormCreate(); }
@@ -301,32 +291,19 @@ void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
 // button, Ctrl, keys): the presenter keeps one row highlighted. A new
 // current row, or a click on the row that already was current, is the
 // list's click notification.
-void TfrmMain::fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
+void TfrmMain::FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
 {
     presenter_.KeepOneRowHighlighted();
-    if (currentRowChanged || currentRowClickedAgain)
-        presenter_.Guarded([this] { grdFileListClick(); });
+    if (currentRowChanged || currentRowClickedAgain) presenter_.Guarded([this] { grdFileListClick(); });
 }
 
-void TfrmMain::SetCaption(const std::string& text)
-{
-    setWindowTitle(FromBytes(text));
-}
+void TfrmMain::SetCaption(const std::string& text) { setWindowTitle(FromBytes(text)); }
 
-void TfrmMain::SetVersionText(const std::string& text)
-{
-    Label2->setText(FromBytes(text));
-}
+void TfrmMain::SetVersionText(const std::string& text) { Label2->setText(FromBytes(text)); }
 
-void TfrmMain::SetPortText(const std::string& text)
-{
-    Label3->setText(FromBytes(text));
-}
+void TfrmMain::SetPortText(const std::string& text) { Label3->setText(FromBytes(text)); }
 
-void TfrmMain::SetStatusDirectory(const std::string& dir)
-{
-    StatusPanel0->setText(FromBytes(dir));
-}
+void TfrmMain::SetStatusDirectory(const std::string& dir) { StatusPanel0->setText(FromBytes(dir)); }
 
 void TfrmMain::SetInstruction(const std::string& text)
 {
@@ -339,14 +316,10 @@ void TfrmMain::SetInstruction(const std::string& text)
 void TfrmMain::SetMemoLines(const std::vector<std::string>& lines)
 {
     Memo1->clear();
-    for (const std::string& line : lines)
-        Memo1->appendPlainText(FromBytes(line));
+    for (const std::string& line : lines) Memo1->appendPlainText(FromBytes(line));
 }
 
-void TfrmMain::SetWriteEnabled(bool enabled)
-{
-    btnWRITE->setEnabled(enabled);
-}
+void TfrmMain::SetWriteEnabled(bool enabled) { btnWRITE->setEnabled(enabled); }
 
 void TfrmMain::SetFileListTitles(const FileRow& titles)
 {
@@ -358,8 +331,8 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
 {
     const QSignalBlocker blocker(grdFileList);
     grdFileList->clearContents();
-    grdFileList->setRowCount(grid.fileCount());
-    for (int row = 1; row <= grid.fileCount(); ++row) {
+    grdFileList->setRowCount(grid.FileCount());
+    for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         int column = 0;
         for (const std::string* text : {&file.name, &file.date, &file.unused}) {
@@ -368,25 +341,17 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
             grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
         }
     }
-    if (grid.fileCount() > 0)
-        grdFileList->setCurrentCell(0, 0);
+    if (grid.FileCount() > 0) grdFileList->setCurrentCell(0, 0);
 }
 
-int TfrmMain::CurrentFileRow() const
-{
-    return grdFileList->currentRow();
-}
+int TfrmMain::CurrentFileRow() const { return grdFileList->currentRow(); }
 
-void TfrmMain::SetCurrentFileRow(int row)
-{
-    grdFileList->setCurrentCell(row, 0);
-}
+void TfrmMain::SetCurrentFileRow(int row) { grdFileList->setCurrentCell(row, 0); }
 
 std::vector<int> TfrmMain::HighlightedFileRows() const
 {
     std::vector<int> rows;
-    for (const QModelIndex& index : grdFileList->selectionModel()->selectedRows())
-        rows.push_back(index.row());
+    for (const QModelIndex& index : grdFileList->selectionModel()->selectedRows()) rows.push_back(index.row());
     return rows;
 }
 
@@ -403,10 +368,7 @@ void TfrmMain::ShowLamps(bool red, bool green, bool yellow)
     imgYellow->setVisible(yellow);
 }
 
-void TfrmMain::SetMainWindowEnabled(bool enabled)
-{
-    Panel1->setEnabled(enabled);
-}
+void TfrmMain::SetMainWindowEnabled(bool enabled) { Panel1->setEnabled(enabled); }
 
 // The outer top-left corner, as the boxes and the progress window are placed.
 ScreenPoint TfrmMain::WindowOrigin() const
@@ -425,25 +387,13 @@ void TfrmMain::ShowProgressBar()
 
 // Qt shows a range of 0 to 0 as a busy indicator; a file of one block
 // keeps an empty bar instead.
-void TfrmMain::SetProgressMaximum(std::int32_t lastBlock)
-{
-    ProgressBar->setMaximum(std::max(lastBlock, 1));
-}
+void TfrmMain::SetProgressMaximum(std::int32_t lastBlock) { ProgressBar->setMaximum(std::max(lastBlock, 1)); }
 
-void TfrmMain::SetProgressPosition(std::int32_t block)
-{
-    ProgressBar->setValue(block);
-}
+void TfrmMain::SetProgressPosition(std::int32_t block) { ProgressBar->setValue(block); }
 
-void TfrmMain::HideProgressBar()
-{
-    ProgressBar->hide();
-}
+void TfrmMain::HideProgressBar() { ProgressBar->hide(); }
 
-std::unique_ptr<ProgressView> TfrmMain::CreateProgressWindow()
-{
-    return std::make_unique<TfrmMsg>(*this, presenter_);
-}
+std::unique_ptr<ProgressView> TfrmMain::CreateProgressWindow() { return std::make_unique<TfrmMsg>(*this, presenter_); }
 
 void TfrmMain::RunConfigDialog(ConfigPresenter& presenter)
 {
@@ -451,18 +401,14 @@ void TfrmMain::RunConfigDialog(ConfigPresenter& presenter)
     dialog.exec();
 }
 
-void TfrmMain::Close()
-{
-    close();
-}
+void TfrmMain::Close() { close(); }
 
 std::string TfrmMain::ChooseFolder(const std::string& title, const std::string& startDir)
 {
     const QString start = FromBytes(startDir);
-    const QString chosen = options_.chooseDirectory
-                               ? options_.chooseDirectory(this, start)
-                               : QFileDialog::getExistingDirectory(this, FromBytes(title), start,
-                                                                   QFileDialog::ShowDirsOnly);
+    const QString chosen = options_.chooseDirectory ? options_.chooseDirectory(this, start)
+                                                    : QFileDialog::getExistingDirectory(this, FromBytes(title), start,
+                                                                                        QFileDialog::ShowDirsOnly);
     return ToBytes(chosen);
 }
 
@@ -471,8 +417,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     // Before the grid sees the press: a click on the row that is current already selects it again.
     if (watched == grdFileList->viewport() && event->type() == QEvent::MouseButtonPress)
         rowAtPress_ = grdFileList->currentRow();
-    if (event->type() != QEvent::MouseMove || !MainWindowEnabled())
-        return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseMove || !MainWindowEnabled()) return QWidget::eventFilter(watched, event);
 
     auto* widget = static_cast<QWidget*>(watched);
     if (watched != Panel1 && !widget->isEnabled()) {
@@ -485,10 +430,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         // The background, or a disabled control that passed the move on.
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         QWidget* control = Panel1->childAt(pos);
-        while (control != nullptr && control->parentWidget() != Panel1)
-            control = control->parentWidget();
-        if (control == nullptr || !control->isEnabled())
-            Panel1MouseMove();
+        while (control != nullptr && control->parentWidget() != Panel1) control = control->parentWidget();
+        if (control == nullptr || !control->isEnabled()) Panel1MouseMove();
     } else if (watched == btnConfig) {
         btnConfigMouseMove();
     } else if (watched == btnWRITE) {
@@ -511,14 +454,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 bool TfrmMain::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        bringModalForward();
+    if (event->type() == QEvent::WindowActivate) BringModalForward();
     return QWidget::event(event);
 }
 
 // While a dialog or the progress window holds the main window disabled,
 // activating the main window brings that window forward instead.
-void TfrmMain::bringModalForward()
+void TfrmMain::BringModalForward()
 {
     QWidget* target = QApplication::activeModalWidget();
     if (target == nullptr && !MainWindowEnabled()) {
@@ -534,7 +476,7 @@ void TfrmMain::bringModalForward()
     }
 }
 
-void TfrmMain::centreOnScreen()
+void TfrmMain::CentreOnScreen()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

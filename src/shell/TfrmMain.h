@@ -47,8 +47,8 @@ public:
     explicit TfrmMain(QStringList arguments, MainWindowOptions options = {});
     ~TfrmMain() override;
 
-    ProgramState& state() { return state_; }
-    GuiHost& host() { return host_; }
+    ProgramState& State() { return state_; }
+    GuiHost& GetHost() { return host_; }
 
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
@@ -129,10 +129,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildControls();
-    void fileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
-    void centreOnScreen();
-    void bringModalForward();
+    void BuildControls();
+    void FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
+    void CentreOnScreen();
+    void BringModalForward();
 
     MainWindowOptions options_;
     ProgramState state_;

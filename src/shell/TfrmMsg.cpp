@@ -10,8 +10,7 @@ namespace ktrb {
 
 TfrmMsg* frmMsg = nullptr;
 
-TfrmMsg::TfrmMsg(QWidget& owner, MainPresenter& presenter)
-    : QWidget(&owner), presenter_(presenter)
+TfrmMsg::TfrmMsg(QWidget& owner, MainPresenter& presenter) : QWidget(&owner), presenter_(presenter)
 {
     // A window of its own over the main window: title bar without any
     // buttons or system menu, always on top.
@@ -33,19 +32,12 @@ TfrmMsg::TfrmMsg(QWidget& owner, MainPresenter& presenter)
 
 TfrmMsg::~TfrmMsg()
 {
-    if (frmMsg == this)
-        frmMsg = nullptr;
+    if (frmMsg == this) frmMsg = nullptr;
 }
 
-void TfrmMsg::btnWCancelClick()
-{
-    presenter_.btnWCancelClick();
-}
+void TfrmMsg::btnWCancelClick() { presenter_.btnWCancelClick(); }
 
-void TfrmMsg::SetCaption(const std::string& text)
-{
-    setWindowTitle(QString::fromLocal8Bit(text));
-}
+void TfrmMsg::SetCaption(const std::string& text) { setWindowTitle(QString::fromLocal8Bit(text)); }
 
 void TfrmMsg::MoveTo(ScreenPoint at)
 {
@@ -59,21 +51,14 @@ void TfrmMsg::Show()
     activateWindow();
 }
 
-void TfrmMsg::Hide()
-{
-    hide();
-}
+void TfrmMsg::Hide() { hide(); }
 
 // No close box, and Alt+F4 or Esc do not remove it either: only the write does.
-void TfrmMsg::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
+void TfrmMsg::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TfrmMsg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape)
-        return;
+    if (event->key() == Qt::Key_Escape) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -23,8 +23,7 @@ namespace {
 
 // The icon of each kind, by kind code.
 const QMessageBox::Icon kKindIcons[] = {
-    QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question,
-    QMessageBox::NoIcon,
+    QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question, QMessageBox::NoIcon,
 };
 
 struct Hooks {
@@ -32,13 +31,13 @@ struct Hooks {
     std::deque<std::function<void(QMessageBox&)>> actions;
     std::vector<AskedBox> asked;
 };
-Hooks& hooks()
+Hooks& TheHooks()
 {
     static Hooks instance;
     return instance;
 }
 
-QString displayText(const std::string& text)
+QString DisplayText(const std::string& text)
 {
     QString shown = QString::fromUtf8(text);  // our texts and error messages are UTF-8
     shown.replace("\r\n", "\n");
@@ -51,16 +50,15 @@ class KtrbMessageBox : public QMessageBox {
 public:
     KtrbMessageBox(QWidget* parent, std::int32_t x, std::int32_t y) : QMessageBox(parent), x_(x), y_(y) {}
 
-    bool closedFromTitleBar() const { return closedFromTitleBar_; }
-    void setOnShown(std::function<void(QMessageBox&)> action) { onShown_ = std::move(action); }
+    bool ClosedFromTitleBar() const { return closedFromTitleBar_; }
+    void SetOnShown(std::function<void(QMessageBox&)> action) { onShown_ = std::move(action); }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);  // sizes the box
-        place();
-        if (onShown_)
-            QTimer::singleShot(0, this, [this, action = std::move(onShown_)] { action(*this); });
+        Place();
+        if (onShown_) QTimer::singleShot(0, this, [this, action = std::move(onShown_)] { action(*this); });
         onShown_ = nullptr;
     }
 
@@ -73,19 +71,16 @@ protected:
 
 private:
     // Centred on the screen; then x and y each replace the centred value when 0 or more.
-    void place()
+    void Place()
     {
         QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen == nullptr)
-            return;
+        if (screen == nullptr) return;
         const QRect area = screen->geometry();
         const QSize outer = frameGeometry().size().expandedTo(size());
         int left = area.x() + (area.width() - outer.width()) / 2;
         int top = area.y() + (area.height() - outer.height()) / 2;
-        if (x_ >= 0)
-            left = x_;
-        if (y_ >= 0)
-            top = y_;
+        if (x_ >= 0) left = x_;
+        if (y_ >= 0) top = y_;
         move(left, top);
     }
 
@@ -96,15 +91,12 @@ private:
 };
 
 // The window that owns the box: the main window once it is on screen.
-QWidget* boxOwner()
-{
-    return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr;
-}
+QWidget* BoxOwner() { return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr; }
 
-int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
+int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
             std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
-    Hooks& h = hooks();
+    Hooks& h = TheHooks();
     h.asked.push_back(AskedBox{caption.toStdString(), message, kind, buttons, x, y});
     if (!h.answers.empty()) {
         const int answer = h.answers.front();
@@ -112,10 +104,10 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         return answer;
     }
 
-    KtrbMessageBox box(boxOwner(), x, y);
+    KtrbMessageBox box(BoxOwner(), x, y);
     box.setWindowTitle(caption);
     box.setIcon(icon);
-    box.setText(displayText(message));
+    box.setText(DisplayText(message));
     box.setTextFormat(Qt::PlainText);
 
     std::map<QAbstractButton*, int> results;
@@ -126,24 +118,21 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         results[button] = info.result;
         byBit[info.bit] = button;
     }
-    if (auto* buttonBox = box.findChild<QDialogButtonBox*>())
-        buttonBox->setCenterButtons(true);
+    if (auto* buttonBox = box.findChild<QDialogButtonBox*>()) buttonBox->setCenterButtons(true);
 
     if (const std::optional<int> bit = DefaultButtonBit(buttons)) {
         box.setDefaultButton(byBit[*bit]);
         byBit[*bit]->setFocus();
     }
-    if (const std::optional<int> bit = EscapeButtonBit(buttons))
-        box.setEscapeButton(byBit[*bit]);
+    if (const std::optional<int> bit = EscapeButtonBit(buttons)) box.setEscapeButton(byBit[*bit]);
 
     if (!h.actions.empty()) {
-        box.setOnShown(std::move(h.actions.front()));
+        box.SetOnShown(std::move(h.actions.front()));
         h.actions.pop_front();
     }
     box.exec();
 
-    if (box.closedFromTitleBar())
-        return kResultClosedBox;
+    if (box.ClosedFromTitleBar()) return kResultClosedBox;
     const auto it = results.find(box.clickedButton());
     return it != results.end() ? it->second : kResultClosedBox;
 }
@@ -152,7 +141,7 @@ int showBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
 
 int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
-    return showBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
+    return ShowBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
 }
 
 int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
@@ -162,14 +151,13 @@ int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons
 
 void ShowErrorBox(const std::string& message)
 {
-    showBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
+    ShowBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
             -1, -1);
 }
 
 void SetLamp(std::int32_t code)
 {
-    if (frmMain != nullptr)
-        ShowLamp(*frmMain, code);
+    if (frmMain != nullptr) ShowLamp(*frmMain, code);
 }
 
 MessageBoxes& ApplicationMessageBoxes()
@@ -191,24 +179,12 @@ MessageBoxes& ApplicationMessageBoxes()
     return boxes;
 }
 
-const std::vector<AskedBox>& askedBoxes()
-{
-    return hooks().asked;
-}
+const std::vector<AskedBox>& AskedBoxes() { return TheHooks().asked; }
 
-void setNextAnswer(int resultCode)
-{
-    hooks().answers.push_back(resultCode);
-}
+void SetNextAnswer(int resultCode) { TheHooks().answers.push_back(resultCode); }
 
-void setNextBoxAction(std::function<void(QMessageBox&)> action)
-{
-    hooks().actions.push_back(std::move(action));
-}
+void SetNextBoxAction(std::function<void(QMessageBox&)> action) { TheHooks().actions.push_back(std::move(action)); }
 
-void clearMessageBoxHooks()
-{
-    hooks() = Hooks{};
-}
+void ClearMessageBoxHooks() { TheHooks() = Hooks{}; }
 
 }  // namespace ktrb

@@ -38,21 +38,21 @@ MessageBoxes& ApplicationMessageBoxes();
 // Every box asked for, in order, whether it was shown or answered by the hook.
 struct AskedBox {
     std::string caption;
-    std::string message;   // as passed (CR LF kept; the error box's full stop added)
+    std::string message;  // as passed (CR LF kept; the error box's full stop added)
     std::uint8_t kind = 0;
     std::uint16_t buttons = 0;
-    std::int32_t x = -1;   // -1 when centred
+    std::int32_t x = -1;  // -1 when centred
     std::int32_t y = -1;
 };
-const std::vector<AskedBox>& askedBoxes();
+const std::vector<AskedBox>& AskedBoxes();
 
 // The next box is not shown: it returns resultCode at once. Answers queue up,
 // one per box, in the order given.
-void setNextAnswer(int resultCode);
+void SetNextAnswer(int resultCode);
 // The next box is shown, and once it is on screen `action` runs on it (press
 // a key, click a button, close it). Used only when no answer is queued.
-void setNextBoxAction(std::function<void(QMessageBox&)> action);
+void SetNextBoxAction(std::function<void(QMessageBox&)> action);
 // Forgets queued answers and actions and the list of asked boxes.
-void clearMessageBoxHooks();
+void ClearMessageBoxHooks();
 
 }  // namespace ktrb

@@ -12,14 +12,12 @@
 
 int main(int argc, char* argv[])
 {
-    if (ktrb::AnswerInformationRequest(argc, argv, stdout))
-        return 0;
+    if (ktrb::AnswerInformationRequest(argc, argv, stdout)) return 0;
 
     // Another copy runs: end at once, showing nothing. The marker stays ours
     // until the process ends.
     const ktrb::SingleInstance instance;
-    if (instance.AnotherInstanceRuns())
-        return 0;
+    if (instance.AnotherInstanceRuns()) return 0;
 
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName("ktrb583");
@@ -29,8 +27,7 @@ int main(int argc, char* argv[])
 
     // Only the first argument has a meaning; the window reads it.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
     ktrb::TfrmMain window(arguments);
     window.show();

@@ -31,8 +31,8 @@ inline constexpr std::uint8_t kProgramBlock = 0x50;    // programming block or e
 inline constexpr std::uint8_t kSumInquiry = 0x4B;      // asks for the 32-bit sum of the flash
 
 // Error codes that follow kErrorReply.
-inline constexpr std::uint8_t kErrorSum = 0x11;        // a frame whose bytes do not add up to 0, or that never completed
-inline constexpr std::uint8_t kErrorDevice = 0x21;     // a 0x10 frame that selects another device
+inline constexpr std::uint8_t kErrorSum = 0x11;     // a frame whose bytes do not add up to 0, or that never completed
+inline constexpr std::uint8_t kErrorDevice = 0x21;  // a 0x10 frame that selects another device
 inline constexpr std::uint8_t kErrorClockMode = 0x22;  // a 0x11 frame that selects another clock mode
 inline constexpr std::uint8_t kErrorBitRate = 0x24;    // a 0x3F frame with other parameters
 inline constexpr std::uint8_t kErrorCommand = 0x80;    // a command that is unknown or out of place
@@ -42,13 +42,14 @@ inline constexpr std::array<std::uint8_t, 7> kFrame10{0x10, 0x04, 0x35, 0x4E, 0x
 inline constexpr std::array<std::uint8_t, 4> kFrame11{0x11, 0x01, 0x00, 0xEE};
 inline constexpr std::array<std::uint8_t, 10> kFrame3F{0x3F, 0x07, 0x01, 0x80, 0x04, 0x56, 0x02, 0x04, 0x02, 0xD7};
 
-inline constexpr int kNewBitRate = 38400;                   // the rate the 0x3F frame selects
-inline constexpr int kBlockDataSize = 128;                  // data bytes of a programming block
+inline constexpr int kNewBitRate = 38400;                      // the rate the 0x3F frame selects
+inline constexpr int kBlockDataSize = 128;                     // data bytes of a programming block
 inline constexpr int kBlockSize = 1 + 4 + kBlockDataSize + 1;  // command, address, data, sum byte
-inline constexpr int kEndBlockSize = 6;                     // 50 FF FF FF FF B4
+inline constexpr int kEndBlockSize = 6;                        // 50 FF FF FF FF B4
 inline constexpr std::uint32_t kEndBlockAddress = 0xFFFFFFFF;  // the address that marks the end block
-inline constexpr std::size_t kFlashSize = 0x80000;          // 512 KiB
-inline constexpr std::chrono::milliseconds kUnitTimeout{1000};  // a frame or block must be complete this long after its first byte
+inline constexpr std::size_t kFlashSize = 0x80000;             // 512 KiB
+inline constexpr std::chrono::milliseconds kUnitTimeout{
+    1000};  // a frame or block must be complete this long after its first byte
 
 // The writer's line as the radio hears it.
 struct LineSettings {
@@ -62,7 +63,7 @@ struct LineSettings {
 struct BootAction {
     std::chrono::duration<double> delay{0};  // before the reply
     std::vector<std::uint8_t> reply;
-    bool unplug = false;                     // after the reply
+    bool unplug = false;  // after the reply
 };
 
 // The boot program's protocol: fed byte by byte with the line settings at
@@ -87,23 +88,23 @@ public:
 private:
     enum class Phase { NoSession, Syncing, Selecting, AwaitingNewRate, Commands, Finished, Failed };
 
-    void noteCommand(std::uint8_t byte);
-    void startSession(Clock::time_point now);
-    void endSession(bool finished);
-    bool sessionOpen() const;
-    bool heard(const LineSettings& line, int listeningRate);
-    bool rateAccepted(int bitsPerSecond) const;
-    static bool fire(std::optional<int>& once, int value);
-    BootAction refuse(std::uint8_t code);
-    BootAction nak();
-    BootAction acknowledge(std::uint8_t command, bool& flag);
-    BootAction dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now);
-    BootAction selectingCommand(std::uint8_t byte, Clock::time_point now);
-    BootAction programmingCommand(std::uint8_t byte, Clock::time_point now);
-    BootAction unit(Clock::time_point now);
-    BootAction lose(std::uint8_t command, bool endBlock, BootAction action);
-    BootAction frame();
-    BootAction block(Clock::time_point now);
+    void NoteCommand(std::uint8_t byte);
+    void StartSession(Clock::time_point now);
+    void EndSession(bool finished);
+    bool SessionOpen() const;
+    bool Heard(const LineSettings& line, int listeningRate);
+    bool RateAccepted(int bitsPerSecond) const;
+    static bool Fire(std::optional<int>& once, int value);
+    BootAction Refuse(std::uint8_t code);
+    BootAction Nak();
+    BootAction Acknowledge(std::uint8_t command, bool& flag);
+    BootAction Dispatch(std::uint8_t byte, const LineSettings& line, Clock::time_point now);
+    BootAction SelectingCommand(std::uint8_t byte, Clock::time_point now);
+    BootAction ProgrammingCommand(std::uint8_t byte, Clock::time_point now);
+    BootAction Unit(Clock::time_point now);
+    BootAction Lose(std::uint8_t command, bool endBlock, BootAction action);
+    BootAction Frame();
+    BootAction Block(Clock::time_point now);
 
     SimOptions options_;
     SimReport report_;

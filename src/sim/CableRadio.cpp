@@ -13,20 +13,23 @@ class CableLine : public RadioLine {
 public:
     explicit CableLine(MemoryCable cable) : cable_(std::move(cable)) {}
 
-    Event WaitForInput(std::chrono::milliseconds timeout) override {
+    Event WaitForInput(std::chrono::milliseconds timeout) override
+    {
         if (stop_.load()) return Event::Stop;
         if (cable_.WaitForWriter(timeout, stop_)) return Event::Input;
         return stop_.load() ? Event::Stop : Event::Quiet;
     }
 
-    long Read(std::uint8_t* buffer, std::size_t size) override {
+    long Read(std::uint8_t* buffer, std::size_t size) override
+    {
         const std::vector<std::uint8_t> bytes = cable_.Read(size);
         std::copy(bytes.begin(), bytes.end(), buffer);
         return static_cast<long>(bytes.size());
     }
 
     // As a UART hears the codes: one and a half stop bits count as two.
-    LineSettings Line() const override {
+    LineSettings Line() const override
+    {
         const MemoryCable::Line line = cable_.WriterLine();
         LineSettings settings;
         settings.bitsPerSecond = static_cast<int>(line.baudRate);
@@ -35,7 +38,8 @@ public:
         return settings;
     }
 
-    long WriteSome(const std::uint8_t* bytes, std::size_t count) override {
+    long WriteSome(const std::uint8_t* bytes, std::size_t count) override
+    {
         cable_.Write(bytes, count);
         return static_cast<long>(count);
     }
@@ -44,12 +48,14 @@ public:
 
     int PendingForWriter() const override { return static_cast<int>(cable_.PendingForWriter()); }
 
-    void WaitForStop(std::chrono::milliseconds timeout) override {
+    void WaitForStop(std::chrono::milliseconds timeout) override
+    {
         std::unique_lock lock(mutex_);
         woken_.wait_for(lock, timeout, [this] { return stop_.load(); });
     }
 
-    void Wake() override {
+    void Wake() override
+    {
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -58,7 +64,8 @@ public:
         cable_.Wake();
     }
 
-    bool Unplug(bool again, std::string&) override {
+    bool Unplug(bool again, std::string&) override
+    {
         cable_.Pull(again);
         return again;
     }
@@ -73,14 +80,16 @@ private:
 }  // namespace
 
 CableRadio::CableRadio(SimOptions options, MemoryCable cable)
-    : Radio(std::move(options), std::make_unique<CableLine>(cable)) {
+    : Radio(std::move(options), std::make_unique<CableLine>(cable))
+{
     // A new radio comes with a cable of its own: nothing of an earlier one's is on it.
     cable.Pull(true);
 }
 
 CableRadio::~CableRadio() { StopServing(); }
 
-void CableRadio::Start() {
+void CableRadio::Start()
+{
     PutNoise();
     Serve();
 }

@@ -7,7 +7,8 @@
 
 namespace ktrb::sim {
 
-bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string& error) {
+bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string& error)
+{
     if (commandLine.link.empty()) {
         error = "--link : expected a path for the link to the simulated port";
         return false;

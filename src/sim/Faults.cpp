@@ -17,23 +17,25 @@ const char* const kFaultList =
 
 namespace {
 
-constexpr int kMaxRate = 4000000;                                                   // bit/s, a bound against typing slips
+constexpr int kMaxRate = 4000000;  // bit/s, a bound against typing slips
 constexpr int kMaxBlockNumber = static_cast<int>(kFlashSize / kBlockDataSize) - 1;  // block 4095
-constexpr int kMaxNoise = 2048;                                                     // the writer drops at most 2048 waiting bytes
-constexpr int kMaxSessions = 1000000;                                               // a bound only against typing slips
-constexpr double kMaxSlow40Seconds = 3600;                                          // likewise
-constexpr char kFaultSeparator = ',';                                               // between the faults of a list
-constexpr std::string_view kValueSeparators = ":,";                                 // between the parts of a value
+constexpr int kMaxNoise = 2048;                      // the writer drops at most 2048 waiting bytes
+constexpr int kMaxSessions = 1000000;                // a bound only against typing slips
+constexpr double kMaxSlow40Seconds = 3600;           // likewise
+constexpr char kFaultSeparator = ',';                // between the faults of a list
+constexpr std::string_view kValueSeparators = ":,";  // between the parts of a value
 
 // The commands whose answer follows the acknowledge rule, and 0x40.
 constexpr std::array kAckErrorCommands{kSelect10, kSelect11, kSelectRate3F, kCommand4D, kCommand43, kCommand40};
 
 // A whole number from minimum to maximum: decimal digits, or "0x" and hexadecimal digits.
-std::optional<int> Number(std::string_view text, int minimum, int maximum) {
+std::optional<int> Number(std::string_view text, int minimum, int maximum)
+{
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) text.remove_prefix(2);
     const auto digit = [hex](char c) {
-        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                   : std::isdigit(static_cast<unsigned char>(c)) != 0;
     };
     if (text.empty() || !std::all_of(text.begin(), text.end(), digit)) return std::nullopt;
     long long value = 0;
@@ -42,14 +44,16 @@ std::optional<int> Number(std::string_view text, int minimum, int maximum) {
     return static_cast<int>(value);
 }
 
-std::optional<std::uint8_t> Byte(std::string_view text) {
+std::optional<std::uint8_t> Byte(std::string_view text)
+{
     const auto value = Number(text, 0, 0xFF);
     if (!value) return std::nullopt;
     return static_cast<std::uint8_t>(*value);
 }
 
 // The parts of a value, split at either value separator.
-std::vector<std::string_view> Parts(std::string_view text) {
+std::vector<std::string_view> Parts(std::string_view text)
+{
     std::vector<std::string_view> parts;
     for (;;) {
         const std::size_t at = text.find_first_of(kValueSeparators);
@@ -59,7 +63,8 @@ std::vector<std::string_view> Parts(std::string_view text) {
     }
 }
 
-bool SyncRates(SimOptions& options, std::string_view value) {
+bool SyncRates(SimOptions& options, std::string_view value)
+{
     std::vector<int> rates;
     for (const std::string_view part : Parts(value)) {
         const auto rate = Number(part, 1, kMaxRate);
@@ -70,22 +75,26 @@ bool SyncRates(SimOptions& options, std::string_view value) {
     return true;
 }
 
-bool BadE6(SimOptions& options, std::string_view value) {
+bool BadE6(SimOptions& options, std::string_view value)
+{
     options.badE6 = Byte(value);
     return options.badE6.has_value();
 }
 
-bool NakBlock(SimOptions& options, std::string_view value) {
+bool NakBlock(SimOptions& options, std::string_view value)
+{
     options.nakBlock = Number(value, 0, kMaxBlockNumber);
     return options.nakBlock.has_value();
 }
 
-bool UnplugAfterBlock(SimOptions& options, std::string_view value) {
+bool UnplugAfterBlock(SimOptions& options, std::string_view value)
+{
     options.unplugAfterBlock = Number(value, 0, kMaxBlockNumber);
     return options.unplugAfterBlock.has_value();
 }
 
-bool AckError(SimOptions& options, std::string_view value) {
+bool AckError(SimOptions& options, std::string_view value)
+{
     const std::vector<std::string_view> parts = Parts(value);
     if (parts.size() != 2) return false;
     const auto command = Byte(parts[0]);
@@ -95,7 +104,8 @@ bool AckError(SimOptions& options, std::string_view value) {
     return true;
 }
 
-bool Slow40(SimOptions& options, std::string_view value) {
+bool Slow40(SimOptions& options, std::string_view value)
+{
     // from_chars, unlike strtod, ignores the locale's decimal separator.
     double seconds = -1;
     const char* last = value.data() + value.size();
@@ -108,18 +118,21 @@ bool Slow40(SimOptions& options, std::string_view value) {
     return true;
 }
 
-bool Noise(SimOptions& options, std::string_view value) {
+bool Noise(SimOptions& options, std::string_view value)
+{
     const auto noise = Number(value, 0, kMaxNoise);
     if (noise) options.noise = *noise;
     return noise.has_value();
 }
 
-bool LoseReply(SimOptions& options, std::string_view value) {
+bool LoseReply(SimOptions& options, std::string_view value)
+{
     options.loseReply = Byte(value);
     return options.loseReply.has_value();
 }
 
-bool Sessions(SimOptions& options, std::string_view value) {
+bool Sessions(SimOptions& options, std::string_view value)
+{
     const auto sessions = Number(value, 1, kMaxSessions);
     if (sessions) options.sessions = *sessions;
     return sessions.has_value();
@@ -138,8 +151,7 @@ const Fault kFaults[] = {
     {"bad-e6", "a byte, e.g. 0xE7", BadE6},
     {"nak-block", "a block number 0 to 4095", NakBlock},
     {"unplug-after-block", "a block number 0 to 4095", UnplugAfterBlock},
-    {"ack-error", "CMD:CODE with CMD one of 0x10 0x11 0x3F 0x4D 0x43 0x40 and CODE a byte, e.g. 0x10:0x21",
-     AckError},
+    {"ack-error", "CMD:CODE with CMD one of 0x10 0x11 0x3F 0x4D 0x43 0x40 and CODE a byte, e.g. 0x10:0x21", AckError},
     {"slow40", "seconds, 0 to 3600", Slow40},
     {"noise", "a byte count 0 to 2048", Noise},
     {"lose-reply", "a command byte, e.g. 0x4B", LoseReply},
@@ -148,8 +160,8 @@ const Fault kFaults[] = {
 
 }  // namespace
 
-std::optional<FaultError> ApplyFault(SimOptions& options, std::string_view name,
-                                     std::optional<std::string_view> value) {
+std::optional<FaultError> ApplyFault(SimOptions& options, std::string_view name, std::optional<std::string_view> value)
+{
     const auto fault = std::ranges::find(kFaults, name, &Fault::name);
     FaultError error;
     error.name = name;
@@ -169,7 +181,8 @@ std::optional<FaultError> ApplyFault(SimOptions& options, std::string_view name,
     return std::nullopt;
 }
 
-ParsedFaults ParseFaults(std::string_view faults, SimOptions options) {
+ParsedFaults ParseFaults(std::string_view faults, SimOptions options)
+{
     ParsedFaults parsed{std::move(options), std::nullopt};
     while (!faults.empty() && !parsed.error) {
         const std::size_t end = faults.find(kFaultSeparator);

@@ -39,8 +39,7 @@ struct FaultError {
 
 // One fault, applied to options. value: the text after "=", nothing when the
 // fault was written without one.
-std::optional<FaultError> ApplyFault(SimOptions& options, std::string_view name,
-                                     std::optional<std::string_view> value);
+std::optional<FaultError> ApplyFault(SimOptions& options, std::string_view name, std::optional<std::string_view> value);
 
 // A list of faults over the given options; empty items are passed over and a
 // later fault of the same name wins. error: the first fault refused.

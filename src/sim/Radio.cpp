@@ -10,19 +10,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kIdlePoll{1000};           // longest wait for input between looks at the stop flag
-constexpr std::chrono::milliseconds kWritePoll{1000};          // longest wait for room in the writer's input queue
-constexpr std::chrono::milliseconds kSettle{20};               // lets a reply reach the writer's queue before it is counted
-constexpr std::chrono::milliseconds kDrainPollStep{10};        // between looks at the writer's queue
-constexpr std::chrono::milliseconds kUnplugDrain{500};         // for the writer to read the last acknowledge before the cable goes
-constexpr std::chrono::milliseconds kFinalDrain{1000};         // for the writer to read the last reply before the radio stops
-constexpr std::chrono::microseconds kSpinTime{150};           // the end of a pause, spun rather than slept
-constexpr std::size_t kReadChunk = 4096;                       // bytes read from the line at once
-constexpr int kMaxNoise = 2048;                                // garbage bytes at most; the writer drops up to 2048
+constexpr std::chrono::milliseconds kIdlePoll{1000};     // longest wait for input between looks at the stop flag
+constexpr std::chrono::milliseconds kWritePoll{1000};    // longest wait for room in the writer's input queue
+constexpr std::chrono::milliseconds kSettle{20};         // lets a reply reach the writer's queue before it is counted
+constexpr std::chrono::milliseconds kDrainPollStep{10};  // between looks at the writer's queue
+constexpr std::chrono::milliseconds kUnplugDrain{
+    500};  // for the writer to read the last acknowledge before the cable goes
+constexpr std::chrono::milliseconds kFinalDrain{1000};  // for the writer to read the last reply before the radio stops
+constexpr std::chrono::microseconds kSpinTime{150};     // the end of a pause, spun rather than slept
+constexpr std::size_t kReadChunk = 4096;                // bytes read from the line at once
+constexpr int kMaxNoise = 2048;                         // garbage bytes at most; the writer drops up to 2048
 
 // Garbage for the writer's input queue. It never holds the bytes a writer
 // waits for at the start (0x00, 0x06, 0xE6), so a writer that keeps it fails.
-std::vector<std::uint8_t> Noise(int count) {
+std::vector<std::uint8_t> Noise(int count)
+{
     std::vector<std::uint8_t> bytes;
     std::uint32_t state = 0x2545F491;
     while (static_cast<int>(bytes.size()) < count) {
@@ -33,13 +35,15 @@ std::vector<std::uint8_t> Noise(int count) {
     return bytes;
 }
 
-Clock::duration ByteTime(int bitsPerSecond, int bitsPerByte) {
+Clock::duration ByteTime(int bitsPerSecond, int bitsPerByte)
+{
     if (bitsPerSecond <= 0) return Clock::duration::zero();
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(static_cast<double>(bitsPerByte) / bitsPerSecond));
 }
 
-std::chrono::milliseconds TimeUntil(Clock::time_point deadline) {
+std::chrono::milliseconds TimeUntil(Clock::time_point deadline)
+{
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return std::clamp(left, std::chrono::milliseconds::zero(), kIdlePoll);
 }
@@ -47,52 +51,63 @@ std::chrono::milliseconds TimeUntil(Clock::time_point deadline) {
 }  // namespace
 
 Radio::Radio(SimOptions options, std::unique_ptr<RadioLine> line)
-    : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line)) {}
+    : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line))
+{
+}
 
 Radio::~Radio() { StopServing(); }
 
-void Radio::Serve() {
+void Radio::Serve()
+{
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
-void Radio::StopServing() {
+void Radio::StopServing()
+{
     RequestStop();
     if (thread_.joinable()) thread_.join();
 }
 
-void Radio::RequestStop() {
+void Radio::RequestStop()
+{
     stopRequested_.store(true);
     line_->Wake();
 }
 
-bool Radio::WaitDone(std::chrono::milliseconds timeout) {
+bool Radio::WaitDone(std::chrono::milliseconds timeout)
+{
     std::unique_lock lock(mutex_);
     return doneChanged_.wait_for(lock, timeout, [this] { return done_; });
 }
 
-std::vector<std::uint8_t> Radio::Flash() const {
+std::vector<std::uint8_t> Radio::Flash() const
+{
     std::lock_guard lock(mutex_);
     return program_->Flash();
 }
 
-SimReport Radio::Report() const {
+SimReport Radio::Report() const
+{
     std::lock_guard lock(mutex_);
     return program_->Report();
 }
 
-void Radio::noteFault(const std::string& fault) {
+void Radio::NoteFault(const std::string& fault)
+{
     std::lock_guard lock(mutex_);
     program_->NoteFault(fault);
 }
 
-void Radio::PutNoise() {
+void Radio::PutNoise()
+{
     if (options_.noise <= 0) return;
     const auto noise = Noise(std::min(options_.noise, kMaxNoise));
     line_->WriteSome(noise.data(), noise.size());
-    noteFault("noise " + std::to_string(noise.size()));
+    NoteFault("noise " + std::to_string(noise.size()));
 }
 
-void Radio::Run() {
+void Radio::Run()
+{
     std::optional<Clock::time_point> lineFreeAt;  // when the last byte read has fully crossed the emulated line
     std::array<std::uint8_t, kReadChunk> chunk{};
     bool running = true;
@@ -110,7 +125,7 @@ void Radio::Run() {
         if (event == RadioLine::Event::Input) {
             const long count = line_->Read(chunk.data(), chunk.size());
             if (count < 0) {
-                noteFault("link lost");
+                NoteFault("link lost");
                 break;
             }
             // Settings are read again with every piece: the writer re-opens
@@ -137,11 +152,11 @@ void Radio::Run() {
                     std::lock_guard lock(mutex_);
                     action = program_->Receive(chunk[static_cast<std::size_t>(i)], settings, heardAt);
                 }
-                running = perform(action, settings, heardAt);
+                running = Perform(action, settings, heardAt);
                 if (action.unplug) break;  // the rest was sent down a cable that is gone
             }
         } else if (event == RadioLine::Event::Lost) {
-            noteFault("link lost");
+            NoteFault("link lost");
             break;
         }
 
@@ -151,40 +166,42 @@ void Radio::Run() {
                 std::lock_guard lock(mutex_);
                 action = program_->Expire(Clock::now());
             }
-            running = perform(action, line_->Line(), Clock::now());
+            running = Perform(action, line_->Line(), Clock::now());
         }
     }
-    if (plugged_ && !stopRequested_.load()) drainReplies(kFinalDrain);
-    finish();
+    if (plugged_ && !stopRequested_.load()) DrainReplies(kFinalDrain);
+    Finish();
 }
 
 // Carries out one decision of the boot program about a byte that has
 // crossed the line at heardAt; false when the radio must stop. Nothing the
 // writer can see happens before heardAt, and a reply is scheduled from
 // heardAt, so that the lateness of one pause is not added to the next.
-bool Radio::perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt) {
+bool Radio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt)
+{
     const bool acts = action.delay.count() > 0 || !action.reply.empty() || action.unplug;
     if (!acts) return true;
-    if (!pause(heardAt - Clock::now())) return false;
+    if (!Pause(heardAt - Clock::now())) return false;
     Clock::time_point replyFrom = heardAt;
     if (action.delay.count() > 0) {
-        if (!pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
+        if (!Pause(std::chrono::duration_cast<Clock::duration>(action.delay))) return false;
         replyFrom = Clock::now();
     }
-    if (!action.reply.empty() &&
-        !sendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
+    if (!action.reply.empty() && !SendReply(action.reply, settings.bitsPerSecond, settings.BitsPerByte(), replyFrom)) {
         return false;
     }
-    return !action.unplug || unplug();
+    return !action.unplug || Unplug();
 }
 
-void Radio::finish() {
+void Radio::Finish()
+{
     std::lock_guard lock(mutex_);
     done_ = true;
     doneChanged_.notify_all();
 }
 
-bool Radio::pause(Clock::duration length) {
+bool Radio::Pause(Clock::duration length)
+{
     // The line's wait counts in whole milliseconds, too coarse for a byte
     // time (260 us at 38400 bit/s): it is used only while a millisecond or
     // more is left, rounded down; a fine sleep follows, and the last moments
@@ -205,19 +222,20 @@ bool Radio::pause(Clock::duration length) {
     return false;
 }
 
-bool Radio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
-                      Clock::time_point start) {
+bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
+                      Clock::time_point start)
+{
     // With line-rate emulation byte i leaves (i + 1) byte times after the
     // start, on a fixed schedule; otherwise the whole reply leaves at once.
     const std::size_t step = options_.lineRate ? 1 : reply.size();
     const Clock::duration byteTime = ByteTime(bitsPerSecond, bitsPerByte);
     std::size_t sent = 0;
     while (sent < reply.size()) {
-        if (options_.lineRate && !pause(start + byteTime * static_cast<long>(sent + 1) - Clock::now())) return false;
+        if (options_.lineRate && !Pause(start + byteTime * static_cast<long>(sent + 1) - Clock::now())) return false;
         const std::size_t count = std::min(step, reply.size() - sent);
         const long written = line_->WriteSome(reply.data() + sent, count);
         if (written < 0) {
-            noteFault("reply not sent");
+            NoteFault("reply not sent");
             return false;
         }
         if (written == 0 && (!line_->WaitForRoom(kWritePoll) || stopRequested_.load())) return false;
@@ -226,17 +244,19 @@ bool Radio::sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond,
     return true;
 }
 
-void Radio::drainReplies(std::chrono::milliseconds limit) {
+void Radio::DrainReplies(std::chrono::milliseconds limit)
+{
     const auto start = Clock::now();
-    if (!pause(kSettle)) return;
+    if (!Pause(kSettle)) return;
     while (line_->PendingForWriter() > 0 && Clock::now() - start < limit) {
-        if (!pause(kDrainPollStep)) return;
+        if (!Pause(kDrainPollStep)) return;
     }
 }
 
-bool Radio::unplug() {
+bool Radio::Unplug()
+{
     // The writer gets the acknowledge first, then finds its port dead.
-    drainReplies(kUnplugDrain);
+    DrainReplies(kUnplugDrain);
     bool more = false;
     {
         std::lock_guard lock(mutex_);
@@ -244,7 +264,7 @@ bool Radio::unplug() {
     }
     std::string error;
     plugged_ = line_->Unplug(more, error);
-    if (more && !plugged_) noteFault("replug failed: " + error);
+    if (more && !plugged_) NoteFault("replug failed: " + error);
     return plugged_;
 }
 

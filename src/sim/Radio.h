@@ -78,18 +78,18 @@ protected:
     void StopServing();
     // The noise fault: garbage bytes waiting for the writer.
     void PutNoise();
-    RadioLine& line() const { return *line_; }
+    RadioLine& Line() const { return *line_; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    bool perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt);
-    bool pause(Clock::duration length);
-    bool sendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte, Clock::time_point start);
-    void drainReplies(std::chrono::milliseconds limit);
-    bool unplug();
-    void noteFault(const std::string& fault);
-    void finish();
+    bool Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt);
+    bool Pause(Clock::duration length);
+    bool SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte, Clock::time_point start);
+    void DrainReplies(std::chrono::milliseconds limit);
+    bool Unplug();
+    void NoteFault(const std::string& fault);
+    void Finish();
 
     SimOptions options_;
     std::unique_ptr<BootProgram> program_;

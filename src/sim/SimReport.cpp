@@ -8,7 +8,8 @@ namespace ktrb::sim {
 
 namespace {
 
-std::string Quoted(const std::string& text) {
+std::string Quoted(const std::string& text)
+{
     std::string out = "\"";
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -27,7 +28,8 @@ std::string Quoted(const std::string& text) {
 }
 
 template <typename T, typename Format>
-std::string Array(const std::vector<T>& items, Format format) {
+std::string Array(const std::vector<T>& items, Format format)
+{
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i != 0) out += ", ";
@@ -37,7 +39,8 @@ std::string Array(const std::vector<T>& items, Format format) {
 }
 
 // Independent of the C locale, which a GUI may have set to use decimal commas.
-std::string Number(double value) {
+std::string Number(double value)
+{
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
     return std::string(text, result.ptr);
@@ -45,7 +48,8 @@ std::string Number(double value) {
 
 }  // namespace
 
-std::string SimReport::ToJson() const {
+std::string SimReport::ToJson() const
+{
     char sumHex[16];
     std::snprintf(sumHex, sizeof sumHex, "%08X", static_cast<unsigned>(sum));
     auto hexByte = [](std::uint8_t byte) {

@@ -16,12 +16,16 @@ namespace {
 
 std::atomic<ktrb::sim::SimulatedRadio*> gRadio{nullptr};  // for the signal handler only
 
-extern "C" void OnStopSignal(int) {
+extern "C" void OnStopSignal(int)
+{
     if (auto* radio = gRadio.load()) radio->RequestStop();
 }
 
-void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line) {
-    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")->required()->type_name("PATH");
+void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line)
+{
+    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")
+        ->required()
+        ->type_name("PATH");
     app.add_option("--sync-rates", line.syncRates, "Bit rates at which the 0x00 sync is answered (default 9600)")
         ->type_name("RATE[:RATE...]");
     app.add_flag("--silent", line.silent, "Never answer anything");
@@ -41,14 +45,16 @@ void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line) {
     app.add_option("--report", line.report, "File to write a JSON summary into at exit")->type_name("FILE");
 }
 
-void InstallStopHandlers() {
+void InstallStopHandlers()
+{
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -57,7 +63,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Simulated QV-614 radio in boot mode, on a pseudo-terminal", "ktrb583-sim"};
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     ktrb::sim::CommandLine commandLine;

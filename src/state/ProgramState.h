@@ -11,7 +11,7 @@ namespace ktrb {
 // the settings file keeps.
 struct ProgramState {
     // Fields of the main window.
-    bool StopFlag = false;       // set by Cancel and by a successful handshake; ends a reply wait
+    bool StopFlag = false;  // set by Cancel and by a successful handshake; ends a reply wait
     // The user's Cancel (or Ctrl-C), kept until the next write starts. StopFlag
     // is also the exchanges' own flag, which they clear after their sends; this
     // one is cleared by nothing else, so a Cancel is never lost.

@@ -24,7 +24,8 @@ struct Dialog {
     Dialog(Entries list, std::int32_t comPortNo)
         : state(StateWith(comPortNo)),
           boxes(log),
-          presenter(state, [list](Entries& entries) { entries = list; }, boxes)
+          presenter(
+              state, [list](Entries& entries) { entries = list; }, boxes)
     {
         presenter.SelectedPortNo = 7;
         presenter.FormCreate(view);

@@ -23,8 +23,7 @@ using CallLog = std::vector<std::string>;
 inline std::string Joined(const std::vector<std::string>& texts, char separator = '|')
 {
     std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        joined += (i ? std::string(1, separator) : "") + texts[i];
+    for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? std::string(1, separator) : "") + texts[i];
     return joined;
 }
 
@@ -62,8 +61,7 @@ public:
     void MoveTo(ScreenPoint at) override { record_->at = at; }
     void Show() override
     {
-        if (throwOnShow_)
-            throw std::runtime_error("the progress window cannot be shown");
+        if (throwOnShow_) throw std::runtime_error("the progress window cannot be shown");
         record_->shown = true;
     }
     void Hide() override { record_->shown = false; }
@@ -122,8 +120,7 @@ public:
         currentRow = rows.empty() ? -1 : 0;
         highlighted = rows.empty() ? std::vector<int>{} : std::vector<int>{0};
         std::vector<std::string> names;
-        for (const FileRow& row : rows)
-            names.push_back(row.name);
+        for (const FileRow& row : rows) names.push_back(row.name);
         Log("ShowFileList " + Joined(names));
     }
     int CurrentFileRow() const override { return currentRow; }
@@ -132,8 +129,7 @@ public:
         Log("SetCurrentFileRow " + std::to_string(row));
         const bool changed = row != currentRow;
         currentRow = row;
-        if (changed)
-            RowEvent(true, false);
+        if (changed) RowEvent(true, false);
     }
     std::vector<int> HighlightedFileRows() const override { return highlighted; }
     void HighlightFileRow(int row) override
@@ -170,8 +166,7 @@ public:
         dialogPresenter.FormCreate(dialog);
         configSeen = dialog.entries;
         configSelectedAtOpen = dialog.selected;
-        if (configAction)
-            configAction(dialogPresenter, dialog);
+        if (configAction) configAction(dialogPresenter, dialog);
         Log("RunConfigDialog closed " + (dialog.closedWith ? std::to_string(*dialog.closedWith) : "never"));
     }
     void Close() override
@@ -186,26 +181,22 @@ public:
     // the list's click notification.
     void RowEvent(bool currentRowChanged, bool currentRowClickedAgain)
     {
-        if (presenter == nullptr)
-            return;
+        if (presenter == nullptr) return;
         presenter->KeepOneRowHighlighted();
-        if (currentRowChanged || currentRowClickedAgain)
-            presenter->Guarded([this] { presenter->grdFileListClick(); });
+        if (currentRowChanged || currentRowClickedAgain) presenter->Guarded([this] { presenter->grdFileListClick(); });
     }
 
     // The one shown and not yet destroyed, or nullptr.
     const ProgressRecord* LiveProgressWindow() const
     {
         for (const auto& record : progressWindows)
-            if (!record->destroyed)
-                return record.get();
+            if (!record->destroyed) return record.get();
         return nullptr;
     }
     // The lamp code the pictures show, 0 when none or several.
     int Lamp() const
     {
-        if (lamps.red + lamps.green + lamps.yellow != 1)
-            return 0;
+        if (lamps.red + lamps.green + lamps.yellow != 1) return 0;
         return lamps.red ? LampBusy : lamps.green ? LampReady : LampFailed;
     }
 
@@ -261,10 +252,8 @@ public:
     {
         asked.push_back({message, kind, buttons, x, y, false});
         log_.push_back("AskUser " + message);
-        if (onAsk)
-            onAsk(asked.back());
-        if (answers.empty())
-            return kResultOk;
+        if (onAsk) onAsk(asked.back());
+        if (answers.empty()) return kResultOk;
         const int answer = answers.front();
         answers.pop_front();
         return answer;

@@ -14,12 +14,12 @@
 
 #include "app/ClassicPorts.h"
 #include "app/FakeViews.h"
+#include "app/MainPresenter.h"
 #include "app/PortCases.h"
 #include "app/SmallFirmware.h"
-#include "app/MainPresenter.h"
 #include "app/U_About.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -36,8 +36,7 @@ using apptest::kSumLine;
 std::optional<std::string> FileText(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -45,7 +44,7 @@ using Window = apptest::FakeWindow;
 
 class MainPresenterTest : public ::testing::Test {
 protected:
-    void SetUp() override { cwd_.emplace(dir_.path()); }
+    void SetUp() override { cwd_.emplace(dir_.Path()); }
 
     MainPresenterOptions Options()
     {
@@ -54,8 +53,7 @@ protected:
         options.dateFormat = DefaultDateTextFormat();  // "2026/03/01 10:00:00"
         options.probePort = [this](std::int32_t port) {
             probed_.push_back(port);
-            if (window_)
-                window_->log.push_back("probe " + std::to_string(port));
+            if (window_) window_->log.push_back("probe " + std::to_string(port));
             return openPorts_.count(port) > 0;
         };
         options.listPorts = [this](std::vector<std::string>& list) { list = ports_; };
@@ -68,8 +66,7 @@ protected:
     {
         window_.reset();
         window_ = std::make_unique<Window>(std::move(arguments), options ? std::move(*options) : Options());
-        if (before)
-            before(*window_);
+        if (before) before(*window_);
         window_->Create();
         return *window_;
     }
@@ -77,21 +74,20 @@ protected:
     // A firmware file dated 2026-03-<day> at the given time.
     void AddFile(const std::string& name, const std::string& content, int day = 1, int hour = 10)
     {
-        dir_.write(name, content);
-        SetLocalMTime(dir_.path() / name, 2026, 3, day, hour, 0, 0);
+        dir_.Write(name, content);
+        SetLocalMTime(dir_.Path() / name, 2026, 3, day, hour, 0, 0);
     }
 
     std::vector<std::string> Listed() const
     {
         std::vector<std::string> names;
-        for (const FileRow& row : window_->view.rows)
-            names.push_back(row.name);
+        for (const FileRow& row : window_->view.rows) names.push_back(row.name);
         return names;
     }
 
     ScratchDir dir_;
     ScratchDir portsDir_;
-    apptest::ClassicPorts classicPorts_{portsDir_.path()};
+    apptest::ClassicPorts classicPorts_{portsDir_.Path()};
     std::optional<WorkingDirectory> cwd_;
     const EmbeddedVersionSource product_{ProductVersionTable("KTRB583", "0.01")};
     std::set<std::int32_t> openPorts_;
@@ -145,9 +141,8 @@ TEST_F(MainPresenterTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
         bool motMode;
     };
     const Case cases[] = {
-        {{"-M"}, true},      {{"-m"}, true},        {{"/M"}, true},       {{"/m"}, true},
-        {{"-m", "x"}, true}, {{}, false},           {{"-mot"}, false},    {{"M"}, false},
-        {{"--M"}, false},    {{"x", "-M"}, false},  {{" -M"}, false},
+        {{"-M"}, true},    {{"-m"}, true}, {{"/M"}, true},   {{"/m"}, true},       {{"-m", "x"}, true}, {{}, false},
+        {{"-mot"}, false}, {{"M"}, false}, {{"--M"}, false}, {{"x", "-M"}, false}, {{" -M"}, false},
     };
     for (const Case& c : cases) {
         Window& w = Open(c.arguments);
@@ -196,8 +191,7 @@ TEST_F(MainPresenterTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
     for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         fs::remove("KTRB583.ini");
-        if (c.settings)
-            std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
+        if (c.settings) std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
         probed_.clear();
         Window& w = Open();
@@ -213,11 +207,11 @@ TEST_F(MainPresenterTest, ListIsNewestFirstAndItsFirstFileIsSelected)
     AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
     AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);  // midnight: the date alone
     AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
-    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);    // not listed without -M
+    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);  // not listed without -M
     Window& w = Open();
 
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL",
-                                                  "QP318_V0003.SFL"}));
+    EXPECT_EQ(Listed(),
+              (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL", "QP318_V0003.SFL"}));
     EXPECT_EQ(w.view.rows[3].date, "2026/03/01");
     EXPECT_EQ(w.state.SelectedFile, "QP318_V0004.SFL");
     EXPECT_EQ(w.view.memo, (std::vector<std::string>{"four", kSumLine}));
@@ -280,8 +274,8 @@ TEST_F(MainPresenterTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 TEST_F(MainPresenterTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
 {
     // The good file first: its date lies after the folder's (now).
-    dir_.write("QP318_V0002.SFL", Firmware({"good"}));
-    SetLocalMTime(dir_.path() / "QP318_V0002.SFL", 2099, 3, 1, 10, 0, 0);
+    dir_.Write("QP318_V0002.SFL", Firmware({"good"}));
+    SetLocalMTime(dir_.Path() / "QP318_V0002.SFL", 2099, 3, 1, 10, 0, 0);
     Window& w = Open();
     fs::create_directory("QP318_V0001.SFL");  // a folder whose name matches
     w.presenter.Guarded([&] { w.presenter.btnReloadClick(); });
@@ -340,7 +334,7 @@ TEST_F(MainPresenterTest, SelectingTheCurrentRowAgainRereadsTheFile)
 {
     AddFile("QP318_V0001.SFL", Firmware({"before"}));
     Window& w = Open();
-    dir_.write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    dir_.Write("QP318_V0001.SFL", Firmware({"after", "edit"}));
     w.state.KeyIndex = 17;
     w.view.RowEvent(false, true);
     EXPECT_EQ(w.view.memo, (std::vector<std::string>{"after", "edit", kSumLine}));
@@ -393,11 +387,10 @@ TEST_F(MainPresenterTest, HintsNameTheControlAndTheBackgroundClearsThem)
     const Step steps[] = {
         {&MainPresenter::grdFileListMouseMove, "Choose the file which should written."},
         {&MainPresenter::btnConfigMouseMove, "Select the COM port which is connected to the radio."},
-        {&MainPresenter::btnWRITEMouseMove,
-         "When you click on this button, the firmware writing process begins.\r\n"
-         "Before clicking on the button, follow the steps below.\r\n"
-         "1. Disconnect the DC cable.\r\n2. Connect a USB cable.\r\n"
-         "3. Connect the DC cable while pressing [TXW] and [SPLIT] button."},
+        {&MainPresenter::btnWRITEMouseMove, "When you click on this button, the firmware writing process begins.\r\n"
+                                            "Before clicking on the button, follow the steps below.\r\n"
+                                            "1. Disconnect the DC cable.\r\n2. Connect a USB cable.\r\n"
+                                            "3. Connect the DC cable while pressing [TXW] and [SPLIT] button."},
         {&MainPresenter::btnCloseMouseMove, "Exit from the program."},
         {&MainPresenter::Panel1MouseMove, ""},
     };
@@ -416,8 +409,8 @@ TEST_F(MainPresenterTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
         int lamp;
     };
     const Step steps[] = {
-        {LampBusy, LampBusy},     {3, LampBusy},       {LampFailed, LampFailed}, {0, LampFailed},
-        {-1, LampFailed},         {6, LampFailed},     {LampReady, LampReady},   {LampBusy, LampBusy},
+        {LampBusy, LampBusy}, {3, LampBusy},   {LampFailed, LampFailed}, {0, LampFailed},
+        {-1, LampFailed},     {6, LampFailed}, {LampReady, LampReady},   {LampBusy, LampBusy},
     };
     for (const Step& s : steps) {
         w.presenter.SetLamp(s.code);
@@ -453,17 +446,11 @@ void Play(Act act, ConfigPresenter& dialog, apptest::FakeConfigView& view)
 {
     view.selected = (act == Act::PickFirstAndOk) ? 0 : 1;
     switch (act) {
-    case Act::PickSecondAndOk:
-    case Act::PickFirstAndOk:
-        dialog.btnOkClick();
-        break;
-    case Act::Cancel:
-    case Act::CloseBox:
-        dialog.btnCancelClick();
-        break;
-    case Act::Escape:
-        dialog.FormKeyDown(ConfigKey::Escape, false, ConfigControl::OkButton);
-        break;
+        case Act::PickSecondAndOk:
+        case Act::PickFirstAndOk: dialog.btnOkClick(); break;
+        case Act::Cancel:
+        case Act::CloseBox: dialog.btnCancelClick(); break;
+        case Act::Escape: dialog.FormKeyDown(ConfigKey::Escape, false, ConfigControl::OkButton); break;
     }
 }
 

@@ -12,11 +12,11 @@
 
 #include "app/FakeViews.h"
 #include "app/U_About.h"
-#include "support/Firmware.h"
-#include "support/WriteRig.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "sim/posix/SimulatedRadio.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -74,19 +74,19 @@ class MainPresenterWriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cwd_.emplace(dir_.path());
-        std::filesystem::create_directory(dir_.path() / "dev");
-        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
-        dir_.write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
+        cwd_.emplace(dir_.Path());
+        std::filesystem::create_directory(dir_.Path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
+        dir_.Write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
         firmware_ = test::MakeFirmware(kImageBytes, 5);
-        dir_.write(kFileName, firmware_.text);
+        dir_.Write(kFileName, firmware_.text);
     }
 
     void StartRadio(sim::SimOptions options = {})
     {
         radio_ = std::make_unique<sim::SimulatedRadio>(options);
         std::string error;
-        ASSERT_TRUE(radio_->Start((dir_.path() / "dev" / "ttyUSB0").string(), error)) << error;
+        ASSERT_TRUE(radio_->Start((dir_.Path() / "dev" / "ttyUSB0").string(), error)) << error;
     }
 
     apptest::FakeWindow& Open()
@@ -102,8 +102,7 @@ protected:
         // Every dispatch of events during the write is a moment to look.
         window_->host.SetProcessMessagesHook([this] {
             looks_.push_back(LookAt(window_->view));
-            if (during_)
-                during_(looks_.back());
+            if (during_) during_(looks_.back());
         });
         window_->boxes.onAsk = [this](const apptest::AskedBox&) { boxLooks_.push_back(LookAt(window_->view)); };
         return *window_;

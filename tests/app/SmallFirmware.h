@@ -9,8 +9,7 @@ namespace ktrb::apptest {
 inline std::string Firmware(const std::vector<std::string>& header)
 {
     std::string text;
-    for (const std::string& line : header)
-        text += line + "\r\n";
+    for (const std::string& line : header) text += line + "\r\n";
     return text + "S00600004844521B\r\nS104000000FB\r\nS9030000FC\r\n";
 }
 // The sum of that image: all 0xFF but one byte 0x00.

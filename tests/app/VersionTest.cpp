@@ -74,10 +74,8 @@ public:
     bool HasVersionBlock() const override { return true; }
     std::optional<std::string> QueryValue(const std::string& path) const override
     {
-        if (path == "\\VarFileInfo\\Translation")
-            return "\x09\x04\xE4\x04"s;
-        if (path == "\\StringFileInfo\\040904E4\\ProductName")
-            return "AB\0CD"s;
+        if (path == "\\VarFileInfo\\Translation") return "\x09\x04\xE4\x04"s;
+        if (path == "\\StringFileInfo\\040904E4\\ProductName") return "AB\0CD"s;
         return std::nullopt;
     }
 };

@@ -2,9 +2,9 @@
 // names and devices that are no serial port, a port without permission, a
 // bad --poll. Each ends with a clear error and leaves everything as it was.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,17 +39,17 @@ std::string ReadAll(const std::string& path)
 
 class BadInputCli : public testing::Test {
 protected:
-    void SetUp() override { firmware = dir.write("QP318_V0001.mot", test::MakeFirmware(300).text); }
+    void SetUp() override { firmware_ = dir_.Write("QP318_V0001.mot", test::MakeFirmware(300).text); }
 
-    test::ScratchDir dir;
-    std::string firmware;
+    test::ScratchDir dir_;
+    std::string firmware_;
 };
 
 TEST_F(BadInputCli, AFolderNamedLikeAFirmwareFileIsListedButNotRead)
 {
-    const std::string folder = (dir.path() / "QP318_V0002.SFL").string();
+    const std::string folder = (dir_.Path() / "QP318_V0002.SFL").string();
     fs::create_directory(folder);
-    const Result list = RunTool({"list", dir.path().string()});
+    const Result list = RunTool({"list", dir_.Path().string()});
     EXPECT_EQ(list.code, 0);
     EXPECT_NE(list.out.find("QP318_V0002.SFL"), std::string::npos) << list.out;
 
@@ -70,7 +70,7 @@ TEST_F(BadInputCli, APortNameOfTwelveCharactersIsRefusedBeforeAnythingOpens)
 {
     for (const char* port : {"COM123456789", "COM000000033", "123456789"}) {
         SCOPED_TRACE(port);
-        const Result r = RunTool({"write", firmware, "--port", port});
+        const Result r = RunTool({"write", firmware_, "--port", port});
         EXPECT_EQ(r.code, kExitUsage);
         EXPECT_NE(r.err.find(port), std::string::npos) << r.err;
         EXPECT_EQ(r.out.find("Now writing"), std::string::npos) << r.out;
@@ -79,10 +79,10 @@ TEST_F(BadInputCli, APortNameOfTwelveCharactersIsRefusedBeforeAnythingOpens)
 
 TEST_F(BadInputCli, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
 {
-    const std::string regular = dir.write("notes.txt", "keep me\n");
+    const std::string regular = dir_.Write("notes.txt", "keep me\n");
     for (const std::string& port : {regular, std::string("/dev/null")}) {
         SCOPED_TRACE(port);
-        const Result r = RunTool({"write", firmware, "--port", port});
+        const Result r = RunTool({"write", firmware_, "--port", port});
         EXPECT_EQ(r.code, kExitWriteFailed);
         EXPECT_NE(r.err.find(port), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("not a serial device"), std::string::npos) << r.err;
@@ -92,12 +92,12 @@ TEST_F(BadInputCli, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
 
 TEST_F(BadInputCli, PollChoosesTheWayAndRefusesOthers)
 {
-    const Result bad = RunTool({"write", firmware, "--simulate", "--poll=nap"});
+    const Result bad = RunTool({"write", firmware_, "--simulate", "--poll=nap"});
     EXPECT_EQ(bad.code, kExitUsage);
     EXPECT_NE(bad.err.find("--poll"), std::string::npos) << bad.err;
     for (const char* way : {"--poll=sleep", "--poll=wait"}) {
         SCOPED_TRACE(way);
-        const Result r = RunTool({"write", firmware, "--simulate", way});
+        const Result r = RunTool({"write", firmware_, "--simulate", way});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("The simulated radio's memory equals the image."), std::string::npos) << r.out;
     }
@@ -129,7 +129,6 @@ protected:
 // otherwise the slave's permissions are taken away.
 class PortWithoutPermission : public PortOnPty {
 protected:
-
     // Runs the CLI executable as nobody; false when this process cannot switch
     // users or nobody cannot reach the executable.
     bool RunAsNobody(const std::vector<std::string>& args, Result& result)
@@ -166,16 +165,16 @@ TEST_F(PortWithoutPermission, IsRefusedWithTheDialoutHint)
     Result r;
     if (::geteuid() == 0) {
         // The folder and the file must be readable for nobody.
-        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(dir_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
         ::chmod(slave_.c_str(), 0600);
-        if (!RunAsNobody({"write", firmware, "--port", slave_}, r)) {
+        if (!RunAsNobody({"write", firmware_, "--port", slave_}, r)) {
             GTEST_SKIP() << "running as root, and the program cannot run as user nobody here: "
                             "permissions cannot be tested";
         }
     } else {
         ASSERT_EQ(::chmod(slave_.c_str(), 0), 0);
-        r = RunTool({"write", firmware, "--port", slave_});
+        r = RunTool({"write", firmware_, "--port", slave_});
     }
     EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
     EXPECT_NE(r.err.find(slave_), std::string::npos) << r.err;
@@ -197,12 +196,11 @@ TEST_F(PortOnPty, APortAnotherProgramHoldsNamesItAndTheFix)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holder);
-        test::HoldingProcess holder(c.holder, [this] {
-            return ::open(slave_.c_str(), O_RDWR | O_NOCTTY) >= 0 ? slave_ : std::string();
-        });
-        const Result r = RunTool({"write", firmware, "--port", slave_});
+        test::HoldingProcess holder(
+            c.holder, [this] { return ::open(slave_.c_str(), O_RDWR | O_NOCTTY) >= 0 ? slave_ : std::string(); });
+        const Result r = RunTool({"write", firmware_, "--port", slave_});
         EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
-        const std::string named = std::string("in use by ") + c.holder + " (pid " + std::to_string(holder.pid()) + ")";
+        const std::string named = std::string("in use by ") + c.holder + " (pid " + std::to_string(holder.Pid()) + ")";
         EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.fix), std::string::npos) << r.err;
     }

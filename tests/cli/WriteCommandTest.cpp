@@ -18,8 +18,8 @@
 
 #include "cli/Cli.h"
 #include "cli/CtrlC.h"
-#include "cli/RunTool.h"
 #include "cli/PortHints.h"
+#include "cli/RunTool.h"
 #include "cli/TerminalWriteUi.h"
 #include "serial/TCRsDrv.h"
 #include "sim/posix/SimulatedRadio.h"
@@ -37,32 +37,29 @@ namespace {
 
 using test::Bytes;
 
-bool Has(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class WriteCommand : public testing::Test {
 protected:
     void SetUp() override
     {
-        fw = test::MakeFirmware(128 * 5 + 17);
-        file = dir.write("QP318_V0003.mot", fw.text);
+        fw_ = test::MakeFirmware(128 * 5 + 17);
+        file_ = dir_.Write("QP318_V0003.mot", fw_.text);
     }
-    std::string PortPath() const { return pty.DevicePath(); }
+    std::string PortPath() const { return pty_.DevicePath(); }
 
-    test::ScratchDir dir;
-    test::PtyLine pty;
-    test::Firmware fw;
-    std::string file;
+    test::ScratchDir dir_;
+    test::PtyLine pty_;
+    test::Firmware fw_;
+    std::string file_;
 };
 
 TEST_F(WriteCommand, SimulatedWriteShowsBothSumsAndChecksTheFlash)
 {
-    const Result r = RunTool({"write", file, "--simulate"});
+    const Result r = RunTool({"write", file_, "--simulate"});
     EXPECT_EQ(r.code, 0) << r.err;
     char sums[96];
-    std::snprintf(sums, sizeof sums, "CHECKSUM\n        %08X (PC)\n        %08X (CPU)\n", fw.sum, fw.sum);
+    std::snprintf(sums, sizeof sums, "CHECKSUM\n        %08X (PC)\n        %08X (CPU)\n", fw_.sum, fw_.sum);
     EXPECT_TRUE(Has(r.out, sums)) << r.out;
     EXPECT_TRUE(Has(r.out, "The sums match."));
     EXPECT_TRUE(Has(r.out, "memory equals the image"));
@@ -83,7 +80,7 @@ class WriteFailure : public WriteCommand, public testing::WithParamInterface<Fai
 
 TEST_P(WriteFailure, TellsWhyAndExits)
 {
-    std::vector<std::string> args{"write", file};
+    std::vector<std::string> args{"write", file_};
     args.insert(args.end(), GetParam().extra.begin(), GetParam().extra.end());
     const Result r = RunTool(args);
     EXPECT_EQ(r.code, GetParam().code) << r.err;
@@ -93,28 +90,35 @@ TEST_P(WriteFailure, TellsWhyAndExits)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteFailure,
     testing::Values(
-        FailureCase{"NakWithoutRetries", {"--simulate", "nak-block=2"}, 4,
+        FailureCase{"NakWithoutRetries",
+                    {"--simulate", "nak-block=2"},
+                    4,
                     {"attempt 1 failed in ProgramImage", "block 2 with 0x15", "Problem on COM port: giving up"}},
         // Standard input is no terminal here: the steps, then the next attempt at once.
-        FailureCase{"NakWithOneRetry", {"--simulate", "nak-block=2", "--retries", "1"}, 0,
+        FailureCase{"NakWithOneRetry",
+                    {"--simulate", "nak-block=2", "--retries", "1"},
+                    0,
                     {"No acknowledgement from the radio.  Please do the following procedure again.\n1. Disconnect the "
                      "DC cable.\n2. Connect a USB cable.\n3. Connect the DC cable while pressing [TXW] and [SPLIT] "
                      "button.\n",
                      "Problem on COM port: trying again (1 of 1 retries)"}},
-        FailureCase{"RadioErrorCode", {"--simulate=ack-error=0x10:0x21"}, 4,
-                    {"failed in Exchange10 (radio error code 0x21)"}},
+        FailureCase{
+            "RadioErrorCode", {"--simulate=ack-error=0x10:0x21"}, 4, {"failed in Exchange10 (radio error code 0x21)"}},
         FailureCase{"WrongE6", {"--simulate", "bad-e6=0x12"}, 4, {"BootHandshake", "answered 0x55 with 0x12"}},
-        FailureCase{"CablePulled", {"--simulate", "unplug-after-block=1"}, 4,
-                    {"ProgramImage", "The port went away"}},
+        FailureCase{"CablePulled", {"--simulate", "unplug-after-block=1"}, 4, {"ProgramImage", "The port went away"}},
         FailureCase{"LostE6", {"--simulate", "lose-reply=0x55"}, 4, {"attempt 1 failed in BootHandshake"}},
-        FailureCase{"LostE6WithOneRetry", {"--simulate", "lose-reply=85", "--retries", "1"}, 0,
+        FailureCase{"LostE6WithOneRetry",
+                    {"--simulate", "lose-reply=85", "--retries", "1"},
+                    0,
                     {"Problem on COM port: trying again (1 of 1 retries)"}},
-        FailureCase{"MissingDevice", {"--port", "/nonexistent/ttyUSB9"}, 4,
+        FailureCase{"MissingDevice",
+                    {"--port", "/nonexistent/ttyUSB9"},
+                    4,
                     {"cannot open /nonexistent/ttyUSB9", "There is no such port"}},
         FailureCase{"UnknownFault", {"--simulate", "nak=3"}, 2, {"unknown fault \"nak=3\""}},
         FailureCase{"BadFaultValue", {"--simulate", "nak-block=x"}, 2, {"bad value in \"nak-block=x\""}},
-        FailureCase{"LostReplyBeyondAByte", {"--simulate", "lose-reply=0x150"}, 2,
-                    {"bad value in \"lose-reply=0x150\""}},
+        FailureCase{
+            "LostReplyBeyondAByte", {"--simulate", "lose-reply=0x150"}, 2, {"bad value in \"lose-reply=0x150\""}},
         FailureCase{"PortAndSimulate", {"--port", "COM3", "--simulate"}, 2, {"exclude each other"}},
         FailureCase{"NoPort", {}, 2, {"--port is required"}},
         FailureCase{"BadPort", {"--port", "serial"}, 2, {"expected COMn"}}),
@@ -122,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteCommand, BadFileSendsNothingAndExits2)
 {
-    const std::string bad = dir.write("bad.mot", "S00600004844521B\nS1130000QQ\n");
+    const std::string bad = dir_.Write("bad.mot", "S00600004844521B\nS1130000QQ\n");
     sim::SimulatedRadio radio({});
     std::string error;
     ASSERT_TRUE(radio.Start(PortPath(), error)) << error;
@@ -143,7 +147,7 @@ TEST_F(WriteCommand, PortHeldByAnotherProgram)
     ASSERT_TRUE(radio.Start(PortPath(), error)) << error;
     TCRsDrv holder;
     ASSERT_EQ(holder.Open(PortPath()), 0) << holder.LastError;
-    const Result r = RunTool({"write", file, "--port", PortPath()});
+    const Result r = RunTool({"write", file_, "--port", PortPath()});
     holder.Close();
     EXPECT_EQ(r.code, 4);
     EXPECT_TRUE(Has(r.err, "Another program holds the port")) << r.err;
@@ -167,11 +171,11 @@ TEST_P(WriteSums, AWrongOrMissingChipSumExits3)
         if (GetParam().answer4B.empty()) peer.HangUp();
         return GetParam().answer4B;
     });
-    ASSERT_TRUE(peer.Start(pty));
-    const Result r = RunTool({"write", file, "--port", PortPath()});
+    ASSERT_TRUE(peer.Start(pty_));
+    const Result r = RunTool({"write", file_, "--port", PortPath()});
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_TRUE(Has(r.out, GetParam().verdict)) << r.out;
-    EXPECT_TRUE(peer.Flash() == fw.image);
+    EXPECT_TRUE(peer.Flash() == fw_.image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriteSums,
@@ -181,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteSums,
 
 TEST_F(WriteCommand, TraceLogsEveryChunkWithTimeAndBitRate)
 {
-    const std::string trace = (dir.path() / "trace.txt").string();
-    const Result r = RunTool({"write", file, "--simulate", "--trace", trace});
+    const std::string trace = (dir_.Path() / "trace.txt").string();
+    const Result r = RunTool({"write", file_, "--simulate", "--trace", trace});
     ASSERT_EQ(r.code, 0) << r.err;
     std::ifstream in(trace);
     std::vector<std::string> lines;
@@ -219,11 +223,11 @@ TEST(TerminalRetry, ShowsTheStepsAndWaitsForEnterWhenAsked)
     struct Case {
         const char* name;
         int retries;
-        int presses;          // -1: nobody to ask; else the waits answered Enter before giving up
-        bool interrupted;     // Ctrl-C came before the box
+        int presses;               // -1: nobody to ask; else the waits answered Enter before giving up
+        bool interrupted;          // Ctrl-C came before the box
         std::vector<int> answers;  // to two "Problem on COM port" boxes
-        int waits;            // Enter awaited
-        int instructions;     // times the steps were shown
+        int waits;                 // Enter awaited
+        int instructions;          // times the steps were shown
     };
     const Case cases[] = {
         {"NoTerminal", 2, -1, false, {kResultOk, kResultOk}, 0, 2},
@@ -279,8 +283,8 @@ TEST_P(WriteCtrlC, TellsHowFarTheWriteGotAndExits130)
         ::raise(SIGINT);  // the handler only notes it; the write sees it at its next poll
         return Bytes{};
     });
-    ASSERT_TRUE(peer.Start(pty));
-    const Result r = RunTool({"write", file, "--port", PortPath()});
+    ASSERT_TRUE(peer.Start(pty_));
+    const Result r = RunTool({"write", file_, "--port", PortPath()});
     peer.Stop();
     EXPECT_EQ(r.code, 130) << r.err;
     EXPECT_TRUE(Has(r.err, GetParam().told)) << r.err;
@@ -326,7 +330,7 @@ TEST_F(WriteCommand, CtrlCAfterSuccessChangesNothing)
     std::ostream out(&buffer);
     std::ostringstream err;
     std::istringstream in;
-    const std::vector<std::string> args{"ktrb583-cli", "write", file, "--simulate"};
+    const std::vector<std::string> args{"ktrb583-cli", "write", file_, "--simulate"};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     const int code = RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
@@ -409,8 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Points, CtrlCInTheWrite, testing::ValuesIn(kCtrlCPoints
 TEST(WriteCommandProcess, CtrlCCancelsWithExit130)
 {
     test::ScratchDir dir;
-    const std::string file = dir.write("fw.mot", test::MakeFirmware(256).text);
-    const std::string outPath = (dir.path() / "out.txt").string();
+    const std::string file = dir.Write("fw.mot", test::MakeFirmware(256).text);
+    const std::string outPath = (dir.Path() / "out.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -449,8 +453,8 @@ TEST(WriteCommandProcess, EnterAtTheTerminalRetriesAndCtrlCThereGivesUp)
 {
     for (const bool enter : {true, false}) {
         test::ScratchDir dir;
-        const std::string file = dir.write("fw.mot", test::MakeFirmware(256 * 3).text);
-        const std::string outPath = (dir.path() / "out.txt").string();
+        const std::string file = dir.Write("fw.mot", test::MakeFirmware(256 * 3).text);
+        const std::string outPath = (dir.Path() / "out.txt").string();
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(::grantpt(master), 0);

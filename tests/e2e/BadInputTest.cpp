@@ -13,15 +13,15 @@
 #include <iostream>
 #include <string>
 
-#include "support/Firmware.h"
-#include "support/ScriptedPeer.h"
-#include "support/WriteRig.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "serial/ComPortRules.h"
 #include "serial/Settings.h"
 #include "serial/TCRsDrv.h"
+#include "support/Firmware.h"
+#include "support/ScriptedPeer.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         previous_ = fs::current_path();
-        fs::current_path(rig.dir.path());
+        fs::current_path(rig_.dir.Path());
     }
     void TearDown() override { fs::current_path(previous_); }
 
@@ -53,16 +53,16 @@ protected:
     // the port free.
     void ExpectFileErrorAndNothingSent(const test::ScriptedPeer& peer, const std::string& name)
     {
-        EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::FileError);
-        ASSERT_EQ(rig.ui.errors.size(), 1u);
-        EXPECT_NE(rig.ui.errors[0].find(name), std::string::npos) << rig.ui.errors[0];
+        EXPECT_EQ(rig_.procedure->Outcome(), WriteOutcome::FileError);
+        ASSERT_EQ(rig_.ui.errors.size(), 1u);
+        EXPECT_NE(rig_.ui.errors[0].find(name), std::string::npos) << rig_.ui.errors[0];
         EXPECT_TRUE(peer.Frames().empty());
-        EXPECT_EQ(rig.procedure->Attempts(), 0);
-        EXPECT_TRUE(rig.ui.mainWindowEnabled);
-        EXPECT_TRUE(rig.PortIsFree());
+        EXPECT_EQ(rig_.procedure->Attempts(), 0);
+        EXPECT_TRUE(rig_.ui.mainWindowEnabled);
+        EXPECT_TRUE(rig_.PortIsFree());
     }
 
-    WriteRig rig{0.2};
+    WriteRig rig_{0.2};
     fs::path previous_;
 };
 
@@ -88,7 +88,7 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramState state;
-        state.SettingsFileName = (rig.dir.path() / (std::string(c.name) + ".ini")).string();
+        state.SettingsFileName = (rig_.dir.Path() / (std::string(c.name) + ".ini")).string();
         if (!c.make(state.SettingsFileName)) {
             std::cout << "[ SKIPPED  ] " << c.name << ": running as root, permissions do not stop reading\n";
             continue;
@@ -114,7 +114,7 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
         }
         // No temporary file left beside it.
         int entries = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(rig.dir.path())) ++entries;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(rig_.dir.Path())) ++entries;
         EXPECT_EQ(entries, 1);
         fs::remove_all(state.SettingsFileName);
     }
@@ -124,8 +124,9 @@ TEST_F(BadInput, AnUnreadableSettingsFileIsNotReplaced)
 TEST_F(BadInput, AMissingSettingsFileIsWrittenWithTheProbedPort)
 {
     ProgramState state;
-    state.SettingsFileName = (rig.dir.path() / "KTRB583.ini").string();
-    SelectStartupPort(state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
+    state.SettingsFileName = (rig_.dir.Path() / "KTRB583.ini").string();
+    SelectStartupPort(
+        state, [](std::int32_t n) { return n == 2; }, ClassicProbeOrder());
     EXPECT_EQ(ReadAll(state.SettingsFileName), "2");
 }
 
@@ -136,15 +137,15 @@ TEST_F(BadInput, AFolderNamedLikeAFirmwareFileIsListedButNeitherSelectedNorWritt
     fs::create_directory("QP318_V0002.SFL");
     FileGrid grid;
     ListFirmwareFiles(".", FirmwarePattern(false), DefaultDateTextFormat(), grid);
-    ASSERT_EQ(grid.fileCount(), 1);
+    ASSERT_EQ(grid.FileCount(), 1);
     EXPECT_EQ(grid.rows[1].name, "QP318_V0002.SFL");
 
-    const FileSelection selection = SelectFirmwareFile(rig.state, "QP318_V0002.SFL");
+    const FileSelection selection = SelectFirmwareFile(rig_.state, "QP318_V0002.SFL");
     EXPECT_NE(selection.error.find("QP318_V0002.SFL"), std::string::npos) << selection.error;
 
     test::ScriptedPeer peer;
-    ASSERT_TRUE(peer.Start(*rig.line));
-    rig.Run();
+    ASSERT_TRUE(peer.Start(*rig_.line));
+    rig_.Run();
     peer.Stop();
     ExpectFileErrorAndNothingSent(peer, "QP318_V0002.SFL");
     EXPECT_TRUE(fs::is_directory("QP318_V0002.SFL"));
@@ -166,34 +167,36 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
         {"deleted", [] { fs::remove(kFirmwareName); }, false},
         {"emptied", [] { std::ofstream(kFirmwareName, std::ios::trunc); }, false},
         {"a bad record", [] { std::ofstream(kFirmwareName, std::ios::app) << "S2140000ZZ\r\n"; }, false},
-        {"replaced by a folder", [] {
+        {"replaced by a folder",
+         [] {
              fs::remove(kFirmwareName);
              fs::create_directory(kFirmwareName);
-         }, false},
+         },
+         false},
         {"another good image", [&] { std::ofstream(kFirmwareName, std::ios::trunc) << after.text; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(kFirmwareName);
         std::ofstream(kFirmwareName, std::ios::binary) << before.text;
-        rig.ui = test::RecordingUi{};
-        const FileSelection selection = SelectFirmwareFile(rig.state, kFirmwareName);
+        rig_.ui = test::RecordingUi{};
+        const FileSelection selection = SelectFirmwareFile(rig_.state, kFirmwareName);
         ASSERT_TRUE(selection.error.empty()) << selection.error;
         c.change();
 
         if (c.written) {
-            const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
+            const std::unique_ptr<sim::Radio> radio = rig_.line->StartRadio({});
             ASSERT_TRUE(radio);
-            EXPECT_EQ(rig.Run(), WriteOutcome::Written);
+            EXPECT_EQ(rig_.Run(), WriteOutcome::Written);
             radio->RequestStop();
             radio->WaitDone(std::chrono::seconds(5));
             EXPECT_TRUE(radio->Flash() == after.image);
-            EXPECT_EQ(rig.state.PcSumText, FormatPcSum(after.sum));
-            EXPECT_TRUE(rig.PortIsFree());
+            EXPECT_EQ(rig_.state.PcSumText, FormatPcSum(after.sum));
+            EXPECT_TRUE(rig_.PortIsFree());
         } else {
             test::ScriptedPeer peer;
-            ASSERT_TRUE(peer.Start(*rig.line));
-            rig.Run();
+            ASSERT_TRUE(peer.Start(*rig_.line));
+            rig_.Run();
             peer.Stop();
             ExpectFileErrorAndNothingSent(peer, kFirmwareName);
         }
@@ -207,7 +210,7 @@ TEST_F(BadInput, AFileChangedBetweenSelectionAndWrite)
 TEST_F(BadInput, APortNameOfTwelveCharactersOpensNothing)
 {
     test::ScriptedPeer peer;  // a radio behind COM33
-    ASSERT_TRUE(peer.Start(*rig.line));
+    ASSERT_TRUE(peer.Start(*rig_.line));
     for (const char* name : {"COM000000033", "COM123456789", "COM33       "}) {
         SCOPED_TRACE(name);
         TCRsDrv driver;
@@ -220,33 +223,33 @@ TEST_F(BadInput, APortNameOfTwelveCharactersOpensNothing)
 
     // ComPortNo 123456789 makes a twelve-character name: the attempt fails
     // at the handshake and says which port would not open.
-    rig.state.ComPortNo = 123456789;
-    rig.UseFile(kFirmwareName, test::MakeFirmware(kSmallImage).text);
-    EXPECT_EQ(rig.Run(), WriteOutcome::GaveUp);
+    rig_.state.ComPortNo = 123456789;
+    rig_.UseFile(kFirmwareName, test::MakeFirmware(kSmallImage).text);
+    EXPECT_EQ(rig_.Run(), WriteOutcome::GaveUp);
     peer.Stop();
-    ASSERT_EQ(rig.ui.failures.size(), 1u);
-    EXPECT_EQ(rig.ui.failures[0].step, "BootHandshake");
-    EXPECT_NE(rig.ui.failures[0].detail.find("COM123456789"), std::string::npos) << rig.ui.failures[0].detail;
+    ASSERT_EQ(rig_.ui.failures.size(), 1u);
+    EXPECT_EQ(rig_.ui.failures[0].step, "BootHandshake");
+    EXPECT_NE(rig_.ui.failures[0].detail.find("COM123456789"), std::string::npos) << rig_.ui.failures[0].detail;
     EXPECT_TRUE(peer.Frames().empty());
-    EXPECT_FALSE(rig.link.ProbePort(123456789));
+    EXPECT_FALSE(rig_.link.ProbePort(123456789));
 }
 
 // A device or file that is no tty: refused as "not a serial device", and a
 // regular file keeps its content.
 TEST_F(BadInput, ADeviceThatIsNoTtyIsRefusedAndKeepsItsContent)
 {
-    const std::string regular = rig.dir.write("notes.txt", "keep me\n");
+    const std::string regular = rig_.dir.Write("notes.txt", "keep me\n");
     for (const std::string& path : {regular, std::string("/dev/null")}) {
         SCOPED_TRACE(path);
-        rig.ui = test::RecordingUi{};
-        rig.link.SetPortOverride(path);
-        rig.UseFile(kFirmwareName, test::MakeFirmware(kSmallImage).text);
-        EXPECT_EQ(rig.Run(), WriteOutcome::GaveUp);
-        ASSERT_EQ(rig.ui.failures.size(), 1u);
-        EXPECT_EQ(rig.ui.failures[0].step, "BootHandshake");
-        EXPECT_NE(rig.ui.failures[0].detail.find("not a serial device"), std::string::npos)
-            << rig.ui.failures[0].detail;
-        EXPECT_EQ(rig.link.RsDrv(), nullptr);
+        rig_.ui = test::RecordingUi{};
+        rig_.link.SetPortOverride(path);
+        rig_.UseFile(kFirmwareName, test::MakeFirmware(kSmallImage).text);
+        EXPECT_EQ(rig_.Run(), WriteOutcome::GaveUp);
+        ASSERT_EQ(rig_.ui.failures.size(), 1u);
+        EXPECT_EQ(rig_.ui.failures[0].step, "BootHandshake");
+        EXPECT_NE(rig_.ui.failures[0].detail.find("not a serial device"), std::string::npos)
+            << rig_.ui.failures[0].detail;
+        EXPECT_EQ(rig_.link.RsDrv(), nullptr);
     }
     EXPECT_EQ(ReadAll(regular), "keep me\n");
 }

@@ -8,13 +8,15 @@
 namespace ktrb {
 namespace {
 
-std::string Enciphered(const std::string& plain, std::int32_t keyIndex) {
+std::string Enciphered(const std::string& plain, std::int32_t keyIndex)
+{
     std::string out;
     EncipherLineInto(plain, keyIndex, false, out);
     return out;
 }
 
-TEST(DecipherKeyTest, NoRecordCharacterEnciphersToAByteTheLineRulesCannotCarry) {
+TEST(DecipherKeyTest, NoRecordCharacterEnciphersToAByteTheLineRulesCannotCarry)
+{
     for (int position = 0; position < kDecipherKeyLength; ++position) {
         for (char c : std::string("0123456789ABCDEFabcdefS")) {
             const auto enciphered = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) + DecipherKey[position]);
@@ -40,7 +42,8 @@ void PrintTo(const KeyIndexCase& c, std::ostream* os) { *os << c.name; }
 
 class DecipherLineTest : public ::testing::TestWithParam<KeyIndexCase> {};
 
-TEST_P(DecipherLineTest, DeciphersAndAdvancesKeyIndex) {
+TEST_P(DecipherLineTest, DeciphersAndAdvancesKeyIndex)
+{
     const KeyIndexCase& c = GetParam();
     ProgramState state;
     state.KeyIndex = c.startIndex;
@@ -53,18 +56,17 @@ const std::string k43(43, 'A');
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecipherLineTest,
     ::testing::Values(
-        KeyIndexCase{"Empty", "", 7, "", 7},
-        KeyIndexCase{"VsAlone", "VS", 5, "S0", 5},
+        KeyIndexCase{"Empty", "", 7, "", 7}, KeyIndexCase{"VsAlone", "VS", 5, "S0", 5},
         KeyIndexCase{"FullKeyRound", Enciphered(k43, 0), 0, k43, 0},
         KeyIndexCase{"FullKeyRoundAfterVs", "VS" + Enciphered(k43, 0), 0, "S0" + k43, 0},
         KeyIndexCase{"WrapsAtTheLastPosition", Enciphered("ABC", 41), 41, "ABC", 1},
         KeyIndexCase{"VsOnlyAtColumnOne", Enciphered("xVS", 0), 0, "xVS", 3},
         KeyIndexCase{"LowerCaseVsIsEnciphered", "vs", 0,
-                     std::string{static_cast<char>('v' - DecipherKey[0]), static_cast<char>('s' - DecipherKey[1])},
-                     2}),
+                     std::string{static_cast<char>('v' - DecipherKey[0]), static_cast<char>('s' - DecipherKey[1])}, 2}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(DecipherLineWrapTest, SubtractionWrapsModulo256) {
+TEST(DecipherLineWrapTest, SubtractionWrapsModulo256)
+{
     ProgramState state;
     ASSERT_GT(DecipherKey[0], 0);
     // Character code 0 is smaller than any non-zero key byte: 256 minus the key.
@@ -73,7 +75,8 @@ TEST(DecipherLineWrapTest, SubtractionWrapsModulo256) {
     EXPECT_EQ(static_cast<std::uint8_t>(out[0]), 256 - DecipherKey[0]);
 }
 
-TEST(DecipherLineWrapTest, EveryByteValueSurvivesTheRoundTrip) {
+TEST(DecipherLineWrapTest, EveryByteValueSurvivesTheRoundTrip)
+{
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
     for (std::int32_t start = 0; start < kDecipherKeyLength; ++start) {
@@ -86,7 +89,8 @@ TEST(DecipherLineWrapTest, EveryByteValueSurvivesTheRoundTrip) {
     }
 }
 
-TEST(DecipherLineWrapTest, TwoPassesFromZeroGiveTheSameLines) {
+TEST(DecipherLineWrapTest, TwoPassesFromZeroGiveTheSameLines)
+{
     const std::string lines[] = {"VS" + Enciphered("1234", 0), Enciphered("S2240000", 4), "", Enciphered("S9", 12)};
     auto pass = [&] {
         ProgramState state;  // KeyIndex 0
@@ -98,7 +102,8 @@ TEST(DecipherLineWrapTest, TwoPassesFromZeroGiveTheSameLines) {
     EXPECT_EQ(pass(), pass());
 }
 
-TEST(DecipherLineWrapTest, OutOfRangeKeyIndexNeverReadsOutsideTheKey) {
+TEST(DecipherLineWrapTest, OutOfRangeKeyIndexNeverReadsOutsideTheKey)
+{
     ProgramState state;
     state.KeyIndex = 43 + 5;
     const std::string out = DecipherLine(Enciphered("AB", 5), state);

@@ -10,15 +10,16 @@
 
 #include "SampleFirmware.h"
 #include "image/Decipher.h"
-#include "support/ScratchDir.h"
 #include "image/SflText.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
 using Writes = std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>;
 
-MemoryImage ImageWith(const Writes& writes) {
+MemoryImage ImageWith(const Writes& writes)
+{
     MemoryImage image;
     image.fill(0xFF);
     for (const auto& [address, bytes] : writes) {
@@ -28,7 +29,8 @@ MemoryImage ImageWith(const Writes& writes) {
 }
 
 // Where an image differs from the expected one, for a readable failure.
-std::string FirstDifference(const MemoryImage& actual, const MemoryImage& expected) {
+std::string FirstDifference(const MemoryImage& actual, const MemoryImage& expected)
+{
     for (std::size_t a = 0; a < kImageSize; ++a) {
         if (actual[a] != expected[a]) {
             return "first difference at " + std::to_string(a) + ": " + std::to_string(actual[a]) + " instead of " +
@@ -39,9 +41,7 @@ std::string FirstDifference(const MemoryImage& actual, const MemoryImage& expect
 }
 
 // Enciphers the lines after the header, as an .SFL file holds them.
-std::string EncipherFrom(const std::string& plain) {
-    return EncipherFileText(plain, "test.mot");
-}
+std::string EncipherFrom(const std::string& plain) { return EncipherFileText(plain, "test.mot"); }
 
 struct ReadCase {
     const char* name;
@@ -56,7 +56,8 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadImageTextTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadImageTextTest, LaysTheRecordsIntoTheImage) {
+TEST_P(ReadImageTextTest, LaysTheRecordsIntoTheImage)
+{
     const ReadCase& c = GetParam();
     ProgramState state;
     const ImageFile file = ReadImageText(c.text, "t.mot", state);
@@ -69,17 +70,21 @@ const std::vector<std::uint8_t> kAB{0xAA, 0xBB};
 
 INSTANTIATE_TEST_SUITE_P(
     LineRules, ReadImageTextTest,
-    ::testing::Values(
-        ReadCase{"Lf", "S0\nS1050010AABB00\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"CrLf", "S0\r\nS1050010AABB00\r\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"LoneCrIsDroppedAndTheLineGoesOn", "S0\nS1050010AA\rBB00\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"LoneCrInsideTheRecordType", "S0\nS\r1050010AABB\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"CrCrLf", "S0\r\r\nS1050010AABB\r\r\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"LoneCrAtTheEnd", "S0\nS1050010AABB\r", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"LastLineWithoutLineEnd", "S0\nS1050010AABB", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"CtrlZEndsTheFile", "S0\nS1050010AABB\n\x1AS1050020CCDD\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"CtrlZInsideALine", "S0\nS1050010AABB\x1A" "CC\nS1050020CCDD\n", {{0x10, kAB}}, 0x10, 2},
-        ReadCase{"CtrlZInTheHeaderEndsBeforeAnyData", "S0\n\x1A\nS1050010AABB\n", {}, 0, 0}),
+    ::testing::Values(ReadCase{"Lf", "S0\nS1050010AABB00\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"CrLf", "S0\r\nS1050010AABB00\r\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"LoneCrIsDroppedAndTheLineGoesOn", "S0\nS1050010AA\rBB00\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"LoneCrInsideTheRecordType", "S0\nS\r1050010AABB\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"CrCrLf", "S0\r\r\nS1050010AABB\r\r\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"LoneCrAtTheEnd", "S0\nS1050010AABB\r", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"LastLineWithoutLineEnd", "S0\nS1050010AABB", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"CtrlZEndsTheFile", "S0\nS1050010AABB\n\x1AS1050020CCDD\n", {{0x10, kAB}}, 0x10, 2},
+                      ReadCase{"CtrlZInsideALine",
+                               "S0\nS1050010AABB\x1A"
+                               "CC\nS1050020CCDD\n",
+                               {{0x10, kAB}},
+                               0x10,
+                               2},
+                      ReadCase{"CtrlZInTheHeaderEndsBeforeAnyData", "S0\n\x1A\nS1050010AABB\n", {}, 0, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"AnythingAfterTheDataIsIgnored", "S0\nS1050010AABBZZ and more\n", {{0x10, kAB}}, 0x10, 2},
         ReadCase{"FieldRunningPastTheLineEndTakesWhatRemains", "S0\nS1050010AAB", {{0x10, {0xAA, 0x0B}}}, 0x10, 2},
         ReadCase{"CountThreeStoresNothing", "S0\nS1030010FF\n", {}, 0x10, 0},
-        ReadCase{"CountZeroStoresNothingAndIsStillTheLastRecord", "S0\nS1050010AABB\nS1000020\n", {{0x10, kAB}},
-                 0x20, -3},
+        ReadCase{
+            "CountZeroStoresNothingAndIsStillTheLastRecord", "S0\nS1050010AABB\nS1000020\n", {{0x10, kAB}}, 0x20, -3},
         ReadCase{"S2CountFourStoresNothing", "S0\nS204001000\n", {}, 0x1000, 0},
         ReadCase{"S3CountFiveStoresNothing", "S0\nS30500000010\n", {}, 0x10, 0},
         ReadCase{"LaterRecordWins", "S0\nS1060010AABBCC\nS1050011DDEE\n", {{0x10, {0xAA, 0xDD, 0xEE}}}, 0x11, 2},
@@ -110,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"HeaderLinesBeforeS0CarryNoData", "S1050010AABB\nS0\nS1050020AABB\n", {{0x20, kAB}}, 0x20, 2},
         ReadCase{"S0AnywhereEndsTheHeader", "Firmware S0.1\nS1050010AABB\n", {{0x10, kAB}}, 0x10, 2},
         ReadCase{"TheS0LineCarriesNoData", "S1050010AABB S0\n", {}, 0, 0},
-        ReadCase{"S0InAHeaderBeforeVsKeepsDecipheringOff",
-                 "Version S0\n" + EncipherFrom("S0\nS1050010AABB\n"), {}, 0, 0},
-        ReadCase{"EncipheredFileWithHeaderLines", EncipherFrom("hdr\nS0\nS1050010AABB\n"),
-                 {{0x10, kAB}}, 0x10, 2}),
+        ReadCase{
+            "S0InAHeaderBeforeVsKeepsDecipheringOff", "Version S0\n" + EncipherFrom("S0\nS1050010AABB\n"), {}, 0, 0},
+        ReadCase{"EncipheredFileWithHeaderLines", EncipherFrom("hdr\nS0\nS1050010AABB\n"), {{0x10, kAB}}, 0x10, 2}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ReadImageTextS2Test, SixDigitAddressAtTheTopOfTheImage) {
+TEST(ReadImageTextS2Test, SixDigitAddressAtTheTopOfTheImage)
+{
     ProgramState state;
     const ImageFile file = ReadImageText("S0\nS20607FFF0AABB00\n", "t.mot", state);
     EXPECT_EQ(FirstDifference(*file.image, ImageWith({{0x7FFF0, kAB}})), "");
@@ -134,7 +139,8 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadImageErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ReadImageErrorTest, FailsNamingFileLineAndFault) {
+TEST_P(ReadImageErrorTest, FailsNamingFileLineAndFault)
+{
     const ErrorCase& c = GetParam();
     ProgramState state;
     try {
@@ -142,7 +148,7 @@ TEST_P(ReadImageErrorTest, FailsNamingFileLineAndFault) {
         FAIL() << "no error";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), c.expected);
-        EXPECT_EQ(e.fileName(), "QP318_V0001.SFL");
+        EXPECT_EQ(e.FileName(), "QP318_V0001.SFL");
     }
 }
 
@@ -183,44 +189,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "QP318_V0001.SFL:2: address 0xFFFFFFFF lies outside the 512 KiB image (0x00000-0x7FFFF)"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(ReadImageErrorTest, ErrorLineCountsTheRawLinesOfAnEncipheredFile) {
+TEST(ReadImageErrorTest, ErrorLineCountsTheRawLinesOfAnEncipheredFile)
+{
     ProgramState state;
     const std::string text = EncipherFrom("head\nS0\nS1050010AABB\nS1050010AA\n");
     try {
         ReadImageText(text, "f.SFL", state);
         FAIL() << "no error";
     } catch (const ImageError& e) {
-        EXPECT_EQ(e.line(), 4);
+        EXPECT_EQ(e.Line(), 4);
     }
 }
 
-TEST(ReadImageFileTest, FileThatCannotBeOpened) {
+TEST(ReadImageFileTest, FileThatCannotBeOpened)
+{
     test::ScratchDir dir;
     ProgramState state;
-    const std::string missing = (dir.path() / "QP318_V0009.SFL").string();
+    const std::string missing = (dir.Path() / "QP318_V0009.SFL").string();
     try {
         ReadImageFile(missing, state);
         FAIL() << "no error";
     } catch (const ImageError& e) {
         EXPECT_EQ(std::string(e.what()), missing + ": cannot open the file: No such file or directory");
-        EXPECT_EQ(e.line(), 0);
+        EXPECT_EQ(e.Line(), 0);
     }
 }
 
-TEST(ReadImageFileTest, FolderThatMatchedThePattern) {
+TEST(ReadImageFileTest, FolderThatMatchedThePattern)
+{
     test::ScratchDir dir;
-    std::filesystem::create_directory(dir.path() / "QP318_V0002.SFL");
+    std::filesystem::create_directory(dir.Path() / "QP318_V0002.SFL");
     ProgramState state;
-    EXPECT_THROW(ReadImageFile((dir.path() / "QP318_V0002.SFL").string(), state), ImageError);
+    EXPECT_THROW(ReadImageFile((dir.Path() / "QP318_V0002.SFL").string(), state), ImageError);
 }
 
 // The two forms of the same firmware, read from files.
 class BothFormsTest : public ::testing::Test {
 protected:
-    test::ScratchDir dir;
+    test::ScratchDir dir_;
 };
 
-TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
+TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum)
+{
     for (bool full : {false, true}) {
         for (int type : {2, 3}) {
             SampleOptions options;
@@ -229,8 +239,8 @@ TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
             const std::string plain = MakePlainSample(options);
             const std::string enciphered = EncipherFileText(plain, "x.mot");
             ASSERT_NE(plain, enciphered);
-            const std::string mot = dir.write("x.mot", plain);
-            const std::string sfl = dir.write("x.SFL", enciphered);
+            const std::string mot = dir_.Write("x.mot", plain);
+            const std::string sfl = dir_.Write("x.SFL", enciphered);
 
             ProgramState state;
             const ImageFile fromPlain = ReadImageFile(mot, state);
@@ -245,7 +255,8 @@ TEST_F(BothFormsTest, PlainAndEncipheredGiveTheSameImageAndSum) {
     }
 }
 
-TEST_F(BothFormsTest, ReadAdvancesKeyIndexByTheDecipheredCharacters) {
+TEST_F(BothFormsTest, ReadAdvancesKeyIndexByTheDecipheredCharacters)
+{
     const std::string plain = "Header\r\nS0030000FC\r\nS1050010AABB00\r\nS9030000FC\r\n";
     // Deciphered: the S0 line from column 3 on, then every later line whole.
     const std::size_t characters = (10 - 2) + 14 + 10;
@@ -254,13 +265,14 @@ TEST_F(BothFormsTest, ReadAdvancesKeyIndexByTheDecipheredCharacters) {
     EXPECT_EQ(state.KeyIndex, static_cast<std::int32_t>(characters % kDecipherKeyLength));
 }
 
-TEST_F(BothFormsTest, DataPhaseLineBeginningVsIsAnS0LineWithoutData) {
+TEST_F(BothFormsTest, DataPhaseLineBeginningVsIsAnS0LineWithoutData)
+{
     // "VS" in the middle of the records uses no key positions: what follows is
     // deciphered from the key position that the "VS" line's rest left.
     std::string text = EncipherFrom("S0\nS1050010AABB\n");
     std::int32_t k = 0;
     std::string scratch;
-    EncipherLineInto("S0", k, true, scratch);           // the S0 line: no key bytes
+    EncipherLineInto("S0", k, true, scratch);             // the S0 line: no key bytes
     EncipherLineInto("S1050010AABB", k, false, scratch);  // 12 key bytes
     EncipherLineInto("S0123", k, true, scratch);          // "VS" + 3 key bytes
     text += scratch + "\n";
@@ -272,7 +284,8 @@ TEST_F(BothFormsTest, DataPhaseLineBeginningVsIsAnS0LineWithoutData) {
     EXPECT_EQ(state.KeyIndex, k);
 }
 
-TEST(LongLineTest, LinesOfSeveralMebibytes) {
+TEST(LongLineTest, LinesOfSeveralMebibytes)
+{
     const std::string junk(5u << 20, 'x');
     ProgramState state;
     // A header line, a record with a long tail, a long text line in the data phase.
@@ -285,14 +298,15 @@ TEST(LongLineTest, LinesOfSeveralMebibytes) {
 
     // The same from files, read block by block.
     test::ScratchDir dir;
-    const ImageFile fromFile = ReadImageFile(dir.write("long.mot", plain), state);
+    const ImageFile fromFile = ReadImageFile(dir.Write("long.mot", plain), state);
     EXPECT_EQ(FirstDifference(*fromFile.image, *file.image), "");
     state.KeyIndex = 0;  // a new pass
-    const ImageFile fromSfl = ReadImageFile(dir.write("long.SFL", EncipherFrom(plain)), state);
+    const ImageFile fromSfl = ReadImageFile(dir.Write("long.SFL", EncipherFrom(plain)), state);
     EXPECT_EQ(FirstDifference(*fromSfl.image, *file.image), "");
 }
 
-TEST(BinaryJunkTest, ClearErrorOrAnImageNeverACrash) {
+TEST(BinaryJunkTest, ClearErrorOrAnImageNeverACrash)
+{
     std::mt19937 random(583);
     for (int round = 0; round < 40; ++round) {
         std::string junk(64 * 1024, '\0');
@@ -312,28 +326,32 @@ TEST(BinaryJunkTest, ClearErrorOrAnImageNeverACrash) {
     }
 }
 
-TEST(SumTest, SumOfAnAllErasedImageAndTheSumLine) {
+TEST(SumTest, SumOfAnAllErasedImageAndTheSumLine)
+{
     ProgramState state;
     const ImageFile file = ReadImageText("Header\nS0030000FC\nS9030000FC\n", "t.mot", state);
     EXPECT_EQ(SumImage(*file.image), 0x07F80000u);
     EXPECT_EQ(SumLine(SumImage(*file.image)), "     [CHECK SUM]    07F80000");
 }
 
-TEST(SumTest, SumLineHasEightUpperCaseDigits) {
+TEST(SumTest, SumLineHasEightUpperCaseDigits)
+{
     EXPECT_EQ(SumLine(0), "     [CHECK SUM]    00000000");
     EXPECT_EQ(SumLine(0xABCDEF), "     [CHECK SUM]    00ABCDEF");
 }
 
-TEST(SumTest, SumCountsEveryByteAsUnsigned) {
+TEST(SumTest, SumCountsEveryByteAsUnsigned)
+{
     ProgramState state;
     const ImageFile file = ReadImageText("S0\nS1050000008000\n", "t.mot", state);
     EXPECT_EQ(SumImage(*file.image), 0x07F80000u - 0xFF - 0xFF + 0x00 + 0x80);
 }
 
-TEST(ComputeImageSumTest, ReadsTheSelectedFileInTheWorkingDirectory) {
+TEST(ComputeImageSumTest, ReadsTheSelectedFileInTheWorkingDirectory)
+{
     test::ScratchDir dir;
-    dir.write("QP318_V0001.SFL", EncipherFrom("Head\nS0\nS1050000008000\n"));
-    test::WorkingDirectory cd(dir.path());
+    dir.Write("QP318_V0001.SFL", EncipherFrom("Head\nS0\nS1050000008000\n"));
+    test::WorkingDirectory cd(dir.Path());
     ProgramState state;
     state.SelectedFile = "QP318_V0001.SFL";
     EXPECT_EQ(ComputeImageSum(state), SumLine(0x07F80000u - 0xFF - 0xFF + 0x80));
@@ -345,7 +363,8 @@ struct BlockCase {
     std::int32_t block;
 };
 
-TEST(LastBlockNumberTest, TruncatesTowardZero) {
+TEST(LastBlockNumberTest, TruncatesTowardZero)
+{
     for (const BlockCase c : {BlockCase{0, 0, 0}, BlockCase{0, -3, 0}, BlockCase{0, 32, 0}, BlockCase{0x60, 32, 0},
                               BlockCase{0x60, 33, 1}, BlockCase{0x7FFE0, 32, 4095}, BlockCase{0x100, 0, 1}}) {
         ImageFile file;

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;  // the file reader's first buffer
 
-std::vector<std::string> MemoryLines(const std::string& text) {
+std::vector<std::string> MemoryLines(const std::string& text)
+{
     LineCursor cursor(text);
     std::vector<std::string> lines;
     std::string_view line;
@@ -25,8 +26,9 @@ std::vector<std::string> MemoryLines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> FileLines(const test::ScratchDir& dir, const std::string& text) {
-    FileLineReader reader(dir.write("lines.txt", text));
+std::vector<std::string> FileLines(const test::ScratchDir& dir, const std::string& text)
+{
+    FileLineReader reader(dir.Write("lines.txt", text));
     std::vector<std::string> lines;
     std::string_view line;
     while (reader.Next(line)) {
@@ -42,7 +44,8 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
-TEST(LineRulesTest, BothReadersSplitAlike) {
+TEST(LineRulesTest, BothReadersSplitAlike)
+{
     const std::string longLine(3 * kBlock + 17, 'L');
     const std::string nearBlock(kBlock - 1, 'a');  // its line end straddles the first block's end
     const LinesCase cases[] = {
@@ -54,8 +57,14 @@ TEST(LineRulesTest, BothReadersSplitAlike) {
         {"LoneCrDropped", "a\rb\nc\r", {"ab", "c"}},
         {"OnlyCrs", "\r\r", {""}},
         {"CrCrLf", "a\r\r\nb", {"a", "b"}},
-        {"CtrlZEndsTheFile", "a\nb\x1A" "c\nd\n", {"a", "b"}},
-        {"CtrlZAtALineStart", "a\n\x1A" "b\n", {"a"}},
+        {"CtrlZEndsTheFile",
+         "a\nb\x1A"
+         "c\nd\n",
+         {"a", "b"}},
+        {"CtrlZAtALineStart",
+         "a\n\x1A"
+         "b\n",
+         {"a"}},
         {"NulIsAByteLikeAnyOther", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
         {"LineLongerThanTheBuffer", "x\n" + longLine + "\r\ny", {"x", longLine, "y"}},
         {"CrLfAcrossTheBlockEnd", nearBlock + "\r\nz\n", {nearBlock, "z"}},
@@ -69,7 +78,8 @@ TEST(LineRulesTest, BothReadersSplitAlike) {
     }
 }
 
-TEST(LineRulesTest, RandomTextsSplitAlikeInBothReaders) {
+TEST(LineRulesTest, RandomTextsSplitAlikeInBothReaders)
+{
     std::mt19937 random(11);
     const char alphabet[] = {'a', '\r', '\n', 'S', '0'};
     test::ScratchDir dir;
@@ -80,7 +90,8 @@ TEST(LineRulesTest, RandomTextsSplitAlikeInBothReaders) {
     }
 }
 
-TEST(LineRulesTest, EndingsAndTailForTheTextConversions) {
+TEST(LineRulesTest, EndingsAndTailForTheTextConversions)
+{
     LineCursor cursor("a\r\nb\nc\x1Atail\n");
     std::string_view line;
     std::string endings;
@@ -89,21 +100,22 @@ TEST(LineRulesTest, EndingsAndTailForTheTextConversions) {
     EXPECT_EQ(cursor.Tail(), "\x1Atail\n");
 }
 
-TEST(LineRulesTest, UnopenableFileIsAnImageError) {
+TEST(LineRulesTest, UnopenableFileIsAnImageError)
+{
     test::ScratchDir dir;
-    EXPECT_THROW(FileLineReader((dir.path() / "none").string()), ImageError);
-    EXPECT_THROW(ReadWholeFile((dir.path() / "none").string()), ImageError);
+    EXPECT_THROW(FileLineReader((dir.Path() / "none").string()), ImageError);
+    EXPECT_THROW(ReadWholeFile((dir.Path() / "none").string()), ImageError);
 }
 
-TEST(LineRulesTest, FolderCannotBeRead) {
+TEST(LineRulesTest, FolderCannotBeRead)
+{
     test::ScratchDir dir;
     // Opening a folder may work; reading it must fail cleanly.
     EXPECT_THROW(
         {
-            FileLineReader reader(dir.path().string());
+            FileLineReader reader(dir.Path().string());
             std::string_view line;
-            while (reader.Next(line)) {
-            }
+            while (reader.Next(line)) {}
         },
         ImageError);
 }

@@ -24,46 +24,46 @@ class LinkFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peer.LinkAs(root.node("ttyUSB0"));
-        state.ComPortNo = kPort;
+        peer_.LinkAs(root_.Node("ttyUSB0"));
+        state_.ComPortNo = kPort;
     }
 
-    TempDevRoot root;
-    PtyPeer peer;
-    ProgramState state;
+    TempDevRoot root_;
+    PtyPeer peer_;
+    ProgramState state_;
 };
 
 // --- Opening, closing, probing --------------------------------------------------
 
 class BootLinkOpenTest : public LinkFixture {
 protected:
-    PollingHost host{state};
-    BootLink link{state, host, SystemPortFactory()};
+    PollingHost host_{state_};
+    BootLink link_{state_, host_, SystemPortFactory()};
 };
 
 TEST_F(BootLinkOpenTest, OpenBootLinkRunsTheLineAtTheRateWithOneStopBit)
 {
-    ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
-    ASSERT_NE(link.RsDrv(), nullptr);
-    EXPECT_TRUE(link.RsDrv()->IsOpen());
-    EXPECT_EQ(state.LinkPortName, "COM33");
-    const termios tio = peer.SlaveSettings();
+    ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
+    ASSERT_NE(link_.RsDrv(), nullptr);
+    EXPECT_TRUE(link_.RsDrv()->IsOpen());
+    EXPECT_EQ(state_.LinkPortName, "COM33");
+    const termios tio = peer_.SlaveSettings();
     EXPECT_EQ(cfgetospeed(&tio), speed_t{B9600});
     EXPECT_EQ(tio.c_cflag & CSTOPB, tcflag_t{0});
     EXPECT_EQ(tio.c_cflag & CSIZE, tcflag_t{CS8});
 
-    link.CloseBootLink();
-    EXPECT_EQ(link.RsDrv(), nullptr);
-    link.CloseBootLink();  // closing no link does nothing
+    link_.CloseBootLink();
+    EXPECT_EQ(link_.RsDrv(), nullptr);
+    link_.CloseBootLink();  // closing no link does nothing
     TCRsDrv next;
     EXPECT_EQ(next.Open("COM33"), 0) << "the closed link still holds the port";
 }
 
 TEST_F(BootLinkOpenTest, ReopeningAtAnotherRateReplacesTheLink)
 {
-    ASSERT_TRUE(link.OpenBootLink(9600));
-    ASSERT_TRUE(link.OpenBootLink(38400)) << link.LastOpenError();
-    const termios tio = peer.SlaveSettings();
+    ASSERT_TRUE(link_.OpenBootLink(9600));
+    ASSERT_TRUE(link_.OpenBootLink(38400)) << link_.LastOpenError();
+    const termios tio = peer_.SlaveSettings();
     EXPECT_EQ(cfgetospeed(&tio), speed_t{B38400});
 }
 
@@ -71,32 +71,32 @@ TEST_F(BootLinkOpenTest, APortHeldElsewhereLeavesNoLink)
 {
     TCRsDrv holder;
     ASSERT_EQ(holder.Open("COM33"), 0);
-    EXPECT_FALSE(link.OpenBootLink(9600));
-    EXPECT_EQ(link.RsDrv(), nullptr);
-    EXPECT_EQ(state.LinkPortName, "COM33");
-    EXPECT_EQ(link.LastOpenError().rfind("Port Open Error: ", 0), 0u) << link.LastOpenError();
+    EXPECT_FALSE(link_.OpenBootLink(9600));
+    EXPECT_EQ(link_.RsDrv(), nullptr);
+    EXPECT_EQ(state_.LinkPortName, "COM33");
+    EXPECT_EQ(link_.LastOpenError().rfind("Port Open Error: ", 0), 0u) << link_.LastOpenError();
 }
 
 TEST_F(BootLinkOpenTest, LinkPortNameNamesTheNumberEvenWhenNothingIsThere)
 {
-    state.ComPortNo = 12;
-    EXPECT_FALSE(link.OpenBootLink(9600));
-    EXPECT_EQ(state.LinkPortName, "COM12");
-    EXPECT_EQ(link.RsDrv(), nullptr);
+    state_.ComPortNo = 12;
+    EXPECT_FALSE(link_.OpenBootLink(9600));
+    EXPECT_EQ(state_.LinkPortName, "COM12");
+    EXPECT_EQ(link_.RsDrv(), nullptr);
 }
 
 TEST_F(BootLinkOpenTest, APortOverrideIsOpenedAndNamedInstead)
 {
-    state.ComPortNo = 12;
-    link.SetPortOverride(peer.slavePath());
-    ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
-    EXPECT_EQ(state.LinkPortName, peer.slavePath());
+    state_.ComPortNo = 12;
+    link_.SetPortOverride(peer_.SlavePath());
+    ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
+    EXPECT_EQ(state_.LinkPortName, peer_.SlavePath());
 }
 
 TEST_F(BootLinkOpenTest, DestroyingTheLinkReleasesThePort)
 {
     {
-        BootLink other(state, host, SystemPortFactory());
+        BootLink other(state_, host_, SystemPortFactory());
         ASSERT_TRUE(other.OpenBootLink(9600));
     }
     TCRsDrv next;
@@ -117,9 +117,9 @@ class ProbePortTest : public BootLinkOpenTest, public ::testing::WithParamInterf
 TEST_P(ProbePortTest, AnswersWhetherThePortOpensAndLeavesNoLink)
 {
     const ProbeCase& c = GetParam();
-    EXPECT_EQ(link.ProbePort(c.port), c.expected);
-    EXPECT_EQ(state.LinkPortName, "COM" + std::to_string(c.port));
-    EXPECT_EQ(link.RsDrv(), nullptr);
+    EXPECT_EQ(link_.ProbePort(c.port), c.expected);
+    EXPECT_EQ(state_.LinkPortName, "COM" + std::to_string(c.port));
+    EXPECT_EQ(link_.RsDrv(), nullptr);
     TCRsDrv next;
     EXPECT_EQ(next.Open("COM33"), 0) << "the probe left the port held";
 }
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, ProbePortTest,
 
 TEST_F(BootLinkOpenTest, TheProbeOpensAt4800WithTwoStopBits)
 {
-    ASSERT_TRUE(link.ProbePort(kPort));
-    const termios tio = peer.SlaveSettings();  // the slave keeps what the probe set
+    ASSERT_TRUE(link_.ProbePort(kPort));
+    const termios tio = peer_.SlaveSettings();  // the slave keeps what the probe set
     EXPECT_EQ(cfgetospeed(&tio), speed_t{B4800});
     EXPECT_NE(tio.c_cflag & CSTOPB, tcflag_t{0});
 }

@@ -4,12 +4,12 @@
 
 #include <map>
 
+#include "radio/Exchanges.h"
+#include "radio/ProgramImage.h"
 #include "support/Firmware.h"
 #include "support/RecordingUi.h"
 #include "support/ScriptedPeer.h"
 #include "support/WriteRig.h"
-#include "radio/Exchanges.h"
-#include "radio/ProgramImage.h"
 
 namespace ktrb {
 namespace {
@@ -24,29 +24,29 @@ protected:
 
     void SetUp() override
     {
-        rig = std::make_unique<test::WriteRig>(kScale);
-        peer.SetScript([this](const Bytes& frame, int) -> std::optional<Bytes> {
-            auto it = answers.find(frame[0]);
-            if (it == answers.end()) return std::nullopt;
+        rig_ = std::make_unique<test::WriteRig>(kScale);
+        peer_.SetScript([this](const Bytes& frame, int) -> std::optional<Bytes> {
+            auto it = answers_.find(frame[0]);
+            if (it == answers_.end()) return std::nullopt;
             return it->second;
         });
-        ASSERT_TRUE(peer.Start(*rig->line));
-        rig->host.SetTimerComInterval(500);
+        ASSERT_TRUE(peer_.Start(*rig_->line));
+        rig_->host.SetTimerComInterval(500);
     }
-    void TearDown() override { peer.Stop(); }
+    void TearDown() override { peer_.Stop(); }
 
-    void Open(std::int32_t rate = 9600) { ASSERT_TRUE(rig->link.OpenBootLink(rate)); }
+    void Open(std::int32_t rate = 9600) { ASSERT_TRUE(rig_->link.OpenBootLink(rate)); }
     // Command bytes of the frames the radio received.
     Bytes Received() const
     {
         Bytes out;
-        for (const Bytes& f : peer.Frames()) out.push_back(f[0]);
+        for (const Bytes& f : peer_.Frames()) out.push_back(f[0]);
         return out;
     }
 
-    std::unique_ptr<test::WriteRig> rig;
-    ScriptedPeer peer;
-    std::map<std::uint8_t, Bytes> answers;  // by command byte; empty = no answer
+    std::unique_ptr<test::WriteRig> rig_;
+    ScriptedPeer peer_;
+    std::map<std::uint8_t, Bytes> answers_;  // by command byte; empty = no answer
 };
 
 struct AckCase {
@@ -74,20 +74,19 @@ TEST_P(AckRuleTest, JudgesTheAnswerToEachCommand)
         {0x4D, &Exchanges::Exchange4D, {0x4D}},
         {0x43, &Exchanges::Exchange43, {0x43}},
     };
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     for (const Command& c : commands) {
         SCOPED_TRACE(c.frame[0]);
-        answers[c.byte] = GetParam().answer;
-        rig->state.StopFlag = true;  // each exchange clears it after its send
+        answers_[c.byte] = GetParam().answer;
+        rig_->state.StopFlag = true;  // each exchange clears it after its send
         EXPECT_EQ((exchanges.*c.run)(), GetParam().result);
-        EXPECT_FALSE(rig->state.StopFlag);
-        EXPECT_EQ(peer.Frames().back(), c.frame);
+        EXPECT_FALSE(rig_->state.StopFlag);
+        EXPECT_EQ(peer_.Frames().back(), c.frame);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AckRuleTest,
-                         testing::Values(AckCase{"Acknowledge", {0x06}, 0},
-                                         AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
+                         testing::Values(AckCase{"Acknowledge", {0x06}, 0}, AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
                                          AckCase{"RefusalWithoutCode", {0x90}, 1},
                                          AckCase{"ErrorCodeZeroGoesOn", {0x90, 0x00}, 0},
                                          AckCase{"NoReplyGoesOn", {}, 0}),
@@ -96,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AckRuleTest,
 TEST_F(ExchangeRig, AckRuleStoppedWaitGivesOne)
 {
     Open();
-    answers[0x10] = {};
+    answers_[0x10] = {};
     int dispatches = 0;
-    rig->host.inner.SetProcessMessagesHook([&] {
-        if (++dispatches == 3) rig->state.StopFlag = true;
+    rig_->host.inner.SetProcessMessagesHook([&] {
+        if (++dispatches == 3) rig_->state.StopFlag = true;
     });
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.Exchange10(), 1);
 }
 
@@ -120,22 +119,22 @@ class InquiryTest : public ExchangeRig, public testing::WithParamInterface<Inqui
 TEST_P(InquiryTest, ChecksFourthByteThenThirdByte)
 {
     Open();
-    answers[0x27] = GetParam().answer27;
-    answers[0x29] = GetParam().answer29;
-    rig->state.StopFlag = true;  // as the handshake leaves it
-    Exchanges exchanges(rig->link);
+    answers_[0x27] = GetParam().answer27;
+    answers_[0x29] = GetParam().answer29;
+    rig_->state.StopFlag = true;  // as the handshake leaves it
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.RunInquiries(), GetParam().result);
     EXPECT_EQ(Received(), GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InquiryTest,
-    testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
-                    InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
-                    InquiryCase{"Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
-                    InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
-                    InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
-    [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InquiryTest,
+                         testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
+                                         InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
+                                         InquiryCase{
+                                             "Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
+                                         InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
+                                         InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
+                         [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
 
 struct SingleCase {
     const char* name;
@@ -153,78 +152,75 @@ class StatusAndAckTest : public ExchangeRig, public testing::WithParamInterface<
 TEST_P(StatusAndAckTest, ReturnsTheDocumentedResult)
 {
     Open();
-    answers[GetParam().command] = GetParam().answer;
-    Exchanges exchanges(rig->link);
+    answers_[GetParam().command] = GetParam().answer;
+    Exchanges exchanges(rig_->link);
     std::int32_t result = -1;
     switch (GetParam().command) {
-    case 0x06:
-        result = exchanges.ConfirmBitRate();
-        ASSERT_NE(rig->link.RsDrv(), nullptr);
-        EXPECT_EQ(rig->link.RsDrv()->BaudRate, 38400u);
-        break;
-    case 0x40:
-        result = exchanges.Exchange40();
-        break;
-    case 0x4F:
-        result = exchanges.Exchange4F();
-        break;
+        case 0x06:
+            result = exchanges.ConfirmBitRate();
+            ASSERT_NE(rig_->link.RsDrv(), nullptr);
+            EXPECT_EQ(rig_->link.RsDrv()->BaudRate, 38400u);
+            break;
+        case 0x40: result = exchanges.Exchange40(); break;
+        case 0x4F: result = exchanges.Exchange4F(); break;
     }
     EXPECT_EQ(result, GetParam().result);
     EXPECT_EQ(Received(), Bytes{GetParam().command});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatusAndAckTest,
-    testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0}, SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
-                    SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0}, SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
-                    SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
-                    SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
-                    SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
-                    SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
-                    SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
-                    SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
-    [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StatusAndAckTest,
+                         testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0},
+                                         SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
+                                         SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0},
+                                         SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
+                                         SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
+                                         SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
+                                         SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
+                                         SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
+                                         SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
+                                         SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
+                         [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ExchangeRig, Exchange40ClearsStopFlagBeforeItsSend)
 {
     Open();
-    answers[0x40] = {0x06};
-    rig->state.StopFlag = true;
-    Exchanges exchanges(rig->link);
+    answers_[0x40] = {0x06};
+    rig_->state.StopFlag = true;
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.Exchange40(), 0);
-    EXPECT_EQ(rig->host.SleepsOf(500), 1);
+    EXPECT_EQ(rig_->host.SleepsOf(500), 1);
 }
 
 TEST_F(ExchangeRig, ReadChipSumSetsTextOnlyFromACompleteReply)
 {
     Open();
-    Exchanges exchanges(rig->link);
-    rig->state.ChipSumText = "previous";
-    answers[0x4B] = {0x00, 0x00, 0x00, 0x1F, 0xE0, 0x41};  // one byte short
+    Exchanges exchanges(rig_->link);
+    rig_->state.ChipSumText = "previous";
+    answers_[0x4B] = {0x00, 0x00, 0x00, 0x1F, 0xE0, 0x41};  // one byte short
     EXPECT_EQ(exchanges.ReadChipSum(), 0);
-    EXPECT_EQ(rig->state.ChipSumText, "previous");
+    EXPECT_EQ(rig_->state.ChipSumText, "previous");
 
-    answers[0x4B] = {0x99, 0x98, 0x00, 0x1F, 0xE0, 0x41, 0x97};
+    answers_[0x4B] = {0x99, 0x98, 0x00, 0x1F, 0xE0, 0x41, 0x97};
     EXPECT_EQ(exchanges.ReadChipSum(), 0);
-    EXPECT_EQ(rig->state.ChipSumText, "\r\n        001FE041 (CPU)");
+    EXPECT_EQ(rig_->state.ChipSumText, "\r\n        001FE041 (CPU)");
 }
 
 TEST_F(ExchangeRig, HandshakeSucceedsAtFirstTryAndSetsStopFlag)
 {
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.BootHandshake(), 1);
-    EXPECT_TRUE(rig->state.StopFlag);
-    EXPECT_NE(rig->link.RsDrv(), nullptr);
+    EXPECT_TRUE(rig_->state.StopFlag);
+    EXPECT_NE(rig_->link.RsDrv(), nullptr);
     EXPECT_EQ(Received(), (Bytes{0x00, 0x55}));
     EXPECT_EQ(exchanges.SyncRate(), 9600);
 }
 
 TEST_F(ExchangeRig, HandshakeWithWrongE6ClosesTheLink)
 {
-    answers[0x55] = {0x12};
-    Exchanges exchanges(rig->link);
+    answers_[0x55] = {0x12};
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.BootHandshake(), 0);
-    EXPECT_EQ(rig->link.RsDrv(), nullptr);
+    EXPECT_EQ(rig_->link.RsDrv(), nullptr);
     EXPECT_NE(exchanges.Note().find("0x12"), std::string::npos);
 }
 
@@ -232,18 +228,18 @@ TEST_F(ExchangeRig, HandshakeTwentiethTryWithOtherByteStillSynchronises)
 {
     // Every 0x00 is answered with 0x01: the last try's status is 0, so the
     // first pass ends synchronised after 20 tries and 0x55 follows.
-    answers[0x00] = {0x01};
-    Exchanges exchanges(rig->link);
+    answers_[0x00] = {0x01};
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.BootHandshake(), 1);
     const Bytes received = Received();
     ASSERT_EQ(received.size(), 21u);
     EXPECT_EQ(received.back(), 0x55);
-    EXPECT_EQ(rig->host.SleepsOf(10), 20);  // the pause before each try
+    EXPECT_EQ(rig_->host.SleepsOf(10), 20);  // the pause before each try
 }
 
 TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
 {
-    peer.Stop();
+    peer_.Stop();
     ScriptedPeer noisy;
     // A stale 0xE6 and 0x00 would pass for answers if they were not dropped.
     noisy.SetNoise({0xE6, 0x00, 0xE6, 0x00});
@@ -251,8 +247,8 @@ TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
         if (frame[0] == 0x55) return Bytes{0x00};  // a wrong answer: only stale bytes could pass
         return std::nullopt;
     });
-    ASSERT_TRUE(noisy.Start(*rig->line));
-    Exchanges exchanges(rig->link);
+    ASSERT_TRUE(noisy.Start(*rig_->line));
+    Exchanges exchanges(rig_->link);
     EXPECT_EQ(exchanges.BootHandshake(), 0);
     EXPECT_EQ(noisy.Frames().size(), 2u);  // one 0x00, one 0x55
 }
@@ -261,7 +257,7 @@ TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
 // sends nothing, whatever StopFlag says (the exchanges clear it themselves).
 TEST_F(ExchangeRig, ACancelledExchangeSendsNothing)
 {
-    rig->UseFile("fw.mot", test::MakeFirmware(300).text);
+    rig_->UseFile("fw.mot", test::MakeFirmware(300).text);
     struct Case {
         const char* name;
         std::function<std::int32_t(Exchanges&)> run;
@@ -282,66 +278,66 @@ TEST_F(ExchangeRig, ACancelledExchangeSendsNothing)
         {"ReadChipSum", [](Exchanges& e) { return e.ReadChipSum(); }, 1},
         {"ProgramImage", [&ui](Exchanges& e) { return ProgramImage(e, ui); }, 1},
     };
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     for (const Case& c : cases) {
-        if (rig->link.RsDrv() == nullptr) Open();
+        if (rig_->link.RsDrv() == nullptr) Open();
         for (const bool stopFlag : {false, true}) {
-            RequestCancel(rig->state);
-            rig->state.StopFlag = stopFlag;
+            RequestCancel(rig_->state);
+            rig_->state.StopFlag = stopFlag;
             EXPECT_EQ(c.run(exchanges), c.stopped) << c.name << " with StopFlag " << stopFlag;
         }
     }
-    EXPECT_TRUE(peer.Frames().empty());
+    EXPECT_TRUE(peer_.Frames().empty());
     EXPECT_EQ(exchanges.BlocksSent(), 0);
 }
 
 TEST_F(ExchangeRig, TransferStopsAtARefusedBlockWithoutEndBlock)
 {
     test::Firmware fw = test::MakeFirmware(128 * 6);
-    rig->UseFile("fw.mot", fw.text);
+    rig_->UseFile("fw.mot", fw.text);
     Open(38400);
-    peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
+    peer_.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
         if (frame[0] == 0x50 && frame.size() == 134 && frame[4] == 0x80 && frame[3] == 0x01) return Bytes{0x15};
         return std::nullopt;  // block 3 (address 0x180) is refused
     });
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     test::RecordingUi ui;
     EXPECT_EQ(ProgramImage(exchanges, ui), 1);
-    EXPECT_EQ(peer.Blocks(), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_FALSE(peer.EndBlockSeen());
+    EXPECT_EQ(peer_.Blocks(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(peer_.EndBlockSeen());
     EXPECT_EQ(ui.progressMaximum, 5);
     EXPECT_EQ(ui.progressPosition, 3);
-    EXPECT_EQ(rig->state.PcSumText, FormatPcSum(fw.sum));
+    EXPECT_EQ(rig_->state.PcSumText, FormatPcSum(fw.sum));
 }
 
 TEST_F(ExchangeRig, TransferOfFileWithoutDataSendsOneErasedBlock)
 {
-    rig->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
+    rig_->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
     Open(38400);
-    Exchanges exchanges(rig->link);
+    Exchanges exchanges(rig_->link);
     test::RecordingUi ui;
     EXPECT_EQ(ProgramImage(exchanges, ui), 0);
-    const auto frames = peer.Frames();
+    const auto frames = peer_.Frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].size(), 134u);
     EXPECT_EQ(frames[0].back(), 0x30);
     EXPECT_EQ(frames[1], (Bytes{0x50, 0xFF, 0xFF, 0xFF, 0xFF, 0xB4}));
-    EXPECT_EQ(rig->state.PcSumText, "CHECKSUM\r\n        07F80000 (PC)");
+    EXPECT_EQ(rig_->state.PcSumText, "CHECKSUM\r\n        07F80000 (PC)");
 }
 
 TEST_F(ExchangeRig, TransferWithUnansweredEndBlockFails)
 {
-    rig->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
+    rig_->UseFile("empty.mot", "S00600004844521B\nS9030000FC\n");
     Open(38400);
-    peer.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
+    peer_.SetScript([](const Bytes& frame, int) -> std::optional<Bytes> {
         if (frame.size() == 6) return Bytes{};
         return std::nullopt;
     });
-    rig->host.SetTimerComInterval(5000);
-    Exchanges exchanges(rig->link);
+    rig_->host.SetTimerComInterval(5000);
+    Exchanges exchanges(rig_->link);
     test::RecordingUi ui;
     EXPECT_EQ(ProgramImage(exchanges, ui), 1);
-    EXPECT_TRUE(peer.EndBlockSeen());
+    EXPECT_TRUE(peer_.EndBlockSeen());
 }
 
 }  // namespace

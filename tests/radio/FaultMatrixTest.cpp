@@ -18,15 +18,15 @@
 #include <tuple>
 #include <vector>
 
-#include "support/Firmware.h"
-#include "support/RecordingUi.h"
-#include "support/ScratchDir.h"
-#include "support/TestLine.h"
 #include "radio/BootLink.h"
 #include "radio/Exchanges.h"
 #include "radio/PollingHost.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
+#include "support/Firmware.h"
+#include "support/RecordingUi.h"
+#include "support/ScratchDir.h"
+#include "support/TestLine.h"
 
 namespace ktrb {
 
@@ -43,17 +43,17 @@ using test::RecordingUi;
 
 constexpr std::uint32_t kImageBytes = 128 * 2 + 40;  // blocks 0, 1 and 2, the last partly filled
 constexpr int kLastBlock = 2;
-constexpr double kCancelScale = 0.2;          // Cancel rows: no time-out has to run out
-constexpr double kFollowingScale = 0.2;       // the write against a good radio afterwards
-constexpr int kMaxSyncTries = 60;             // twenty at each of three rates
+constexpr double kCancelScale = 0.2;     // Cancel rows: no time-out has to run out
+constexpr double kFollowingScale = 0.2;  // the write against a good radio afterwards
+constexpr int kMaxSyncTries = 60;        // twenty at each of three rates
 
 // A chunk the writer sends: the point of the write where a fault applies
 // and where Cancel is pressed.
 struct Point {
     const char* name;
-    std::uint8_t first;     // first byte of the chunk
-    std::size_t size;       // its length
-    int block = -1;         // for programming blocks, the block number
+    std::uint8_t first;        // first byte of the chunk
+    std::size_t size;          // its length
+    int block = -1;            // for programming blocks, the block number
     bool programming = false;  // the radio has had a programming block by then
 };
 
@@ -110,18 +110,18 @@ public:
     void Sleep(int milliseconds) override
     {
         sleeps.push_back(milliseconds);
-        notePause();
+        NotePause();
         inner.Sleep(milliseconds);
     }
     void WaitForInput(Port& port, int milliseconds) override
     {
-        notePause();
+        NotePause();
         inner.WaitForInput(port, milliseconds);
     }
     void SetTimerComInterval(int milliseconds) override
     {
         inner.SetTimerComInterval(milliseconds);
-        if (inner.TimerComEnabled()) startInterval();  // a new interval restarts it
+        if (inner.TimerComEnabled()) StartInterval();  // a new interval restarts it
     }
     int TimerComInterval() const override { return inner.TimerComInterval(); }
     // WaitReply enables the timer at its start and after each piece of the
@@ -133,7 +133,7 @@ public:
         inner.SetTimerComEnabled(enabled);
         if (enabled && !was) {
             ++intervalsRun;
-            startInterval();
+            StartInterval();
         }
         waiting_ = enabled;
     }
@@ -151,13 +151,13 @@ public:
 
 private:
     // Taken after the inner timer's own start, so never earlier than its deadline.
-    void startInterval()
+    void StartInterval()
     {
         const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
         deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
         pausesAfterInterval_ = 0;
     }
-    void notePause()
+    void NotePause()
     {
         if (waiting_ && Clock::now() >= deadline_) {
             worstPausesAfterInterval = std::max(worstPausesAfterInterval, ++pausesAfterInterval_);
@@ -174,8 +174,8 @@ enum class Expect { Written, WrittenWithoutChipSum, Fails };
 struct FaultRow {
     const char* name;
     std::function<void(sim::SimOptions&)> fault;
-    Point point;           // where the fault applies
-    double timeScale;      // small where time-outs must run out
+    Point point;       // where the fault applies
+    double timeScale;  // small where time-outs must run out
     Expect expect;
     const char* failedStep = "";  // the step that fails, for Expect::Fails
     // The point's answer arrives while the write pauses without dispatching
@@ -200,34 +200,64 @@ const FaultRow kRows[] = {
     {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, 0.1, Expect::Fails, "RunInquiries"},
     {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, 0.1, Expect::Fails, "RunInquiries"},
     // The selections: refused, refused with code 0, or unanswered (the write goes on).
-    {"Refused10", [](auto& o) { o.ackError = Code{0x10, 0x21}; }, kSelect10, 0.1, Expect::Fails, "Exchange10"},
-    {"Refused10Code0", [](auto& o) { o.ackError = Code{0x10, 0x00}; }, kSelect10, 0.1, Expect::Written},
+    {"Refused10",
+     [](auto& o) {
+         o.ackError = Code{0x10, 0x21};
+     },
+     kSelect10, 0.1, Expect::Fails, "Exchange10"},
+    {"Refused10Code0",
+     [](auto& o) {
+         o.ackError = Code{0x10, 0x00};
+     },
+     kSelect10, 0.1, Expect::Written},
     {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, 0.1, Expect::Written},
-    {"Refused11", [](auto& o) { o.ackError = Code{0x11, 0x22}; }, kSelect11, 0.1, Expect::Fails, "Exchange11"},
+    {"Refused11",
+     [](auto& o) {
+         o.ackError = Code{0x11, 0x22};
+     },
+     kSelect11, 0.1, Expect::Fails, "Exchange11"},
     // The bit-rate switch.
-    {"Refused3F", [](auto& o) { o.ackError = Code{0x3F, 0x24}; }, kRate3F, 0.1, Expect::Fails, "Exchange3F"},
+    {"Refused3F",
+     [](auto& o) {
+         o.ackError = Code{0x3F, 0x24};
+     },
+     kRate3F, 0.1, Expect::Fails, "Exchange3F"},
     {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, 0.1, Expect::Written},
     {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, 0.1, Expect::Written},
     // 0x40: refused, refused with code 0, slow (answered in its third wait), too slow.
-    {"Refused40", [](auto& o) { o.ackError = Code{0x40, 0x80}; }, kCommand40, 0.1, Expect::Fails, "Exchange40",
-     true},
-    {"Refused40Code0", [](auto& o) { o.ackError = Code{0x40, 0x00}; }, kCommand40, 0.1, Expect::Written},
+    {"Refused40",
+     [](auto& o) {
+         o.ackError = Code{0x40, 0x80};
+     },
+     kCommand40, 0.1, Expect::Fails, "Exchange40", true},
+    {"Refused40Code0",
+     [](auto& o) {
+         o.ackError = Code{0x40, 0x00};
+     },
+     kCommand40, 0.1, Expect::Written},
     {"Slow40", [](auto& o) { o.slow40Seconds = 0.7; }, kCommand40, 0.05, Expect::Written},
     {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 60; }, kCommand40, 0.05, Expect::Fails, "Exchange40"},
     // The status inquiry and the selections before programming.
     {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, 0.1, Expect::Written},
-    {"Refused4D", [](auto& o) { o.ackError = Code{0x4D, 0x21}; }, kCommand4D, 0.1, Expect::Fails, "Exchange4D"},
-    {"Refused43", [](auto& o) { o.ackError = Code{0x43, 0x21}; }, kCommand43, 0.1, Expect::Fails, "Exchange43"},
+    {"Refused4D",
+     [](auto& o) {
+         o.ackError = Code{0x4D, 0x21};
+     },
+     kCommand4D, 0.1, Expect::Fails, "Exchange4D"},
+    {"Refused43",
+     [](auto& o) {
+         o.ackError = Code{0x43, 0x21};
+     },
+     kCommand43, 0.1, Expect::Fails, "Exchange43"},
     {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, 0.1, Expect::Written},
     // The blocks: early, in the middle, the last.
     {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
     {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
     {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails, "ProgramImage"},
     {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), 0.1, Expect::Fails,
+    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
+    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails,
      "ProgramImage"},
-    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), 0.1,
-     Expect::Fails, "ProgramImage"},
     // The end block and the sum read-back. Without the radio's sum the write
     // still ends as written; the chip's sum text keeps its previous value.
     {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, 0.1, Expect::Fails, "ProgramImage"},
@@ -243,20 +273,20 @@ protected:
 
     void SetUp() override
     {
-        state.ProductName = "KTRB583";
-        state.ComPortNo = kPort;
-        state.SelectedFile = dir.write("QP318_V0001.mot", fw.text);
-        link.SetIdlePoll(std::get<2>(GetParam()));
+        state_.ProductName = "KTRB583";
+        state_.ComPortNo = kPort;
+        state_.SelectedFile = dir_.Write("QP318_V0001.mot", fw_.text);
+        link_.SetIdlePoll(std::get<2>(GetParam()));
     }
 
-    bool PortIsFree() { return line->PortIsFree(link); }
+    bool PortIsFree() { return line_->PortIsFree(link_); }
 
-    const test::Firmware fw = test::MakeFirmware(kImageBytes, 11);
-    test::ScratchDir dir;
-    std::unique_ptr<test::TestLine> line = test::MakeTestLine();
-    ProgramState state;
-    TimingHost host{state};
-    BootLink link{state, host, line->Ports()};
+    const test::Firmware fw_ = test::MakeFirmware(kImageBytes, 11);
+    test::ScratchDir dir_;
+    std::unique_ptr<test::TestLine> line_ = test::MakeTestLine();
+    ProgramState state_;
+    TimingHost host_{state_};
+    BootLink link_{state_, host_, line_->Ports()};
 };
 
 TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
@@ -268,19 +298,19 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     // With Cancel the replies take their line time, so that the write is
     // surely waiting at the point when Cancel comes.
     options.lineRate = cancel;
-    host.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
+    host_.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
 
     PointWatch watch(row.point);
-    link.SetTrace(&watch);
+    link_.SetTrace(&watch);
     bool cancelPressed = false;
     std::size_t sentAtPress = 0;
     if (cancel) {
         // Cancel at every dispatch from the point on, as a user who keeps
         // pressing it until the window reacts.
-        host.inner.SetProcessMessagesHook([&] {
+        host_.inner.SetProcessMessagesHook([&] {
             if (watch.reached) {
                 if (!cancelPressed) sentAtPress = watch.bytesSent;
-                RequestCancel(state);
+                RequestCancel(state_);
                 cancelPressed = true;
             }
         });
@@ -290,9 +320,9 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     WriteOutcome outcome = WriteOutcome::None;
     std::optional<AttemptFailure> lastFailure;
     {
-        const std::unique_ptr<sim::Radio> radio = line->StartRadio(options);
+        const std::unique_ptr<sim::Radio> radio = line_->StartRadio(options);
         ASSERT_TRUE(radio);
-        WriteProcedure procedure(link, ui);
+        WriteProcedure procedure(link_, ui);
         procedure.Run();
         outcome = procedure.Outcome();
         EXPECT_EQ(procedure.Attempts(), 1);
@@ -301,7 +331,7 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         radio->WaitDone(std::chrono::seconds(5));
         const sim::SimReport report = radio->Report();
         if (outcome == WriteOutcome::Written) {
-            EXPECT_TRUE(radio->Flash() == fw.image);
+            EXPECT_TRUE(radio->Flash() == fw_.image);
         }
         // Every fault but the choice of sync rates reports that it fired.
         if (!cancel && options.syncRates == sim::SimOptions{}.syncRates) {
@@ -325,8 +355,8 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         // not look ready.
         if (row.point.programming) {
             EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed}));
-            EXPECT_EQ(ui.texts.back(), std::string(row.point.name) == kSum.name ? kTextCancelledUnchecked
-                                                                              : kTextCancelledUnfinished);
+            EXPECT_EQ(ui.texts.back(),
+                      std::string(row.point.name) == kSum.name ? kTextCancelledUnchecked : kTextCancelledUnfinished);
         } else {
             EXPECT_EQ(ui.lamps, (std::vector<std::int32_t>{LampBusy, LampReady}));
             EXPECT_EQ(ui.texts, (std::vector<std::string>{kTextNowWriting}));
@@ -341,37 +371,36 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         EXPECT_EQ(ui.lamps.back(), LampReady);
         EXPECT_EQ(outcome, WriteOutcome::Written);
         EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].step << ": " << ui.failures[0].detail;
-        EXPECT_EQ(state.PcSumText, FormatPcSum(fw.sum));
+        EXPECT_EQ(state_.PcSumText, FormatPcSum(fw_.sum));
         // The first write of this state: without a read-back the text stays empty.
-        EXPECT_EQ(state.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
+        EXPECT_EQ(state_.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
     }
 
     // The bounds: every reply wait over within one poll of its (scaled)
     // interval, no more synchronisation tries or 0x40 waits than allowed.
-    EXPECT_GT(host.intervalsRun, 0);
-    EXPECT_LE(host.worstPausesAfterInterval, 1);
+    EXPECT_GT(host_.intervalsRun, 0);
+    EXPECT_LE(host_.worstPausesAfterInterval, 1);
     EXPECT_LE(watch.syncsSent, kMaxSyncTries);
-    EXPECT_LE(host.SleepsOf(kExchange40PauseMs), kExchange40Tries);
+    EXPECT_LE(host_.SleepsOf(kExchange40PauseMs), kExchange40Tries);
 
     // The next write, against a good radio on the same port, programs the image.
-    link.SetTrace(nullptr);
-    host.inner.SetProcessMessagesHook(nullptr);
-    host.inner.SetTimeScale(kFollowingScale);
-    const std::unique_ptr<sim::Radio> good = line->StartRadio({});
+    link_.SetTrace(nullptr);
+    host_.inner.SetProcessMessagesHook(nullptr);
+    host_.inner.SetTimeScale(kFollowingScale);
+    const std::unique_ptr<sim::Radio> good = line_->StartRadio({});
     ASSERT_TRUE(good);
     RecordingUi next;
-    WriteProcedure again(link, next);
+    WriteProcedure again(link_, next);
     again.Run();
     EXPECT_EQ(again.Outcome(), WriteOutcome::Written);
     EXPECT_TRUE(PortIsFree());
     good->RequestStop();
     good->WaitDone(std::chrono::seconds(5));
-    EXPECT_TRUE(good->Flash() == fw.image);
+    EXPECT_TRUE(good->Flash() == fw_.image);
     EXPECT_EQ(good->Report().blocks, kLastBlock + 1);
-    EXPECT_EQ(state.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24),
-                                               static_cast<std::uint8_t>(fw.sum >> 16),
-                                               static_cast<std::uint8_t>(fw.sum >> 8),
-                                               static_cast<std::uint8_t>(fw.sum)));
+    EXPECT_EQ(state_.ChipSumText,
+              FormatChipSum(static_cast<std::uint8_t>(fw_.sum >> 24), static_cast<std::uint8_t>(fw_.sum >> 16),
+                            static_cast<std::uint8_t>(fw_.sum >> 8), static_cast<std::uint8_t>(fw_.sum)));
 }
 
 std::string RowName(const testing::TestParamInfo<FaultMatrix::ParamType>& info)

@@ -10,7 +10,7 @@
 namespace ktrb {
 namespace {
 
-std::uint8_t byteSum(const std::uint8_t* data, std::size_t count)
+std::uint8_t ByteSum(const std::uint8_t* data, std::size_t count)
 {
     return static_cast<std::uint8_t>(std::accumulate(data, data + count, 0u));
 }
@@ -29,7 +29,7 @@ TEST(ProgramBlock, CarriesCommandBigEndianAddressDataAndZeroSum)
         EXPECT_EQ(bytes[3], (address >> 8) & 0xFF);
         EXPECT_EQ(bytes[4], address & 0xFF);
         EXPECT_TRUE(std::equal(bytes.begin() + 5, bytes.begin() + 133, image->begin() + address));
-        EXPECT_EQ(byteSum(bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(ByteSum(bytes.data(), bytes.size()), 0);
     }
     const ProgramBlock block37 = BuildProgramBlock(*image, 37);
     EXPECT_EQ((std::vector<std::uint8_t>(block37.begin(), block37.begin() + 5)),
@@ -42,7 +42,7 @@ TEST(ProgramBlock, ErasedBlockAtZeroHasSumByte30AndEndBlockB4)
     image->fill(0xFF);
     EXPECT_EQ(BuildProgramBlock(*image, 0).back(), 0x30);
     EXPECT_EQ(kEndBlock.back(), 0xB4);
-    EXPECT_EQ(byteSum(kEndBlock.data(), kEndBlock.size()), 0);
+    EXPECT_EQ(ByteSum(kEndBlock.data(), kEndBlock.size()), 0);
 }
 
 TEST(SumTexts, AreUpperCaseWithLeadingZeros)
@@ -73,15 +73,14 @@ TEST_P(LastBlockNumber, FollowsTheLastDataRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LastBlockNumber,
-    testing::Values(
-        LastBlockCase{"S1SixteenBytesAt0100", "S1130100000102030405060708090A0B0C0D0E0F00\n", 2},
-        LastBlockCase{"TrailingS5S9AndEmptyLine",
-                      "S1130100000102030405060708090A0B0C0D0E0F00\nS5030001FB\nS9030000FC\n\n", 2},
-        LastBlockCase{"EndsAt7FFFF", "S3090007FFFC0102030400\n", 4095},
-        LastBlockCase{"NoDataRecords", "S9030000FC\n", 0},
-        LastBlockCase{"LaterRecordLowerDecides",
-                      "S3090007FFFC0102030400\nS1130100000102030405060708090A0B0C0D0E0F00\n", 2},
-        LastBlockCase{"EmptyRecordAtZero", "S1030000FC\n", 0}),
+    testing::Values(LastBlockCase{"S1SixteenBytesAt0100", "S1130100000102030405060708090A0B0C0D0E0F00\n", 2},
+                    LastBlockCase{"TrailingS5S9AndEmptyLine",
+                                  "S1130100000102030405060708090A0B0C0D0E0F00\nS5030001FB\nS9030000FC\n\n", 2},
+                    LastBlockCase{"EndsAt7FFFF", "S3090007FFFC0102030400\n", 4095},
+                    LastBlockCase{"NoDataRecords", "S9030000FC\n", 0},
+                    LastBlockCase{"LaterRecordLowerDecides",
+                                  "S3090007FFFC0102030400\nS1130100000102030405060708090A0B0C0D0E0F00\n", 2},
+                    LastBlockCase{"EmptyRecordAtZero", "S1030000FC\n", 0}),
     [](const testing::TestParamInfo<LastBlockCase>& p) { return std::string(p.param.name); });
 
 TEST(LastBlockNumberGuard, RefusesAnEmptyRecordBeyondTheImage)

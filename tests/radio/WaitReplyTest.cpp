@@ -90,8 +90,8 @@ private:
 // A radio's end of the cable, held by the test, and one writer's state.
 class LinkFixture : public ::testing::Test {
 protected:
-    MemoryCable cable;
-    ProgramState state;
+    MemoryCable cable_;
+    ProgramState state_;
 };
 
 // --- WaitReply on virtual time ----------------------------------------------------
@@ -126,18 +126,18 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        host.SetTimerComInterval(kInterval);
-        link.SetIdlePoll(Way());
-        ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+        host_.SetTimerComInterval(kInterval);
+        link_.SetIdlePoll(Way());
+        ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
     }
 
     // Every pause of the wait went the chosen way.
     void ExpectPausedTheChosenWay() const
     {
         if (Way() == IdlePoll::Sleep) {
-            EXPECT_EQ(host.inputWaits, 0);
+            EXPECT_EQ(host_.inputWaits, 0);
         } else {
-            EXPECT_EQ(host.sleeps, 0);
+            EXPECT_EQ(host_.sleeps, 0);
         }
     }
 
@@ -146,10 +146,10 @@ protected:
     {
         for (const Piece& piece : pieces) {
             if (piece.at == 0) {
-                cable.Write(piece.bytes);
+                cable_.Write(piece.bytes);
             }
         }
-        host.hook = [this, pieces, next = std::size_t{0}](int now) mutable {
+        host_.hook = [this, pieces, next = std::size_t{0}](int now) mutable {
             for (; next < pieces.size(); ++next) {
                 if (pieces[next].at == 0) {
                     continue;
@@ -157,29 +157,28 @@ protected:
                 if (pieces[next].at > now) {
                     break;
                 }
-                cable.Write(pieces[next].bytes);
+                cable_.Write(pieces[next].bytes);
             }
         };
     }
 
     std::int32_t Wait(std::int32_t count)
     {
-        buffer.assign(static_cast<std::size_t>(count) + 16, kUntouched);
-        return link.WaitReply(*link.RsDrv(), buffer.data(), count);
+        buffer_.assign(static_cast<std::size_t>(count) + 16, kUntouched);
+        return link_.WaitReply(*link_.RsDrv(), buffer_.data(), count);
     }
 
     bool Untouched() const
     {
-        return std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == kUntouched; });
+        return std::all_of(buffer_.begin(), buffer_.end(), [](std::uint8_t b) { return b == kUntouched; });
     }
 
-    VirtualHost host{state};
-    BootLink link{state, host, cable.Ports()};
-    Bytes buffer;
+    VirtualHost host_{state_};
+    BootLink link_{state_, host_, cable_.Ports()};
+    Bytes buffer_;
 };
 
-class WaitReplyTest : public WaitOnVirtualTime,
-                      public ::testing::WithParamInterface<std::tuple<WaitCase, IdlePoll>> {
+class WaitReplyTest : public WaitOnVirtualTime, public ::testing::WithParamInterface<std::tuple<WaitCase, IdlePoll>> {
 protected:
     IdlePoll Way() const override { return std::get<1>(GetParam()); }
 };
@@ -190,16 +189,16 @@ TEST_P(WaitReplyTest, ReturnsTheReplyOrTimesOut)
     Script(c.pieces);
     EXPECT_EQ(Wait(c.count), c.result);
     if (c.reply) {
-        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.count), *c.reply);
-        EXPECT_TRUE(std::all_of(buffer.begin() + c.count, buffer.end(),
-                                [](std::uint8_t b) { return b == kUntouched; }))
-            << "wrote beyond the count";
+        EXPECT_EQ(Bytes(buffer_.begin(), buffer_.begin() + c.count), *c.reply);
+        EXPECT_TRUE(std::all_of(buffer_.begin() + c.count, buffer_.end(), [](std::uint8_t b) {
+            return b == kUntouched;
+        })) << "wrote beyond the count";
     } else {
         EXPECT_TRUE(Untouched());
     }
-    EXPECT_EQ(link.RsDrv()->InQueueCount(), c.leftQueued);
-    EXPECT_FALSE(host.TimerComEnabled());
-    EXPECT_EQ(state.ReplyTimedOut, c.result == BootLink::kReplyTimedOut);
+    EXPECT_EQ(link_.RsDrv()->InQueueCount(), c.leftQueued);
+    EXPECT_FALSE(host_.TimerComEnabled());
+    EXPECT_EQ(state_.ReplyTimedOut, c.result == BootLink::kReplyTimedOut);
     ExpectPausedTheChosenWay();
 }
 
@@ -207,34 +206,54 @@ const Bytes kFive = {0x11, 0x22, 0x33, 0x44, 0x55};
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, WaitReplyTest,
-    ::testing::Combine(::testing::Values(
-        WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
-        WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
-        // The second piece comes after one interval from the start but within
-        // one interval from the first piece: the timer was started afresh.
-        WaitCase{"EachPieceRestartsTheInterval", 5, {{60, {0x11, 0x22}}, {150, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
-        WaitCase{"APieceAfterTheRestartedIntervalIsTooLate", 5,
-                 {{60, {0x11, 0x22}}, {170, {0x33, 0x44, 0x55}}}, 2, std::nullopt, 0},
-        // The second read asks for the whole count again and gets 4: the two
-        // beyond the count are dropped, not left for the next wait.
-        WaitCase{"BytesBeyondTheCountAreDropped", 5,
-                 {{0, {0x11, 0x22, 0x33}}, {30, {0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 0},
-        WaitCase{"OneOfTwoWaitingLeavesTheOtherQueued", 1, {{0, {0x06, 0x15}}}, 0, Bytes{0x06}, 1},
-        WaitCase{"MoreThanTheCountAtOnceLeavesTheRestQueued", 5,
-                 {{0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}}, 0, kFive, 2},
-        WaitCase{"NothingArrives", 1, {}, 2, std::nullopt, 0},
-        // Read in the poll after the tick: dropped with the time-out.
-        WaitCase{"AReplyInThePollOfTheTickIsDropped", 5, {{kInterval, kFive}}, 2, std::nullopt, 0},
-        // A second read never asks beyond the 2048-byte scratch.
-        WaitCase{"TheLargestReplyStopsAtTheScratch", 2048, {{0, Pattern(1500)}, {20, Pattern(600, 220)}}, 0,
-                 [] {
-                     Bytes reply = Pattern(1500);
-                     const Bytes rest = Pattern(548, 220);
-                     reply.insert(reply.end(), rest.begin(), rest.end());
-                     return reply;
-                 }(),
-                 52}),
-                       kIdlePolls),
+    ::testing::Combine(
+        ::testing::Values(WaitCase{"WholeReplyWaiting", 5, {{0, kFive}}, 0, kFive, 0},
+                          WaitCase{"SplitTwoThenThree", 5, {{0, {0x11, 0x22}}, {50, {0x33, 0x44, 0x55}}}, 0, kFive, 0},
+                          // The second piece comes after one interval from the start but within
+                          // one interval from the first piece: the timer was started afresh.
+                          WaitCase{"EachPieceRestartsTheInterval",
+                                   5,
+                                   {{60, {0x11, 0x22}}, {150, {0x33, 0x44, 0x55}}},
+                                   0,
+                                   kFive,
+                                   0},
+                          WaitCase{"APieceAfterTheRestartedIntervalIsTooLate",
+                                   5,
+                                   {{60, {0x11, 0x22}}, {170, {0x33, 0x44, 0x55}}},
+                                   2,
+                                   std::nullopt,
+                                   0},
+                          // The second read asks for the whole count again and gets 4: the two
+                          // beyond the count are dropped, not left for the next wait.
+                          WaitCase{"BytesBeyondTheCountAreDropped",
+                                   5,
+                                   {{0, {0x11, 0x22, 0x33}}, {30, {0x44, 0x55, 0x66, 0x77}}},
+                                   0,
+                                   kFive,
+                                   0},
+                          WaitCase{"OneOfTwoWaitingLeavesTheOtherQueued", 1, {{0, {0x06, 0x15}}}, 0, Bytes{0x06}, 1},
+                          WaitCase{"MoreThanTheCountAtOnceLeavesTheRestQueued",
+                                   5,
+                                   {{0, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}}},
+                                   0,
+                                   kFive,
+                                   2},
+                          WaitCase{"NothingArrives", 1, {}, 2, std::nullopt, 0},
+                          // Read in the poll after the tick: dropped with the time-out.
+                          WaitCase{"AReplyInThePollOfTheTickIsDropped", 5, {{kInterval, kFive}}, 2, std::nullopt, 0},
+                          // A second read never asks beyond the 2048-byte scratch.
+                          WaitCase{"TheLargestReplyStopsAtTheScratch",
+                                   2048,
+                                   {{0, Pattern(1500)}, {20, Pattern(600, 220)}},
+                                   0,
+                                   [] {
+                                       Bytes reply = Pattern(1500);
+                                       const Bytes rest = Pattern(548, 220);
+                                       reply.insert(reply.end(), rest.begin(), rest.end());
+                                       return reply;
+                                   }(),
+                                   52}),
+        kIdlePolls),
     [](const auto& param) {
         return std::string(std::get<0>(param.param).label) + "_" + IdlePollName(std::get<1>(param.param));
     });
@@ -250,66 +269,66 @@ INSTANTIATE_TEST_SUITE_P(Ways, WaitReplyFlowTest, kIdlePolls,
 TEST_P(WaitReplyFlowTest, ATimeOutComesAfterOneIntervalPlusAtMostOnePoll)
 {
     EXPECT_EQ(Wait(1), BootLink::kReplyTimedOut);
-    EXPECT_GE(host.now, kInterval);
-    EXPECT_LE(host.now, kInterval + BootLink::kIdlePollMs);
+    EXPECT_GE(host_.now, kInterval);
+    EXPECT_LE(host_.now, kInterval + BootLink::kIdlePollMs);
 }
 
 TEST_P(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
 {
-    cable.Write(kFive);
-    state.StopFlag = true;
+    cable_.Write(kFive);
+    state_.StopFlag = true;
     EXPECT_EQ(Wait(5), BootLink::kReplyOk);
     EXPECT_TRUE(Untouched());
-    EXPECT_FALSE(host.TimerComEnabled());
-    EXPECT_EQ(host.dispatches, 0);
-    EXPECT_EQ(link.RsDrv()->InQueueCount(), 5);
+    EXPECT_FALSE(host_.TimerComEnabled());
+    EXPECT_EQ(host_.dispatches, 0);
+    EXPECT_EQ(link_.RsDrv()->InQueueCount(), 5);
 }
 
 TEST_P(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
 {
-    cable.Write({0x11, 0x22});
-    host.hook = [this](int now) {
+    cable_.Write({0x11, 0x22});
+    host_.hook = [this](int now) {
         if (now >= 50) {
-            state.StopFlag = true;
+            state_.StopFlag = true;
         }
     };
     EXPECT_EQ(Wait(5), BootLink::kReplyOk);
-    EXPECT_TRUE(state.StopFlag);
+    EXPECT_TRUE(state_.StopFlag);
     EXPECT_TRUE(Untouched());
-    EXPECT_EQ(host.now, 50);
-    EXPECT_FALSE(host.TimerComEnabled());
+    EXPECT_EQ(host_.now, 50);
+    EXPECT_FALSE(host_.TimerComEnabled());
 }
 
 TEST_P(WaitReplyFlowTest, APulledCableFailsTheWait)
 {
-    cable.Write({0x11});
-    host.hook = [this](int now) {
+    cable_.Write({0x11});
+    host_.hook = [this](int now) {
         if (now >= 30) {
-            cable.Pull();
+            cable_.Pull();
         }
     };
     EXPECT_EQ(Wait(5), BootLink::kReplyFailed);
     EXPECT_TRUE(Untouched());
-    EXPECT_LT(host.now, kInterval);
-    EXPECT_FALSE(host.TimerComEnabled());
+    EXPECT_LT(host_.now, kInterval);
+    EXPECT_FALSE(host_.TimerComEnabled());
 }
 
 TEST_P(WaitReplyFlowTest, AnEarlierTickDoesNotEndTheNextWait)
 {
-    state.ReplyTimedOut = true;  // a tick while no wait ran
-    cable.Write({0x06});
+    state_.ReplyTimedOut = true;  // a tick while no wait ran
+    cable_.Write({0x06});
     EXPECT_EQ(Wait(1), BootLink::kReplyOk);
-    EXPECT_EQ(buffer[0], 0x06);
-    EXPECT_FALSE(state.ReplyTimedOut);
+    EXPECT_EQ(buffer_[0], 0x06);
+    EXPECT_FALSE(state_.ReplyTimedOut);
 }
 
 TEST_P(WaitReplyFlowTest, ACountOutsideTheScratchIsRefusedWithoutReading)
 {
-    cable.Write(kFive);
+    cable_.Write(kFive);
     Bytes big(BootLink::kScratchSize + 1, kUntouched);
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), big.data(), BootLink::kScratchSize + 1), BootLink::kReplyFailed);
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), big.data(), 0), BootLink::kReplyFailed);
-    EXPECT_EQ(link.RsDrv()->InQueueCount(), 5);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), big.data(), BootLink::kScratchSize + 1), BootLink::kReplyFailed);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), big.data(), 0), BootLink::kReplyFailed);
+    EXPECT_EQ(link_.RsDrv()->InQueueCount(), 5);
 }
 
 // --- WaitReply on the real clock, through the polling host ----------------------
@@ -319,59 +338,59 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
-        ASSERT_TRUE(link.OpenBootLink(9600)) << link.LastOpenError();
+        ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
     }
 
-    PollingHost host{state};
-    BootLink link{state, host, cable.Ports()};
-    Bytes buffer = Bytes(8, kUntouched);
+    PollingHost host_{state_};
+    BootLink link_{state_, host_, cable_.Ports()};
+    Bytes buffer_ = Bytes(8, kUntouched);
 };
 
 // 500 ms scaled down to 5 ms: the wait times out, and not before its interval.
 TEST_F(PolledWaitTest, TimesOutAfterTheScaledInterval)
 {
-    host.SetTimeScale(0.01);
-    host.SetTimerComInterval(500);
+    host_.SetTimeScale(0.01);
+    host_.SetTimerComInterval(500);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyTimedOut);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), buffer_.data(), 1), BootLink::kReplyTimedOut);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
-    EXPECT_FALSE(host.TimerComEnabled());
-    EXPECT_EQ(buffer, Bytes(8, kUntouched));
+    EXPECT_FALSE(host_.TimerComEnabled());
+    EXPECT_EQ(buffer_, Bytes(8, kUntouched));
 }
 
 TEST_F(PolledWaitTest, ACancelFromTheHostHookEndsTheWait)
 {
-    host.SetTimerComInterval(60000);
+    host_.SetTimerComInterval(60000);
     int calls = 0;
-    host.SetProcessMessagesHook([&] {
+    host_.SetProcessMessagesHook([&] {
         if (++calls == 3) {
-            state.StopFlag = true;
+            state_.StopFlag = true;
         }
     });
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyOk);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), buffer_.data(), 1), BootLink::kReplyOk);
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(buffer, Bytes(8, kUntouched));
+    EXPECT_EQ(buffer_, Bytes(8, kUntouched));
 }
 
 // Waiting on the port instead of sleeping: a reply that comes later still
 // arrives whole, and silence still times out.
 TEST_F(PolledWaitTest, WaitingForInputInsteadOfSleeping)
 {
-    link.SetWaitForInput(true);
-    host.SetTimerComInterval(5000);
+    link_.SetWaitForInput(true);
+    host_.SetTimerComInterval(5000);
     auto later = std::async(std::launch::async, [this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cable.Write({0x11, 0x22});
+        cable_.Write({0x11, 0x22});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cable.Write({0x33});
+        cable_.Write({0x33});
     });
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 3), BootLink::kReplyOk);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), buffer_.data(), 3), BootLink::kReplyOk);
     later.get();
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 3), (Bytes{0x11, 0x22, 0x33}));
+    EXPECT_EQ(Bytes(buffer_.begin(), buffer_.begin() + 3), (Bytes{0x11, 0x22, 0x33}));
 
-    host.SetTimeScale(0.01);
-    host.SetTimerComInterval(500);
-    EXPECT_EQ(link.WaitReply(*link.RsDrv(), buffer.data(), 1), BootLink::kReplyTimedOut);
+    host_.SetTimeScale(0.01);
+    host_.SetTimerComInterval(500);
+    EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), buffer_.data(), 1), BootLink::kReplyTimedOut);
 }
 
 // Every front end waits for input unless KTRB583_POLL asks for the sleeping way.

@@ -9,11 +9,11 @@
 #include <chrono>
 #include <fstream>
 
+#include "image/SflText.h"
+#include "radio/ProgramImage.h"
 #include "support/Firmware.h"
 #include "support/ScriptedPeer.h"
 #include "support/WriteRig.h"
-#include "image/SflText.h"
-#include "radio/ProgramImage.h"
 
 namespace ktrb {
 namespace {
@@ -98,27 +98,103 @@ sim::SimOptions Options(std::function<void(sim::SimOptions&)> change)
 
 const SimScenario kSimScenarios[] = {
     {"GoodRadio", sim::SimOptions(), {}, 1.0, WriteOutcome::Written, 1, {LampBusy, LampReady}, {kOkBox}, {}},
-    {"AnswersOnlyAt4800", Options([](auto& o) { o.syncRates = {4800}; }), {}, 0.2, WriteOutcome::Written, 1,
-     {LampBusy, LampReady}, {kOkBox}, {}},
-    {"NoiseBeforeHandshake", Options([](auto& o) { o.noise = 40; }), {}, 1.0, WriteOutcome::Written, 1,
-     {LampBusy, LampReady}, {kOkBox}, {}},
-    {"WrongE6ThenCancel", Options([](auto& o) { o.badE6 = 0x21; }), {kResultCancel}, 1.0, WriteOutcome::GaveUp, 1,
-     {LampBusy, LampFailed, LampReady}, {kProblemBox}, {"BootHandshake"}},
-    {"NakAtBlock5ThenOk", Options([](auto& o) { o.nakBlock = 5; o.sessions = 2; }), {kResultOk}, 1.0,
-     WriteOutcome::Written, 2, {LampBusy, LampFailed, LampBusy, LampReady}, {kProblemBox, kOkBox}, {"ProgramImage"}},
-    {"CablePulledThenCancel", Options([](auto& o) { o.unplugAfterBlock = 3; }), {kResultCancel}, 1.0,
-     WriteOutcome::GaveUp, 1, {LampBusy, LampFailed, LampReady}, {kProblemBox}, {"ProgramImage"}},
-    {"CablePulledThenPluggedInAgain", Options([](auto& o) { o.unplugAfterBlock = 3; o.sessions = 2; }), {kResultOk},
-     1.0, WriteOutcome::Written, 2, {LampBusy, LampFailed, LampBusy, LampReady}, {kProblemBox, kOkBox},
+    {"AnswersOnlyAt4800",
+     Options([](auto& o) { o.syncRates = {4800}; }),
+     {},
+     0.2,
+     WriteOutcome::Written,
+     1,
+     {LampBusy, LampReady},
+     {kOkBox},
+     {}},
+    {"NoiseBeforeHandshake",
+     Options([](auto& o) { o.noise = 40; }),
+     {},
+     1.0,
+     WriteOutcome::Written,
+     1,
+     {LampBusy, LampReady},
+     {kOkBox},
+     {}},
+    {"WrongE6ThenCancel",
+     Options([](auto& o) { o.badE6 = 0x21; }),
+     {kResultCancel},
+     1.0,
+     WriteOutcome::GaveUp,
+     1,
+     {LampBusy, LampFailed, LampReady},
+     {kProblemBox},
+     {"BootHandshake"}},
+    {"NakAtBlock5ThenOk",
+     Options([](auto& o) {
+         o.nakBlock = 5;
+         o.sessions = 2;
+     }),
+     {kResultOk},
+     1.0,
+     WriteOutcome::Written,
+     2,
+     {LampBusy, LampFailed, LampBusy, LampReady},
+     {kProblemBox, kOkBox},
      {"ProgramImage"}},
-    {"NoRadio", Options([](auto& o) { o.silent = true; }), {kResultCancel}, 0.02, WriteOutcome::GaveUp, 1,
-     {LampBusy, LampFailed, LampReady}, {kProblemBox}, {"BootHandshake"}},
-    {"OkBoxClosedFromTitleBar", sim::SimOptions(), {kResultCancel, kResultCancel}, 1.0, WriteOutcome::GaveUp, 1,
-     {LampBusy, LampReady, LampFailed, LampReady}, {kOkBox, kProblemBox}, {"Ok ?"}},
-    {"Slow40AnsweredInThirdTry", Options([](auto& o) { o.slow40Seconds = 2.6; }), {}, 0.2, WriteOutcome::Written, 1,
-     {LampBusy, LampReady}, {kOkBox}, {}},
-    {"Refused4DThenCancel", Options([](auto& o) { o.ackError = std::pair<std::uint8_t, std::uint8_t>{0x4D, 0x21}; }),
-     {kResultCancel}, 1.0, WriteOutcome::GaveUp, 1, {LampBusy, LampFailed, LampReady}, {kProblemBox},
+    {"CablePulledThenCancel",
+     Options([](auto& o) { o.unplugAfterBlock = 3; }),
+     {kResultCancel},
+     1.0,
+     WriteOutcome::GaveUp,
+     1,
+     {LampBusy, LampFailed, LampReady},
+     {kProblemBox},
+     {"ProgramImage"}},
+    {"CablePulledThenPluggedInAgain",
+     Options([](auto& o) {
+         o.unplugAfterBlock = 3;
+         o.sessions = 2;
+     }),
+     {kResultOk},
+     1.0,
+     WriteOutcome::Written,
+     2,
+     {LampBusy, LampFailed, LampBusy, LampReady},
+     {kProblemBox, kOkBox},
+     {"ProgramImage"}},
+    {"NoRadio",
+     Options([](auto& o) { o.silent = true; }),
+     {kResultCancel},
+     0.02,
+     WriteOutcome::GaveUp,
+     1,
+     {LampBusy, LampFailed, LampReady},
+     {kProblemBox},
+     {"BootHandshake"}},
+    {"OkBoxClosedFromTitleBar",
+     sim::SimOptions(),
+     {kResultCancel, kResultCancel},
+     1.0,
+     WriteOutcome::GaveUp,
+     1,
+     {LampBusy, LampReady, LampFailed, LampReady},
+     {kOkBox, kProblemBox},
+     {"Ok ?"}},
+    {"Slow40AnsweredInThirdTry",
+     Options([](auto& o) { o.slow40Seconds = 2.6; }),
+     {},
+     0.2,
+     WriteOutcome::Written,
+     1,
+     {LampBusy, LampReady},
+     {kOkBox},
+     {}},
+    {"Refused4DThenCancel",
+     Options([](auto& o) {
+         o.ackError = std::pair<std::uint8_t, std::uint8_t>{0x4D, 0x21};
+     }),
+     {kResultCancel},
+     1.0,
+     WriteOutcome::GaveUp,
+     1,
+     {LampBusy, LampFailed, LampReady},
+     {kProblemBox},
      {"Exchange4D"}},
 };
 
@@ -170,14 +246,13 @@ TEST_P(SimWrite, EndsAsExpected)
         EXPECT_EQ(report.blocks, fw.lastBlock + 1);
         EXPECT_TRUE(report.endBlockSeen);
         ASSERT_GE(report.commands.size(), kGoodCommands.size());
-        EXPECT_EQ(Bytes(report.commands.end() - static_cast<std::ptrdiff_t>(kGoodCommands.size()),
-                        report.commands.end()),
-                  kGoodCommands);
+        EXPECT_EQ(
+            Bytes(report.commands.end() - static_cast<std::ptrdiff_t>(kGoodCommands.size()), report.commands.end()),
+            kGoodCommands);
         EXPECT_EQ(rig.state.PcSumText, FormatPcSum(fw.sum));
-        EXPECT_EQ(rig.state.ChipSumText, FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24),
-                                                       static_cast<std::uint8_t>(fw.sum >> 16),
-                                                       static_cast<std::uint8_t>(fw.sum >> 8),
-                                                       static_cast<std::uint8_t>(fw.sum)));
+        EXPECT_EQ(rig.state.ChipSumText,
+                  FormatChipSum(static_cast<std::uint8_t>(fw.sum >> 24), static_cast<std::uint8_t>(fw.sum >> 16),
+                                static_cast<std::uint8_t>(fw.sum >> 8), static_cast<std::uint8_t>(fw.sum)));
         const std::string shown = test::SumsText(fw.sum, fw.sum) + kTextCompleted;
         EXPECT_NE(std::find(rig.ui.texts.begin(), rig.ui.texts.end(), shown), rig.ui.texts.end());
     }
@@ -358,7 +433,9 @@ void PrintTo(const BoxScenario& sc, std::ostream* os) { *os << sc.name; }
 
 const BoxScenario kBoxScenarios[] = {
     // A stop left in force is no reason to skip the next attempt.
-    {"StopFlagLeftSet", [](ProgramState& st) { st.StopFlag = true; }, WriteOutcome::Written,
+    {"StopFlagLeftSet",
+     [](ProgramState& st) { st.StopFlag = true; },
+     WriteOutcome::Written,
      {LampBusy, LampFailed, LampBusy, LampReady}},
     // A Cancel that came meanwhile ends the write: the radio is half-written.
     {"CancelMeanwhile", [](ProgramState& st) { RequestCancel(st); }, WriteOutcome::Stopped, {LampBusy, LampFailed}},

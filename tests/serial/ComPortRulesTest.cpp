@@ -8,7 +8,8 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-TEST(ComPortRules, SerialValueNames) {
+TEST(ComPortRules, SerialValueNames)
+{
     struct Case {
         const char* name;
         bool serial;
@@ -18,13 +19,13 @@ TEST(ComPortRules, SerialValueNames) {
         {"\\Device\\USBSER000", true},
         {"\\Device\\VCP0", true},
         {"COM7", true},
-        {"\\Device\\Modem0", false},       // MODEM in any letter case
+        {"\\Device\\Modem0", false},  // MODEM in any letter case
         {"\\Device\\mOdEm", false},
         {"COMMODEM", false},
-        {"COM", false},                    // the prefix alone
+        {"COM", false},  // the prefix alone
         {"\\Device\\", false},
         {"Serial0", false},
-        {"\\device\\Serial0", false},      // prefixes are case-sensitive
+        {"\\device\\Serial0", false},  // prefixes are case-sensitive
         {"", false},
     };
     for (const Case& c : cases) {
@@ -32,7 +33,8 @@ TEST(ComPortRules, SerialValueNames) {
     }
 }
 
-TEST(ComPortRules, CableKindOfValueNameAndDriver) {
+TEST(ComPortRules, CableKindOfValueNameAndDriver)
+{
     EXPECT_EQ(CableKindForValueName("\\Device\\USBSER000"), CableKind::Vmq40);
     EXPECT_EQ(CableKindForValueName("\\Device\\VCP0"), CableKind::Vmq42);
     EXPECT_EQ(CableKindForValueName("\\Device\\VCP0\\Device\\USBSER000"), CableKind::Vmq40);  // USBSER first
@@ -44,7 +46,8 @@ TEST(ComPortRules, CableKindOfValueNameAndDriver) {
     EXPECT_EQ(CableKindForDriver(""), CableKind::None);
 }
 
-TEST(ComPortRules, EntryTextKeepsTheNumberInCharactersFourToSeven) {
+TEST(ComPortRules, EntryTextKeepsTheNumberInCharactersFourToSeven)
+{
     EXPECT_EQ(ComPortEntryText("COM3", CableKind::Vmq42, ""), "COM3   (VMQ-42)");
     EXPECT_EQ(ComPortEntryText("COM12", CableKind::Vmq40, ""), "COM12   (VMQ-40)");
     EXPECT_EQ(ComPortEntryText("COM1", CableKind::None, ""), "COM1");
@@ -52,7 +55,8 @@ TEST(ComPortRules, EntryTextKeepsTheNumberInCharactersFourToSeven) {
     EXPECT_EQ(ComPortEntryText("COM1", CableKind::None, "/dev/ttyS0"), "COM1   [/dev/ttyS0]");
 }
 
-std::vector<std::string> sortedTexts(std::vector<std::pair<std::int32_t, std::string>> ports) {
+std::vector<std::string> SortedTexts(std::vector<std::pair<std::int32_t, std::string>> ports)
+{
     std::vector<ComPortEntry> entries;
     for (auto& [number, text] : ports) {
         entries.push_back({number, text, CableKind::None, "", ""});
@@ -65,7 +69,8 @@ std::vector<std::string> sortedTexts(std::vector<std::pair<std::int32_t, std::st
     return texts;
 }
 
-TEST(ComPortRules, SortIsByNumberThenTextIgnoringCase) {
+TEST(ComPortRules, SortIsByNumberThenTextIgnoringCase)
+{
     struct Case {
         std::vector<std::pair<std::int32_t, std::string>> in;
         std::vector<std::string> out;
@@ -85,16 +90,18 @@ TEST(ComPortRules, SortIsByNumberThenTextIgnoringCase) {
         {{}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_THAT(sortedTexts(c.in), ElementsAreArray(c.out));
+        EXPECT_THAT(SortedTexts(c.in), ElementsAreArray(c.out));
     }
 }
 
-TEST(ComPortRules, SortKeepsTheOrderOfTextsThatDifferOnlyInCase) {
-    EXPECT_THAT(sortedTexts({{7, "COM7 x"}, {7, "COM7 X"}}), ElementsAreArray({"COM7 x", "COM7 X"}));
-    EXPECT_THAT(sortedTexts({{7, "COM7 X"}, {7, "COM7 x"}}), ElementsAreArray({"COM7 X", "COM7 x"}));
+TEST(ComPortRules, SortKeepsTheOrderOfTextsThatDifferOnlyInCase)
+{
+    EXPECT_THAT(SortedTexts({{7, "COM7 x"}, {7, "COM7 X"}}), ElementsAreArray({"COM7 x", "COM7 X"}));
+    EXPECT_THAT(SortedTexts({{7, "COM7 X"}, {7, "COM7 x"}}), ElementsAreArray({"COM7 X", "COM7 x"}));
 }
 
-TEST(ComPortRules, ModemDrivers) {
+TEST(ComPortRules, ModemDrivers)
+{
     for (const char* driver : {"option", "option1", "qcserial", "sierra"}) {
         EXPECT_TRUE(IsModemDriver(driver)) << driver;
     }
@@ -105,7 +112,8 @@ TEST(ComPortRules, ModemDrivers) {
 
 // The start-up probe: cable kinds first (any number), then plain ports within
 // COM1 to COM10, each group in list order.
-TEST(ComPortRules, ProbeOrder) {
+TEST(ComPortRules, ProbeOrder)
+{
     const auto port = [](std::int32_t number, CableKind kind) {
         ComPortEntry entry;
         entry.number = number;

@@ -10,8 +10,8 @@
 #include <ostream>
 
 #include "serial/OsCallRecorder.h"
-#include "support/posix/PtyPeer.h"
 #include "serial/TCRsDrv.h"
+#include "support/posix/PtyPeer.h"
 
 namespace ktrb {
 namespace {
@@ -39,20 +39,19 @@ void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
 
 class DriverOsCalls : public ::testing::TestWithParam<OpenCase> {
 protected:
-    void SetUp() override { peer.LinkAs(root.node("ttyUSB0")); }
+    void SetUp() override { peer_.LinkAs(root_.Node("ttyUSB0")); }
 
     // The calls of one kind, in order.
     static std::vector<Event> Only(const std::vector<Event>& events, std::initializer_list<Call> calls)
     {
         std::vector<Event> chosen;
-        std::copy_if(events.begin(), events.end(), std::back_inserter(chosen), [&calls](const Event& e) {
-            return std::find(calls.begin(), calls.end(), e.call) != calls.end();
-        });
+        std::copy_if(events.begin(), events.end(), std::back_inserter(chosen),
+                     [&calls](const Event& e) { return std::find(calls.begin(), calls.end(), e.call) != calls.end(); });
         return chosen;
     }
 
-    test::TempDevRoot root;
-    test::PtyPeer peer;
+    test::TempDevRoot root_;
+    test::PtyPeer peer_;
 };
 
 TEST_P(DriverOsCalls, TheLineGetsExactlyTheDocumentedSettingsAndModemLines)
@@ -70,15 +69,14 @@ TEST_P(DriverOsCalls, TheLineGetsExactlyTheDocumentedSettingsAndModemLines)
     const std::vector<Event> opening = oscalls::CallsOn(fd);
 
     // Open: the purge, then the settings; the last settings are the line's.
-    const auto purge = std::find_if(opening.begin(), opening.end(), [](const Event& e) {
-        return e.call == Call::Flush && e.arg == TCIOFLUSH;
-    });
+    const auto purge = std::find_if(opening.begin(), opening.end(),
+                                    [](const Event& e) { return e.call == Call::Flush && e.arg == TCIOFLUSH; });
     ASSERT_NE(purge, opening.end()) << "no purge of both queues";
     const std::vector<Event> settings = Only(opening, {Call::SetAttr});
     ASSERT_FALSE(settings.empty());
-    EXPECT_LT(purge - opening.begin(), std::find_if(opening.begin(), opening.end(), [](const Event& e) {
-                                           return e.call == Call::SetAttr;
-                                       }) - opening.begin())
+    EXPECT_LT(purge - opening.begin(),
+              std::find_if(opening.begin(), opening.end(), [](const Event& e) { return e.call == Call::SetAttr; }) -
+                  opening.begin())
         << "the purge comes before the settings";
     const termios& line = settings.back().settings;
     EXPECT_EQ(line.c_cflag & CSIZE, c.size);
@@ -108,28 +106,27 @@ TEST_P(DriverOsCalls, TheLineGetsExactlyTheDocumentedSettingsAndModemLines)
     EXPECT_THAT(lines, ElementsAre(TIOCM_DTR, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, DriverOsCalls,
-    ::testing::Values(
-        // The boot link: 8N1 at each of its rates.
-        OpenCase{"Link9600", 9600, 8, 0, 0, B9600, CS8, 0, false},
-        OpenCase{"Link4800", 4800, 8, 0, 0, B4800, CS8, 0, false},
-        OpenCase{"Link2400", 2400, 8, 0, 0, B2400, CS8, 0, false},
-        OpenCase{"Link38400", 38400, 8, 0, 0, B38400, CS8, 0, false},
-        // The probe: 4800 bit/s with two stop bits.
-        OpenCase{"Probe4800TwoStopBits", 4800, 8, 0, 2, B4800, CS8, 0, true},
-        // The other codes of the setters.
-        OpenCase{"ParityOdd", 9600, 8, 1, 0, B9600, CS8, PARENB | PARODD, false},
-        OpenCase{"ParityEven", 9600, 8, 2, 0, B9600, CS8, PARENB, false},
-        OpenCase{"ParityMark", 9600, 8, 3, 0, B9600, CS8, PARENB | PARODD | CMSPAR, false},
-        OpenCase{"ParitySpace", 9600, 8, 4, 0, B9600, CS8, PARENB | CMSPAR, false},
-        OpenCase{"ParityLowByteOnly", 9600, 8, 258, 0, B9600, CS8, PARENB, false},
-        OpenCase{"SevenBits", 9600, 7, 0, 0, B9600, CS7, 0, false},
-        OpenCase{"SixBits", 9600, 6, 0, 0, B9600, CS6, 0, false},
-        OpenCase{"FiveBits", 9600, 5, 0, 0, B9600, CS5, 0, false},
-        OpenCase{"OneAndAHalfStopBitsIsTwo", 9600, 8, 0, 1, B9600, CS8, 0, true},
-        OpenCase{"StopBitsLowByteOnly", 9600, 8, 0, 256, B9600, CS8, 0, false}),
-    [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Ways, DriverOsCalls,
+                         ::testing::Values(
+                             // The boot link: 8N1 at each of its rates.
+                             OpenCase{"Link9600", 9600, 8, 0, 0, B9600, CS8, 0, false},
+                             OpenCase{"Link4800", 4800, 8, 0, 0, B4800, CS8, 0, false},
+                             OpenCase{"Link2400", 2400, 8, 0, 0, B2400, CS8, 0, false},
+                             OpenCase{"Link38400", 38400, 8, 0, 0, B38400, CS8, 0, false},
+                             // The probe: 4800 bit/s with two stop bits.
+                             OpenCase{"Probe4800TwoStopBits", 4800, 8, 0, 2, B4800, CS8, 0, true},
+                             // The other codes of the setters.
+                             OpenCase{"ParityOdd", 9600, 8, 1, 0, B9600, CS8, PARENB | PARODD, false},
+                             OpenCase{"ParityEven", 9600, 8, 2, 0, B9600, CS8, PARENB, false},
+                             OpenCase{"ParityMark", 9600, 8, 3, 0, B9600, CS8, PARENB | PARODD | CMSPAR, false},
+                             OpenCase{"ParitySpace", 9600, 8, 4, 0, B9600, CS8, PARENB | CMSPAR, false},
+                             OpenCase{"ParityLowByteOnly", 9600, 8, 258, 0, B9600, CS8, PARENB, false},
+                             OpenCase{"SevenBits", 9600, 7, 0, 0, B9600, CS7, 0, false},
+                             OpenCase{"SixBits", 9600, 6, 0, 0, B9600, CS6, 0, false},
+                             OpenCase{"FiveBits", 9600, 5, 0, 0, B9600, CS5, 0, false},
+                             OpenCase{"OneAndAHalfStopBitsIsTwo", 9600, 8, 0, 1, B9600, CS8, 0, true},
+                             OpenCase{"StopBitsLowByteOnly", 9600, 8, 0, 256, B9600, CS8, 0, false}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace ktrb

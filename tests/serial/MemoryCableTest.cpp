@@ -45,19 +45,19 @@ class CableTest : public ::testing::Test {
 protected:
     std::unique_ptr<Port> OpenPort(std::int32_t rate = 9600, std::int32_t stopBits = 0)
     {
-        std::unique_ptr<Port> port = cable.MakePort();
+        std::unique_ptr<Port> port = cable_.MakePort();
         port->SetBaudRate(rate);
         port->SetStopBits(stopBits);
         EXPECT_EQ(port->Open("COM33"), 0) << port->LastError << ": " << port->SystemError;
         return port;
     }
 
-    MemoryCable cable;
+    MemoryCable cable_;
 };
 
 TEST_F(CableTest, APortNotOpenFailsAsTheDriverDoes)
 {
-    std::unique_ptr<Port> port = cable.MakePort();
+    std::unique_ptr<Port> port = cable_.MakePort();
     const std::uint8_t byte = 0x55;
     EXPECT_EQ(port->Send(&byte, 1), 1);
     EXPECT_EQ(port->LastError, "Invalid Handle Error");
@@ -69,25 +69,25 @@ TEST_F(CableTest, APortNotOpenFailsAsTheDriverDoes)
     EXPECT_EQ(got, 0u);
     EXPECT_FALSE(port->WaitForInput(0));
     EXPECT_FALSE(port->IsOpen());
-    EXPECT_TRUE(cable.Read().empty());
+    EXPECT_TRUE(cable_.Read().empty());
 }
 
 TEST_F(CableTest, TheRadioSeesTheLineSettingsOfTheLastOpening)
 {
-    EXPECT_EQ(cable.WriterLine().baudRate, 0u);
+    EXPECT_EQ(cable_.WriterLine().baudRate, 0u);
     std::unique_ptr<Port> port = OpenPort(4800, 2);
-    EXPECT_TRUE(cable.WriterIsOpen());
-    EXPECT_EQ(cable.WriterLine().baudRate, 4800u);
-    EXPECT_EQ(cable.WriterLine().stopBits, 2);
-    EXPECT_EQ(cable.WriterLine().byteSize, 8);
-    EXPECT_EQ(cable.WriterLine().parity, 0);
+    EXPECT_TRUE(cable_.WriterIsOpen());
+    EXPECT_EQ(cable_.WriterLine().baudRate, 4800u);
+    EXPECT_EQ(cable_.WriterLine().stopBits, 2);
+    EXPECT_EQ(cable_.WriterLine().byteSize, 8);
+    EXPECT_EQ(cable_.WriterLine().parity, 0);
 
     port->SetBaudRate(38400);  // stored for the next opening only
-    EXPECT_EQ(cable.WriterLine().baudRate, 4800u);
+    EXPECT_EQ(cable_.WriterLine().baudRate, 4800u);
     port->Close();
-    EXPECT_FALSE(cable.WriterIsOpen());
+    EXPECT_FALSE(cable_.WriterIsOpen());
     ASSERT_EQ(port->Open("COM33"), 0);
-    EXPECT_EQ(cable.WriterLine().baudRate, 38400u);
+    EXPECT_EQ(cable_.WriterLine().baudRate, 38400u);
 }
 
 TEST_F(CableTest, BytesCrossInOrderInChunksOfTheDriversSize)
@@ -98,10 +98,10 @@ TEST_F(CableTest, BytesCrossInOrderInChunksOfTheDriversSize)
     const Bytes out = Numbers(5000);
     ASSERT_EQ(port->Send(out.data(), static_cast<std::uint32_t>(out.size())), 0);
     EXPECT_EQ(log.sent, (std::vector<std::size_t>{2048, 2048, 904}));
-    EXPECT_EQ(cable.Read(), out);
+    EXPECT_EQ(cable_.Read(), out);
 
     const Bytes in = Numbers(3000);
-    cable.Write(in);
+    cable_.Write(in);
     EXPECT_EQ(port->InQueueCount(), 3000);
     const Bytes first = ReceiveAll(*port, 3000);  // at most 2048 at once
     EXPECT_EQ(first, Bytes(in.begin(), in.begin() + 2048));
@@ -116,21 +116,21 @@ TEST_F(CableTest, BytesCrossInOrderInChunksOfTheDriversSize)
 // purges do; so does PurgeInput.
 TEST_F(CableTest, OpenCloseAndPurgeDropWhatWaits)
 {
-    cable.Write({0x11, 0x22});
+    cable_.Write({0x11, 0x22});
     std::unique_ptr<Port> port = OpenPort();
     EXPECT_EQ(port->InQueueCount(), 0);
-    cable.Write({0x33});
+    cable_.Write({0x33});
     port->PurgeInput();
     EXPECT_EQ(port->InQueueCount(), 0);
-    cable.Write({0x44});
+    cable_.Write({0x44});
     port->Close();
-    EXPECT_EQ(cable.PendingForWriter(), 0u);
+    EXPECT_EQ(cable_.PendingForWriter(), 0u);
 }
 
 TEST_F(CableTest, OneWriterAtATime)
 {
     std::unique_ptr<Port> first = OpenPort();
-    std::unique_ptr<Port> second = cable.MakePort();
+    std::unique_ptr<Port> second = cable_.MakePort();
     EXPECT_EQ(second->Open("COM33"), 1);
     EXPECT_EQ(second->LastError, "Port Open Error");
     EXPECT_FALSE(second->SystemError.empty());
@@ -143,8 +143,8 @@ TEST_F(CableTest, OneWriterAtATime)
 TEST_F(CableTest, APulledCableFailsTheOpenPort)
 {
     std::unique_ptr<Port> port = OpenPort();
-    cable.Write({0x06});
-    cable.Pull();
+    cable_.Write({0x06});
+    cable_.Pull();
     EXPECT_TRUE(port->WaitForInput(10000));  // at once: the next Receive tells
     EXPECT_EQ(port->InQueueCount(), -1);
     EXPECT_EQ(port->LastError, "ClearCommError");
@@ -155,14 +155,14 @@ TEST_F(CableTest, APulledCableFailsTheOpenPort)
     EXPECT_EQ(port->Send(&byte, 1), 1);
     EXPECT_EQ(port->LastError, "WriteFile Error [0]");
 
-    std::unique_ptr<Port> next = cable.MakePort();
+    std::unique_ptr<Port> next = cable_.MakePort();
     EXPECT_EQ(next->Open("COM33"), 1);
     EXPECT_EQ(next->LastError, "Port Open Error");
 
-    cable.PlugIn();
+    cable_.PlugIn();
     ASSERT_EQ(next->Open("COM33"), 0);
     EXPECT_EQ(next->Send(&byte, 1), 0);
-    EXPECT_EQ(cable.Read(), Bytes{0x50});
+    EXPECT_EQ(cable_.Read(), Bytes{0x50});
     EXPECT_EQ(port->InQueueCount(), -1) << "the old port stays dead";
 }
 
@@ -172,7 +172,7 @@ TEST_F(CableTest, WaitingEndsWhenBytesArrive)
     EXPECT_FALSE(port->WaitForInput(1));
     auto later = std::async(std::launch::async, [this] {
         std::this_thread::sleep_for(20ms);
-        cable.Write({0x06});
+        cable_.Write({0x06});
     });
     EXPECT_TRUE(port->WaitForInput(60000));
     later.get();
@@ -183,16 +183,16 @@ TEST_F(CableTest, WaitingEndsWhenBytesArrive)
         const std::uint8_t byte = 0x00;
         port->Send(&byte, 1);
     });
-    EXPECT_TRUE(cable.WaitForWriter(60s, stop));
+    EXPECT_TRUE(cable_.WaitForWriter(60s, stop));
     sender.get();
-    EXPECT_EQ(cable.Read(), Bytes{0x00});
+    EXPECT_EQ(cable_.Read(), Bytes{0x00});
 
     auto stopper = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(20ms);
         stop = true;
-        cable.Wake();
+        cable_.Wake();
     });
-    EXPECT_FALSE(cable.WaitForWriter(60s, stop));
+    EXPECT_FALSE(cable_.WaitForWriter(60s, stop));
     stopper.get();
 }
 
@@ -202,16 +202,16 @@ TEST_F(CableTest, TheRadioCanAnswerAsTheBytesArrive)
 {
     const std::thread::id writer = std::this_thread::get_id();
     std::thread::id answeredOn;
-    cable.OnSent([&] {
+    cable_.OnSent([&] {
         answeredOn = std::this_thread::get_id();
-        if (cable.Read() == Bytes{0x55}) cable.Write({0xE6});
+        if (cable_.Read() == Bytes{0x55}) cable_.Write({0xE6});
     });
     std::unique_ptr<Port> port = OpenPort();
     const std::uint8_t hello = 0x55;
     ASSERT_EQ(port->Send(&hello, 1), 0);
     EXPECT_EQ(answeredOn, writer);
     EXPECT_EQ(ReceiveAll(*port, 1), Bytes{0xE6});
-    cable.OnSent(nullptr);
+    cable_.OnSent(nullptr);
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ bool ModemCall(int fd, unsigned long request, int* lines)
 {
     Call call;
     switch (request) {
-    case TIOCMBIS: call = Call::ModemRaise; break;
-    case TIOCMBIC: call = Call::ModemLower; break;
-    case TIOCMSET: call = Call::ModemAssign; break;
-    case TIOCMGET: call = Call::ModemGet; break;
-    default: return false;
+        case TIOCMBIS: call = Call::ModemRaise; break;
+        case TIOCMBIC: call = Call::ModemLower; break;
+        case TIOCMSET: call = Call::ModemAssign; break;
+        case TIOCMGET: call = Call::ModemGet; break;
+        default: return false;
     }
     Event event{call};
     {
@@ -94,10 +94,7 @@ int Lines(int fd)
     return LineState()[fd];
 }
 
-bool Active()
-{
-    return used;
-}
+bool Active() { return used; }
 
 }  // namespace ktrb::oscalls
 

@@ -28,9 +28,8 @@ TEST_P(PortMapTableTest, NumberAndNodeMapBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Blocks, PortMapTableTest,
                          ::testing::Values(MapCase{1, "ttyS0"}, MapCase{32, "ttyS31"}, MapCase{33, "ttyUSB0"},
-                                           MapCase{64, "ttyUSB31"}, MapCase{65, "ttyACM0"},
-                                           MapCase{96, "ttyACM31"}, MapCase{97, "ttyAMA0"},
-                                           MapCase{128, "ttyAMA31"}, MapCase{129, "rfcomm0"},
+                                           MapCase{64, "ttyUSB31"}, MapCase{65, "ttyACM0"}, MapCase{96, "ttyACM31"},
+                                           MapCase{97, "ttyAMA0"}, MapCase{128, "ttyAMA31"}, MapCase{129, "rfcomm0"},
                                            MapCase{160, "rfcomm31"}));
 
 TEST(PortMapTest, EveryNumberComesBackFromItsNode)
@@ -52,8 +51,8 @@ TEST(PortMapTest, NumbersOutsideTheTableMapToNothing)
 
 TEST(PortMapTest, NodesOutsideTheTableMapToNothing)
 {
-    for (const char* node : {"ttyS32", "ttyUSB", "ttyUSB01", "ttyUSB-1", "ttyUSB1x", "tty0", "ttyXRUSB0",
-                             "pts/3", "ttyusb0", "", "rfcomm100"}) {
+    for (const char* node : {"ttyS32", "ttyUSB", "ttyUSB01", "ttyUSB-1", "ttyUSB1x", "tty0", "ttyXRUSB0", "pts/3",
+                             "ttyusb0", "", "rfcomm100"}) {
         EXPECT_FALSE(PortNumberOfNode(node)) << node;
     }
 }
@@ -62,11 +61,11 @@ TEST(PortMapTest, DeviceRootComesFromTheEnvironment)
 {
     {
         test::TempDevRoot root;
-        EXPECT_EQ(DeviceRoot(), root.path());
-        EXPECT_EQ(PortDevicePath(33), root.path() + "/ttyUSB0");
-        EXPECT_EQ(PortNumberOfDevicePath(root.path() + "/ttyACM2"), 67);
+        EXPECT_EQ(DeviceRoot(), root.Path());
+        EXPECT_EQ(PortDevicePath(33), root.Path() + "/ttyUSB0");
+        EXPECT_EQ(PortNumberOfDevicePath(root.Path() + "/ttyACM2"), 67);
         EXPECT_FALSE(PortNumberOfDevicePath("/dev/ttyACM2"));
-        EXPECT_FALSE(PortNumberOfDevicePath(root.path() + "/sub/ttyACM2"));
+        EXPECT_FALSE(PortNumberOfDevicePath(root.Path() + "/sub/ttyACM2"));
     }
     unsetenv("KTRB583_DEV_ROOT");
     EXPECT_EQ(DeviceRoot(), "/dev");
@@ -89,17 +88,16 @@ TEST_P(ResolvePortNameTest, ComNamesGoThroughTheTablePathsStayAsTheyAre)
     EXPECT_EQ(ResolvePortName(GetParam().name), GetParam().resolved) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ResolvePortNameTest,
-    ::testing::Values(NameCase{"COM1", "/dev/ttyS0"}, NameCase{"COM33", "/dev/ttyUSB0"},
-                      NameCase{"COM160", "/dev/rfcomm31"}, NameCase{"COM161", std::nullopt},
-                      NameCase{"COM0", std::nullopt}, NameCase{"COM03", std::nullopt},
-                      NameCase{"com3", std::nullopt}, NameCase{"COM", std::nullopt},
-                      NameCase{"COM-3", std::nullopt}, NameCase{"COM3 ", std::nullopt},
-                      NameCase{"COM000000001", std::nullopt},  // 12 characters
-                      NameCase{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-                               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
-                      NameCase{"ttyUSB0", std::nullopt}, NameCase{"", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Names, ResolvePortNameTest,
+                         ::testing::Values(NameCase{"COM1", "/dev/ttyS0"}, NameCase{"COM33", "/dev/ttyUSB0"},
+                                           NameCase{"COM160", "/dev/rfcomm31"}, NameCase{"COM161", std::nullopt},
+                                           NameCase{"COM0", std::nullopt}, NameCase{"COM03", std::nullopt},
+                                           NameCase{"com3", std::nullopt}, NameCase{"COM", std::nullopt},
+                                           NameCase{"COM-3", std::nullopt}, NameCase{"COM3 ", std::nullopt},
+                                           NameCase{"COM000000001", std::nullopt},  // 12 characters
+                                           NameCase{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                                    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
+                                           NameCase{"ttyUSB0", std::nullopt}, NameCase{"", std::nullopt}));
 
 }  // namespace
 }  // namespace ktrb

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "serial/ComPortRules.h"
+#include "serial/Settings.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
-#include "serial/Settings.h"
 
 namespace ktrb::settingstest {
 
@@ -24,44 +24,47 @@ inline constexpr const char* kFileName = "KTRB583.ini";
 // program uses.
 class Settings : public ::testing::Test {
 protected:
-    Settings() : previousDir_(std::filesystem::current_path()) {
-        std::filesystem::current_path(scratch.path());
-        state.SettingsFileName = kFileName;
+    Settings() : previousDir_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(scratch_.Path());
+        state_.SettingsFileName = kFileName;
     }
     ~Settings() override { std::filesystem::current_path(previousDir_); }
 
-    static void writeFile(const std::string& content) {
-        std::ofstream(kFileName, std::ios::binary) << content;
-    }
-    static std::string fileContent() {
+    static void WriteFile(const std::string& content) { std::ofstream(kFileName, std::ios::binary) << content; }
+    static std::string FileContent()
+    {
         std::ifstream in(kFileName, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // Everything in the directory, to see that no temporary file is left.
-    std::vector<std::string> directoryNames() const {
+    std::vector<std::string> DirectoryNames() const
+    {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(scratch.path())) {
+        for (const auto& e : std::filesystem::directory_iterator(scratch_.Path())) {
             names.push_back(e.path().filename().string());
         }
         return names;
     }
 
     // A probe that answers true for the listed ports and records each call.
-    PortProbe probeOpening(std::vector<std::int32_t> opening) {
+    PortProbe ProbeOpening(std::vector<std::int32_t> opening)
+    {
         return [this, opening](std::int32_t n) {
-            probed.push_back(n);
+            probed_.push_back(n);
             return std::find(opening.begin(), opening.end(), n) != opening.end();
         };
     }
 
     // The probe over COM1 to COM10, as on Windows; the settings file decides the rest.
-    std::string selectWithProbe(std::vector<std::int32_t> opening) {
-        return SelectStartupPort(state, probeOpening(std::move(opening)), ClassicProbeOrder());
+    std::string SelectWithProbe(std::vector<std::int32_t> opening)
+    {
+        return SelectStartupPort(state_, ProbeOpening(std::move(opening)), ClassicProbeOrder());
     }
 
-    test::ScratchDir scratch;
-    ProgramState state;
-    std::vector<std::int32_t> probed;
+    test::ScratchDir scratch_;
+    ProgramState state_;
+    std::vector<std::int32_t> probed_;
 
 private:
     std::filesystem::path previousDir_;

@@ -30,14 +30,16 @@ using settingstest::kFileName;
 // Restores the file size limit and the SIGXFSZ disposition.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         ::getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_;
         limit.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         ::setrlimit(RLIMIT_FSIZE, &old_);
         ::signal(SIGXFSZ, oldHandler_);
     }
@@ -51,15 +53,16 @@ private:
 
 // A write that fails half-way (a full disk; here a file size limit, which
 // binds root too) leaves the old file as it was and no temporary file.
-TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
-    writeFile("12");
-    state.ComPortNo = 7;
+TEST_F(Settings, AFailedWriteKeepsTheOldContent)
+{
+    WriteFile("12");
+    state_.ComPortNo = 7;
     {
         FileSizeLimit noRoom(0);
-        WriteSettings(state);
+        WriteSettings(state_);
     }
-    EXPECT_EQ(fileContent(), "12");
-    EXPECT_THAT(directoryNames(), ElementsAre(kFileName));
+    EXPECT_EQ(FileContent(), "12");
+    EXPECT_THAT(DirectoryNames(), ElementsAre(kFileName));
     ProgramState reread;
     reread.SettingsFileName = kFileName;
     EXPECT_TRUE(ReadSettings(reread));
@@ -69,12 +72,14 @@ TEST_F(Settings, AFailedWriteKeepsTheOldContent) {
 // A device that reads zeros without end: a node of our own where this
 // process may make one (root: so that a fault could never replace the
 // system's), else /dev/zero (which no other user can replace).
-fs::path ZeroDevice() {
+fs::path ZeroDevice()
+{
     const fs::path own = fs::absolute("zero-device");
     return ::mknod(own.c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0 ? own : fs::path("/dev/zero");
 }
 
-std::string ReadAll(const fs::path& path) {
+std::string ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -83,7 +88,8 @@ std::string ReadAll(const fs::path& path) {
 // takes only a regular file, never waits and never reads more than a few
 // dozen bytes; writing replaces only a regular, writable file, through a
 // symbolic link in the linked file's own folder, and destroys nothing else.
-TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
+TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely)
+{
     const fs::path real = fs::path("elsewhere") / "real.ini";
     struct Case {
         const char* label;
@@ -91,71 +97,84 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
         std::optional<std::int32_t> read;       // the port read, nothing when unreadable
         std::function<void()> checkAfterWrite;  // after WriteSettings with port 7
     };
-    const auto isSeven = [] { EXPECT_EQ(fileContent(), "7"); };
+    const auto isSeven = [] { EXPECT_EQ(FileContent(), "7"); };
     const Case cases[] = {
-        {"regular", [] { writeFile("4"); }, 4, isSeven},
+        {"regular", [] { WriteFile("4"); }, 4, isSeven},
         {"missing", [] {}, std::nullopt, isSeven},
-        {"pipe", [] { ASSERT_EQ(::mkfifo(kFileName, 0644), 0); },
-         std::nullopt, [] { EXPECT_TRUE(fs::is_fifo(kFileName)); }},
+        {"pipe", [] { ASSERT_EQ(::mkfifo(kFileName, 0644), 0); }, std::nullopt,
+         [] { EXPECT_TRUE(fs::is_fifo(kFileName)); }},
         {"link to a zero device", [] { fs::create_symlink(ZeroDevice(), kFileName); }, std::nullopt,
          [] {
              EXPECT_TRUE(fs::is_symlink(kFileName));
              EXPECT_TRUE(fs::is_character_file(kFileName));
          }},
-        {"huge, a number first", [] {
-             writeFile("5\n");
+        {"huge, a number first",
+         [] {
+             WriteFile("5\n");
              fs::resize_file(kFileName, std::uintmax_t{1} << 30);  // sparse: 1 GiB of zeros after the line
-         }, 5, isSeven},
-        {"huge, one endless line", [] {
-             writeFile("");
+         },
+         5, isSeven},
+        {"huge, one endless line",
+         [] {
+             WriteFile("");
              fs::resize_file(kFileName, std::uintmax_t{1} << 30);
-         }, 1, isSeven},
-        {"first line just long enough", [] { writeFile(std::string(kSettingsReadLimit - 1, ' ') + "8\r\n"); }, 8,
+         },
+         1, isSeven},
+        {"first line just long enough", [] { WriteFile(std::string(kSettingsReadLimit - 1, ' ') + "8\r\n"); }, 8,
          isSeven},
-        {"first line one byte too long", [] { writeFile(std::string(kSettingsReadLimit, ' ') + "8\r\n"); }, 1,
-         isSeven},
+        {"first line one byte too long", [] { WriteFile(std::string(kSettingsReadLimit, ' ') + "8\r\n"); }, 1, isSeven},
         {"folder", [] { fs::create_directory(kFileName); }, std::nullopt,
          [] { EXPECT_TRUE(fs::is_directory(kFileName)); }},
-        {"read-only", [] {
-             writeFile("4");
-             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-         }, 4,
+        {"read-only",
          [] {
-             EXPECT_EQ(fileContent(), "4");
+             WriteFile("4");
+             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         4,
+         [] {
+             EXPECT_EQ(FileContent(), "4");
              EXPECT_EQ(fs::status(kFileName).permissions(),
                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          }},
-        {"private", [] {
-             writeFile("4");
-             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::owner_write);
-         }, 4,
+        {"private",
          [] {
-             EXPECT_EQ(fileContent(), "7");
+             WriteFile("4");
+             fs::permissions(kFileName, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         4,
+         [] {
+             EXPECT_EQ(FileContent(), "7");
              EXPECT_EQ(fs::status(kFileName).permissions(), fs::perms::owner_read | fs::perms::owner_write);
          }},
-        {"link", [&real] {
+        {"link",
+         [&real] {
              fs::create_directory(real.parent_path());
              std::ofstream(real, std::ios::binary) << "4";
              fs::create_symlink(real, kFileName);
-         }, 4,
+         },
+         4,
          [&real] {
              EXPECT_TRUE(fs::is_symlink(kFileName));
              EXPECT_EQ(ReadAll(real), "7");
              EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), {}), 1) << "a temporary file was left";
          }},
-        {"dangling link", [&real] {
+        {"dangling link",
+         [&real] {
              fs::create_directory(real.parent_path());
              fs::create_symlink(fs::absolute(real), kFileName);
-         }, std::nullopt,
+         },
+         std::nullopt,
          [&real] {
              EXPECT_TRUE(fs::is_symlink(kFileName));
              EXPECT_EQ(ReadAll(real), "7");
          }},
-        {"link to a pipe", [&real] {
+        {"link to a pipe",
+         [&real] {
              fs::create_directory(real.parent_path());
              ASSERT_EQ(::mkfifo(real.c_str(), 0644), 0);
              fs::create_symlink(real, kFileName);
-         }, std::nullopt,
+         },
+         std::nullopt,
          [&real] {
              EXPECT_TRUE(fs::is_symlink(kFileName));
              EXPECT_TRUE(fs::is_fifo(real));
@@ -163,21 +182,21 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+        for (const auto& entry : fs::directory_iterator(scratch_.Path())) fs::remove_all(entry.path());
         c.make();
-        state.ComPortNo = 42;
+        state_.ComPortNo = 42;
         // A read that waits would never come back: give it a limit, and on
         // time-out open the pipe's other end so that it does.
-        auto reading = std::async(std::launch::async, [this] { return ReadSettings(state); });
+        auto reading = std::async(std::launch::async, [this] { return ReadSettings(state_); });
         if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
             ADD_FAILURE() << "ReadSettings waits";
             ::close(::open(kFileName, O_WRONLY | O_NONBLOCK));
         }
         EXPECT_EQ(reading.get(), c.read.has_value());
-        EXPECT_EQ(state.ComPortNo, c.read.value_or(42));
+        EXPECT_EQ(state_.ComPortNo, c.read.value_or(42));
 
-        state.ComPortNo = 7;
-        WriteSettings(state);
+        state_.ComPortNo = 7;
+        WriteSettings(state_);
         c.checkAfterWrite();
     }
 }

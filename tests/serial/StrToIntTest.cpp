@@ -13,7 +13,8 @@ struct Case {
     std::optional<std::int32_t> value;  // nullopt: the text is refused
 };
 
-TEST(StrToIntTest, AcceptsDecimalAndHexadecimalAndRefusesTheRest) {
+TEST(StrToIntTest, AcceptsDecimalAndHexadecimalAndRefusesTheRest)
+{
     const Case cases[] = {
         {"12", 12},
         {"   12", 12},

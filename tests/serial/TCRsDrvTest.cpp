@@ -13,12 +13,12 @@
 #include <future>
 #include <memory>
 
+#include "serial/posix/UucpLock.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
 #include "support/posix/HoldingProcess.h"
 #include "support/posix/PtyPeer.h"
-#include "serial/posix/UucpLock.h"
 
 namespace ktrb {
 namespace {
@@ -40,7 +40,7 @@ public:
 };
 
 // Names parameterised cases by their label.
-constexpr auto LabelOf = [](const auto& param) { return std::string(param.param.label); };
+constexpr auto kLabelOf = [](const auto& param) { return std::string(param.param.label); };
 
 // A pty behind COM33 (ttyUSB0) in a private device root, with private
 // folders for lock files.
@@ -48,9 +48,9 @@ class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        peer.LinkAs(root.node("ttyUSB0"));
-        std::filesystem::create_directories(lockDir);
-        std::filesystem::create_directories(otherLockDir);
+        peer_.LinkAs(root_.Node("ttyUSB0"));
+        std::filesystem::create_directories(lockDir_);
+        std::filesystem::create_directories(otherLockDir_);
     }
 
     // Opens COM33 with the given line settings, as the boot link does.
@@ -66,17 +66,17 @@ protected:
     }
 
     // The UUCP lock file of the pty in the given folder.
-    std::string lockPath(const std::filesystem::path& folder) const
+    std::string LockPath(const std::filesystem::path& folder) const
     {
-        return (folder / LockFileName(peer.slavePath())).string();
+        return (folder / LockFileName(peer_.SlavePath())).string();
     }
 
-    TempDevRoot root;
-    PtyPeer peer;
-    test::ScratchDir locks;
-    std::filesystem::path lockDir = locks.path() / "run-lock";
-    std::filesystem::path otherLockDir = locks.path() / "var-lock";
-    test::ScopedEnv lockEnv{"KTRB583_LOCK_DIRS", lockDir.string() + ":" + otherLockDir.string()};
+    TempDevRoot root_;
+    PtyPeer peer_;
+    test::ScratchDir locks_;
+    std::filesystem::path lockDir_ = locks_.Path() / "run-lock";
+    std::filesystem::path otherLockDir_ = locks_.Path() / "var-lock";
+    test::ScopedEnv lockEnv_{"KTRB583_LOCK_DIRS", lockDir_.string() + ":" + otherLockDir_.string()};
 };
 
 // --- Opening -----------------------------------------------------------------
@@ -95,7 +95,7 @@ TEST_P(OpenFailureTest, FailsWithPortOpenErrorAndInvalidHandle)
 {
     std::string name = GetParam().name;
     if (name == "<regular file>") {
-        name = root.node("plainfile");
+        name = root_.Node("plainfile");
         std::ofstream(name) << "not a tty";
     }
     TCRsDrv driver;
@@ -118,23 +118,20 @@ TEST_P(OpenFailureTest, FailsWithPortOpenErrorAndInvalidHandle)
     EXPECT_EQ(driver.LastError, "Invalid Handle Error");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OpenFailureTest,
-    ::testing::Values(BadName{"NoNodeBehindNumber", "COM34"},        // ttyUSB1: nothing there
-                      BadName{"NumberZero", "COM0"},
-                      BadName{"BeyondTheTable", "COM161"},
-                      BadName{"LeadingZero", "COM033"},
-                      BadName{"LongerThanElevenCharacters", "COM000000033"},
-                      BadName{"NotAComName", "ttyUSB0"},
-                      BadName{"Empty", ""},
-                      BadName{"MissingAbsolutePath", "/nonexistent/ttyUSB0"},
-                      BadName{"NotATerminal", "<regular file>"}),
-    LabelOf);
+INSTANTIATE_TEST_SUITE_P(Names, OpenFailureTest,
+                         ::testing::Values(BadName{"NoNodeBehindNumber", "COM34"},  // ttyUSB1: nothing there
+                                           BadName{"NumberZero", "COM0"}, BadName{"BeyondTheTable", "COM161"},
+                                           BadName{"LeadingZero", "COM033"},
+                                           BadName{"LongerThanElevenCharacters", "COM000000033"},
+                                           BadName{"NotAComName", "ttyUSB0"}, BadName{"Empty", ""},
+                                           BadName{"MissingAbsolutePath", "/nonexistent/ttyUSB0"},
+                                           BadName{"NotATerminal", "<regular file>"}),
+                         kLabelOf);
 
 TEST_F(DriverTest, OpensAnAbsolutePathAsItStands)
 {
     TCRsDrv driver;
-    ASSERT_EQ(driver.Open(peer.slavePath()), 0) << driver.SystemError;
+    ASSERT_EQ(driver.Open(peer_.SlavePath()), 0) << driver.SystemError;
     EXPECT_TRUE(driver.LastError.empty());
     EXPECT_GE(driver.Handle, 0);
 }
@@ -190,7 +187,7 @@ class LineSettingsTest : public DriverTest, public ::testing::WithParamInterface
 // always reports 8 data bits without parity, so those two cannot be seen.)
 TEST_P(LineSettingsTest, FarEndSeesTheFieldsAndARawLine)
 {
-    termios cooked = peer.SlaveSettings();
+    termios cooked = peer_.SlaveSettings();
     cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     cooked.c_iflag |= IXON | IXOFF | IXANY | ICRNL | ISTRIP;
     cooked.c_oflag |= OPOST | ONLCR;
@@ -198,7 +195,7 @@ TEST_P(LineSettingsTest, FarEndSeesTheFieldsAndARawLine)
     cooked.c_cflag &= ~(CLOCAL | CREAD);
     cooked.c_cc[VMIN] = 1;
     cooked.c_cc[VTIME] = 5;
-    peer.SetSlaveSettings(cooked);
+    peer_.SetSlaveSettings(cooked);
 
     const LineCase& line = GetParam();
     TCRsDrv driver;
@@ -208,7 +205,7 @@ TEST_P(LineSettingsTest, FarEndSeesTheFieldsAndARawLine)
     driver.SetStopBits(line.stopBits);
     ASSERT_EQ(driver.Open("COM33"), 0) << driver.LastError << ": " << driver.SystemError;
 
-    const termios tio = peer.SlaveSettings();
+    const termios tio = peer_.SlaveSettings();
     EXPECT_EQ(cfgetospeed(&tio), line.speed);
     EXPECT_EQ(cfgetispeed(&tio), line.speed);
     EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, line.twoStopBits);
@@ -222,7 +219,7 @@ TEST_P(LineSettingsTest, FarEndSeesTheFieldsAndARawLine)
 
     // A setter on an open driver waits for the next Open.
     driver.SetBaudRate(38400);
-    const termios after = peer.SlaveSettings();
+    const termios after = peer_.SlaveSettings();
     EXPECT_EQ(cfgetospeed(&after), line.speed);
 }
 
@@ -234,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, LineSettingsTest,
                                            LineCase{"OnlyLowBytesCountOneStopBit", 19200, B19200, 0, 512, false},
                                            LineCase{"EvenParityAccepted", 9600, B9600, 2, 0, false},
                                            LineCase{"MarkParityAccepted", 9600, B9600, 3, 0, false}),
-                         LabelOf);
+                         kLabelOf);
 
 struct RefusedCase {
     const char* label;
@@ -266,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, RefusedSettingsTest,
                                            RefusedCase{"NineDataBits", 9600, 9, 0, 0},
                                            RefusedCase{"ParityFive", 9600, 8, 5, 0},
                                            RefusedCase{"StopBitsThree", 9600, 8, 0, 3}),
-                         LabelOf);
+                         kLabelOf);
 
 // --- Sending -------------------------------------------------------------------
 
@@ -276,7 +273,7 @@ TEST_F(DriverTest, SendWritesLargeDataCompleteInChunksOf2048)
     ChunkTrace trace;
     driver->Trace = &trace;
     const Bytes data = Pattern(5000, 7);
-    auto arrived = std::async(std::launch::async, [this] { return peer.Read(5000); });
+    auto arrived = std::async(std::launch::async, [this] { return peer_.Read(5000); });
 
     ASSERT_EQ(driver->Send(data.data(), static_cast<std::uint32_t>(data.size())), 0) << driver->LastError;
     EXPECT_TRUE(driver->LastError.empty());
@@ -290,15 +287,15 @@ TEST_F(DriverTest, SendOfNothingWritesNothing)
     const std::uint8_t byte = 0xAA;
     EXPECT_EQ(driver->Send(&byte, 0), 0);
     EXPECT_TRUE(driver->LastError.empty());
-    EXPECT_TRUE(peer.Read(1, std::chrono::milliseconds(50)).empty());
+    EXPECT_TRUE(peer_.Read(1, std::chrono::milliseconds(50)).empty());
 }
 
 // --- Receiving -----------------------------------------------------------------
 
 struct ReceiveCase {
     const char* label;
-    std::size_t waiting;   // bytes the peer has sent
-    std::uint32_t count;   // bytes asked for
+    std::size_t waiting;  // bytes the peer has sent
+    std::uint32_t count;  // bytes asked for
     std::uint32_t expected;
 };
 void PrintTo(const ReceiveCase& c, std::ostream* os) { *os << c.label; }
@@ -313,7 +310,7 @@ TEST_P(ReceiveCountTest, ReadsWhatWaitsUpToTheCountAndTheQueueSize)
     auto driver = OpenPort();
     const Bytes sent = Pattern(c.waiting, 1);
     if (!sent.empty()) {
-        peer.Deliver(sent);
+        peer_.Deliver(sent);
     }
     ASSERT_EQ(driver->InQueueCount(), static_cast<std::int32_t>(c.waiting));
 
@@ -332,12 +329,12 @@ INSTANTIATE_TEST_SUITE_P(Counts, ReceiveCountTest,
                                            ReceiveCase{"MoreThanAsked", 2, 1, 1},
                                            ReceiveCase{"CountZeroReadsNothing", 4, 0, 0},
                                            ReceiveCase{"NeverMoreThan2048", 2500, 3000, 2048}),
-                         LabelOf);
+                         kLabelOf);
 
 TEST_F(DriverTest, OpenDiscardsInputThatWaitedBeforeIt)
 {
-    peer.MakeSlaveRaw();
-    peer.Deliver(Pattern(10));
+    peer_.MakeSlaveRaw();
+    peer_.Deliver(Pattern(10));
     auto driver = OpenPort();
     EXPECT_EQ(driver->InQueueCount(), 0);
 }
@@ -345,7 +342,7 @@ TEST_F(DriverTest, OpenDiscardsInputThatWaitedBeforeIt)
 TEST_F(DriverTest, PurgeInputDiscardsWaitingInput)
 {
     auto driver = OpenPort();
-    peer.Deliver(Pattern(10));
+    peer_.Deliver(Pattern(10));
     driver->PurgeInput();
     EXPECT_EQ(driver->InQueueCount(), 0);
 }
@@ -355,7 +352,7 @@ TEST_F(DriverTest, ReceivedBytesReachTheTrace)
     auto driver = OpenPort();
     ChunkTrace trace;
     driver->Trace = &trace;
-    peer.Deliver(Pattern(6));
+    peer_.Deliver(Pattern(6));
     std::uint8_t buffer[16];
     std::uint32_t readCount = 0;
     ASSERT_EQ(driver->Receive(16, buffer, readCount), 0);
@@ -368,7 +365,7 @@ TEST_F(DriverTest, WaitForInputTellsWhetherBytesArrived)
     EXPECT_FALSE(driver->WaitForInput(1));
     auto later = std::async(std::launch::async, [this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        peer.Write({0x06});
+        peer_.Write({0x06});
     });
     EXPECT_TRUE(driver->WaitForInput(5000));
     later.get();
@@ -380,8 +377,8 @@ TEST_F(DriverTest, WaitForInputTellsWhetherBytesArrived)
 // The line settings a far end sees, as one comparable text.
 std::string LineSettings(const termios& tio)
 {
-    return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " + std::to_string(tio.c_cflag) +
-           " " + std::to_string(tio.c_lflag) + " " + std::to_string(cfgetospeed(&tio)) + " " +
+    return std::to_string(tio.c_iflag) + " " + std::to_string(tio.c_oflag) + " " + std::to_string(tio.c_cflag) + " " +
+           std::to_string(tio.c_lflag) + " " + std::to_string(cfgetospeed(&tio)) + " " +
            std::string(reinterpret_cast<const char*>(tio.c_cc), sizeof tio.c_cc);
 }
 
@@ -403,25 +400,25 @@ std::string OwnPty()
 // changes, and the refusal names the program.
 TEST_F(DriverTest, APortAnotherProgramHoldsIsRefusedAndKeepsItsSettings)
 {
-    termios cooked = peer.SlaveSettings();
+    termios cooked = peer_.SlaveSettings();
     cfsetispeed(&cooked, B2400);
     cfsetospeed(&cooked, B2400);
     cooked.c_lflag |= ICANON | ECHO;
     cooked.c_cflag |= CRTSCTS;
-    peer.SetSlaveSettings(cooked);
-    const std::string before = LineSettings(peer.SlaveSettings());
+    peer_.SetSlaveSettings(cooked);
+    const std::string before = LineSettings(peer_.SlaveSettings());
     {
-        HoldingProcess minicom("minicom", [this] { return OpenSlave(peer.slavePath()); });
+        HoldingProcess minicom("minicom", [this] { return OpenSlave(peer_.SlavePath()); });
         TCRsDrv driver;
         driver.SetBaudRate(9600);
         driver.SetStopBits(0);
         EXPECT_EQ(driver.Open("COM33"), 1);
         EXPECT_EQ(driver.LastError, "Port Open Error");
-        EXPECT_EQ(driver.SystemError, "in use by minicom (pid " + std::to_string(minicom.pid()) + ")");
+        EXPECT_EQ(driver.SystemError, "in use by minicom (pid " + std::to_string(minicom.Pid()) + ")");
         EXPECT_EQ(driver.SystemErrorCode, EBUSY);
         EXPECT_EQ(driver.Handle, TCRsDrv::kInvalidHandle);
-        EXPECT_EQ(LineSettings(peer.SlaveSettings()), before);
-        EXPECT_FALSE(std::filesystem::exists(lockPath(lockDir)));
+        EXPECT_EQ(LineSettings(peer_.SlaveSettings()), before);
+        EXPECT_FALSE(std::filesystem::exists(LockPath(lockDir_)));
     }
     TCRsDrv after;
     EXPECT_EQ(after.Open("COM33"), 0) << after.SystemError;
@@ -433,15 +430,15 @@ TEST_F(DriverTest, APortAnotherProgramHoldsIsRefusedAndKeepsItsSettings)
 TEST_F(DriverTest, TheFarEndOfAPtyIsNoHolder)
 {
     HoldingProcess radio("ktrb583-sim", OwnPty);
-    ASSERT_FALSE(radio.line().empty());
-    ASSERT_EQ(::symlink(radio.line().c_str(), root.node("ttyUSB1").c_str()), 0);
+    ASSERT_FALSE(radio.Line().empty());
+    ASSERT_EQ(::symlink(radio.Line().c_str(), root_.Node("ttyUSB1").c_str()), 0);
     TCRsDrv driver;
     EXPECT_EQ(driver.Open("COM34"), 0) << driver.SystemError;
 
-    HoldingProcess tmux("tmux", [this] { return OwnPty().empty() ? std::string() : OpenSlave(peer.slavePath()); });
+    HoldingProcess tmux("tmux", [this] { return OwnPty().empty() ? std::string() : OpenSlave(peer_.SlavePath()); });
     TCRsDrv refused;
     EXPECT_EQ(refused.Open("COM33"), 1);
-    EXPECT_EQ(refused.SystemError, "in use by tmux (pid " + std::to_string(tmux.pid()) + ")");
+    EXPECT_EQ(refused.SystemError, "in use by tmux (pid " + std::to_string(tmux.Pid()) + ")");
 }
 
 // UUCP lock files: one that names a live process keeps us out, in either
@@ -449,7 +446,7 @@ TEST_F(DriverTest, TheFarEndOfAPtyIsNoHolder)
 TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
 {
     HoldingProcess cu("cu", [] { return std::string("running"); });
-    const std::int32_t livePid = cu.pid();
+    const std::int32_t livePid = cu.Pid();
     std::string binaryPid(sizeof livePid, '\0');
     std::memcpy(binaryPid.data(), &livePid, sizeof livePid);
     char hdbPid[16];
@@ -463,25 +460,24 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
         bool refused;
     };
     const Case cases[] = {
-        {"live pid, HDB form", lockDir, hdbPid, true},
-        {"live pid in the second folder", otherLockDir, hdbPid, true},
-        {"live pid, binary form", lockDir, binaryPid, true},
-        {"live pid without padding", lockDir, std::to_string(livePid) + "\n", true},
-        {"dead pid", lockDir, deadPid, false},
-        {"no pid at all", lockDir, "garbage\n", false},
-        {"empty", lockDir, "", false},
+        {"live pid, HDB form", lockDir_, hdbPid, true},
+        {"live pid in the second folder", otherLockDir_, hdbPid, true},
+        {"live pid, binary form", lockDir_, binaryPid, true},
+        {"live pid without padding", lockDir_, std::to_string(livePid) + "\n", true},
+        {"dead pid", lockDir_, deadPid, false},
+        {"no pid at all", lockDir_, "garbage\n", false},
+        {"empty", lockDir_, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string lock = lockPath(c.folder);
+        const std::string lock = LockPath(c.folder);
         std::ofstream(lock, std::ios::binary) << c.content;
         TCRsDrv driver;
         const int result = driver.Open("COM33");
         if (c.refused) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(driver.LastError, "Port Open Error");
-            EXPECT_EQ(driver.SystemError,
-                      "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
+            EXPECT_EQ(driver.SystemError, "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
             std::ifstream in(lock, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "a live lock was touched";
             std::filesystem::remove(lock);
@@ -496,7 +492,7 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
 
     // Four bytes of text are text, whatever the size of a native int: a
     // short pid such as init's is not misread as the binary form.
-    const std::string lock = lockPath(lockDir);
+    const std::string lock = LockPath(lockDir_);
     std::ofstream(lock, std::ios::binary) << "  1\n";
     TCRsDrv driver;
     EXPECT_EQ(driver.Open("COM33"), 1);
@@ -507,7 +503,7 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
 // them; it goes with Close, with the driver, and with a failed Open.
 TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
 {
-    const std::string lock = lockPath(lockDir);
+    const std::string lock = LockPath(lockDir_);
     char ours[16];
     std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(::getpid()));
     {
@@ -517,7 +513,7 @@ TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
         struct stat info {};
         ASSERT_EQ(::stat(lock.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, 0644u);
-        EXPECT_FALSE(std::filesystem::exists(lockPath(otherLockDir))) << "one lock file is enough";
+        EXPECT_FALSE(std::filesystem::exists(LockPath(otherLockDir_))) << "one lock file is enough";
         driver->Close();
         EXPECT_FALSE(std::filesystem::exists(lock));
     }
@@ -528,14 +524,14 @@ TEST_F(DriverTest, OurLockFileLivesAsLongAsThePortIsHeld)
     refused.SetBaudRate(12345);
     EXPECT_EQ(refused.Open("COM33"), 1);
     EXPECT_FALSE(std::filesystem::exists(lock));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lockDir), {}), 0) << "a temporary file was left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(lockDir_), {}), 0) << "a temporary file was left";
 }
 
 // A lock folder that is missing or may not be written: the port opens
 // without a lock file.
 TEST_F(DriverTest, NoLockFolderIsNoFailure)
 {
-    test::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks.path() / "missing").string()};
+    test::ScopedEnv missing{"KTRB583_LOCK_DIRS", (locks_.Path() / "missing").string()};
     EXPECT_EQ(OpenPort()->LastError, "");
     test::ScopedEnv none{"KTRB583_LOCK_DIRS", ""};
     EXPECT_EQ(OpenPort()->LastError, "");
@@ -548,7 +544,7 @@ TEST_F(DriverTest, NoLockFolderIsNoFailure)
 TEST_F(DriverTest, APulledCableIsAFailureNotAnEmptyQueue)
 {
     auto driver = OpenPort();
-    peer.CloseMaster();
+    peer_.CloseMaster();
 
     std::uint8_t buffer[8];
     std::uint32_t readCount = 99;

@@ -12,13 +12,13 @@
 #include <sstream>
 
 #include "app/PortCases.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteUi.h"
-#include "support/FakeSysfs.h"
 #include "shell/ShellTestSupport.h"
 #include "shell/TfrmConfig.h"
 #include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
         owner_ = std::make_unique<QWidget>();
         owner_->setFixedSize(617, 397);
         owner_->move(100, 60);
@@ -47,7 +47,7 @@ protected:
     {
         dialog_.reset();
         owner_.reset();
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
 
     TfrmConfig& Open(Entries entries, std::int32_t comPortNo)
@@ -146,7 +146,7 @@ TEST_F(ConfigDialogTest, OkTakesThePortOfTheChosenEntry)
         EXPECT_EQ(d.result(), QDialog::Accepted) << c.name;
         EXPECT_EQ(presenter_->SelectedPortNo, c.expected) << c.name;
     }
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 TEST_F(ConfigDialogTest, KeysOfTheDialog)
@@ -200,14 +200,14 @@ TEST_F(ConfigDialogTest, CloseBoxIsCancel)
 TEST_F(ConfigDialogTest, OkOnAnEmptyListShowsTheErrorAndKeepsThePort)
 {
     TfrmConfig& d = Open({}, 4);
-    setNextAnswer(kResultOk);
+    SetNextAnswer(kResultOk);
     QTest::mouseClick(d.btnOk, Qt::LeftButton);
 
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].message, "COM port Setting Error");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
-    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
-    EXPECT_EQ(askedBoxes()[0].x, -1);  // centred on the screen
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].message, "COM port Setting Error");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
+    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOk);
+    EXPECT_EQ(AskedBoxes()[0].x, -1);  // centred on the screen
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(presenter_->SelectedPortNo, 4);
 }
@@ -229,31 +229,31 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
-        cwd_.emplace(dir_.path());
-        std::filesystem::create_directory(dir_.path() / "dev");
-        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+        ClearMessageBoxHooks();
+        cwd_.emplace(dir_.Path());
+        std::filesystem::create_directory(dir_.Path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
         // "+3" reads as port 3; any write would leave "3" or another number.
-        dir_.write("KTRB583.ini", "+3");
+        dir_.Write("KTRB583.ini", "+3");
     }
     void TearDown() override
     {
         window_.reset();
         ::unsetenv("KTRB583_SYSFS_ROOT");
         ::unsetenv("KTRB583_PROC_ROOT");
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
 
     // A sysfs with COM3 (ttyS2) and COM33 (an FTDI cable on ttyUSB0), or none.
     void FakePorts(bool any)
     {
-        sysfs_.emplace(dir_.path() / "sys");
+        sysfs_.emplace(dir_.Path() / "sys");
         if (any) {
-            sysfs_->legacy8250("ttyS2", "4");
-            sysfs_->usbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+            sysfs_->Legacy8250("ttyS2", "4");
+            sysfs_->UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
         }
-        ::setenv("KTRB583_SYSFS_ROOT", sysfs_->root().c_str(), 1);
-        ::setenv("KTRB583_PROC_ROOT", (dir_.path() / "proc").c_str(), 1);  // no console of this machine
+        ::setenv("KTRB583_SYSFS_ROOT", sysfs_->Root().c_str(), 1);
+        ::setenv("KTRB583_PROC_ROOT", (dir_.Path() / "proc").c_str(), 1);  // no console of this machine
     }
 
     TfrmMain& OpenWindow()
@@ -264,7 +264,7 @@ protected:
         window_ = std::make_unique<TfrmMain>(QStringList{}, std::move(options));
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        EXPECT_EQ(window_->state().ComPortNo, 3);
+        EXPECT_EQ(window_->State().ComPortNo, 3);
         return *window_;
     }
 
@@ -279,23 +279,23 @@ protected:
                 seen_.push_back(dialog->cmbCom->itemText(i).toStdString());
             selectedAtOpen_ = dialog->cmbCom->currentIndex();
             switch (act) {
-            case Act::PickCom33AndOk:
-            case Act::PickCom3AndOk:
-                dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
-                QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
-                break;
-            case Act::Cancel:
-                dialog->cmbCom->setCurrentIndex(1);
-                QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
-                break;
-            case Act::Escape:
-                dialog->cmbCom->setCurrentIndex(1);
-                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
-                break;
-            case Act::CloseBox:
-                dialog->cmbCom->setCurrentIndex(1);
-                dialog->close();
-                break;
+                case Act::PickCom33AndOk:
+                case Act::PickCom3AndOk:
+                    dialog->cmbCom->setCurrentIndex(act == Act::PickCom33AndOk ? 1 : 0);
+                    QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+                    break;
+                case Act::Cancel:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+                    break;
+                case Act::Escape:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+                    break;
+                case Act::CloseBox:
+                    dialog->cmbCom->setCurrentIndex(1);
+                    dialog->close();
+                    break;
             }
         });
         QTest::mouseClick(window_->btnConfig, Qt::LeftButton);
@@ -319,8 +319,8 @@ TEST_F(ConfigureButtonTest, OkOnAnotherPortWritesTheFileAndTheLabel)
     EXPECT_EQ(seen_[0].rfind("COM3 ", 0), 0u) << seen_[0];
     EXPECT_EQ(seen_[1].rfind("COM33 ", 0), 0u) << seen_[1];
     EXPECT_EQ(selectedAtOpen_, 0);
-    EXPECT_EQ(w.state().ComPortNo, 33);
-    EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "33");
+    EXPECT_EQ(w.State().ComPortNo, 33);
+    EXPECT_EQ(FileText(dir_.Path() / "KTRB583.ini"), "33");
     EXPECT_EQ(w.Label3->text(), "COM Port:COM33");
     EXPECT_TRUE(w.MainWindowEnabled());
 }
@@ -332,26 +332,26 @@ TEST_F(ConfigureButtonTest, NoChangeWritesNothing)
     TfrmMain& w = OpenWindow();
     for (Act act : acts) {
         Configure(act);
-        EXPECT_EQ(w.state().ComPortNo, 3) << static_cast<int>(act);
-        EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "+3") << static_cast<int>(act);
+        EXPECT_EQ(w.State().ComPortNo, 3) << static_cast<int>(act);
+        EXPECT_EQ(FileText(dir_.Path() / "KTRB583.ini"), "+3") << static_cast<int>(act);
         EXPECT_EQ(w.Label3->text(), "COM Port:COM3") << static_cast<int>(act);
     }
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 TEST_F(ConfigureButtonTest, NoPortsShowsTheErrorAndChangesNothing)
 {
     FakePorts(false);
     TfrmMain& w = OpenWindow();
-    setNextAnswer(kResultOk);
+    SetNextAnswer(kResultOk);
     Configure(Act::PickCom3AndOk);  // OK with nothing selected
 
     EXPECT_TRUE(seen_.empty());
     EXPECT_EQ(selectedAtOpen_, -1);
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].message, "COM port Setting Error");
-    EXPECT_EQ(w.state().ComPortNo, 3);
-    EXPECT_EQ(FileText(dir_.path() / "KTRB583.ini"), "+3");
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].message, "COM port Setting Error");
+    EXPECT_EQ(w.State().ComPortNo, 3);
+    EXPECT_EQ(FileText(dir_.Path() / "KTRB583.ini"), "+3");
     EXPECT_EQ(w.Label3->text(), "COM Port:COM3");
 }
 

@@ -14,14 +14,14 @@
 
 #include "app/PortCases.h"
 #include "app/SmallFirmware.h"
-#include "support/ScratchDir.h"
-#include "radio/WriteUi.h"
-#include "support/FakeSysfs.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/LocaleDates.h"
-#include "shell/TfrmMain.h"
 #include "app/U_About.h"
+#include "radio/WriteUi.h"
+#include "shell/LocaleDates.h"
+#include "shell/ShellTestSupport.h"
+#include "shell/TfrmMain.h"
 #include "shell/U_Message.h"
+#include "support/FakeSysfs.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
@@ -38,23 +38,22 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
-        cwd_.emplace(dir_.path());
-        std::filesystem::create_directory(dir_.path() / "dev");
-        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
+        ClearMessageBoxHooks();
+        cwd_.emplace(dir_.Path());
+        std::filesystem::create_directory(dir_.Path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
         // The first-run probe tries the listed ports: here COM1 to COM10, no console.
-        test::FakeSysfs sysfs(dir_.path() / "sys");
-        for (int n = 0; n < 10; ++n)
-            sysfs.legacy8250("ttyS" + std::to_string(n), "4");
-        ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);
-        ::setenv("KTRB583_PROC_ROOT", (dir_.path() / "proc").c_str(), 1);
+        test::FakeSysfs sysfs(dir_.Path() / "sys");
+        for (int n = 0; n < 10; ++n) sysfs.Legacy8250("ttyS" + std::to_string(n), "4");
+        ::setenv("KTRB583_SYSFS_ROOT", sysfs.Root().c_str(), 1);
+        ::setenv("KTRB583_PROC_ROOT", (dir_.Path() / "proc").c_str(), 1);
     }
     void TearDown() override
     {
         window_.reset();
         ::unsetenv("KTRB583_SYSFS_ROOT");
         ::unsetenv("KTRB583_PROC_ROOT");
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
 
     MainWindowOptions Options()
@@ -85,8 +84,8 @@ protected:
     // A firmware file dated 2026-03-<day> at the given time.
     void AddFile(const std::string& name, const std::string& content, int day = 1, int hour = 10, int minute = 0)
     {
-        dir_.write(name, content);
-        SetLocalMTime(dir_.path() / name, 2026, 3, day, hour, minute, 0);
+        dir_.Write(name, content);
+        SetLocalMTime(dir_.Path() / name, 2026, 3, day, hour, minute, 0);
     }
 
     std::vector<std::string> Listed(int column = 0) const
@@ -101,8 +100,7 @@ protected:
         const QString text = window_->Memo1->toPlainText();
         std::vector<std::string> lines;
         if (!text.isEmpty())
-            for (const QString& line : text.split('\n'))
-                lines.push_back(line.toStdString());
+            for (const QString& line : text.split('\n')) lines.push_back(line.toStdString());
         return lines;
     }
     std::string Header(int column) const
@@ -128,17 +126,17 @@ TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
     TfrmMain& w = Open();
 
     EXPECT_EQ(frmMain, &w);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
     EXPECT_EQ(w.Label2->text(), "KTRB583 Ver.0.01");
-    EXPECT_EQ(w.state().ProductName, "KTRB583");
-    EXPECT_EQ(w.state().SettingsFileName, "KTRB583.ini");
-    EXPECT_FALSE(w.state().MotMode);
+    EXPECT_EQ(w.State().ProductName, "KTRB583");
+    EXPECT_EQ(w.State().SettingsFileName, "KTRB583.ini");
+    EXPECT_FALSE(w.State().MotMode);
     EXPECT_EQ(w.Label3->text(), "COM Port:COM0");
     EXPECT_EQ(Header(0), "SFL File");
     EXPECT_EQ(Header(1), "Date");
     EXPECT_EQ(Header(2), "");
-    EXPECT_EQ(w.state().CurrentDir, QDir::currentPath().toStdString());
+    EXPECT_EQ(w.State().CurrentDir, QDir::currentPath().toStdString());
     EXPECT_EQ(w.StatusPanel0->text(), QDir::currentPath());
     EXPECT_TRUE(w.btnWRITE->isEnabled());
     EXPECT_EQ(w.TimerCom->interval(), 500);
@@ -220,13 +218,12 @@ TEST_F(MainWindowTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
         bool motMode;
     };
     const Case cases[] = {
-        {{"-M"}, true},       {{"-m"}, true},         {{"/M"}, true},   {{"/m"}, true},
-        {{"-m", "x"}, true},  {{}, false},            {{"-mot"}, false}, {{"M"}, false},
-        {{"m"}, false},       {{"--M"}, false},       {{"x", "-M"}, false}, {{" -M"}, false},
+        {{"-M"}, true},    {{"-m"}, true}, {{"/M"}, true}, {{"/m"}, true},   {{"-m", "x"}, true},  {{}, false},
+        {{"-mot"}, false}, {{"M"}, false}, {{"m"}, false}, {{"--M"}, false}, {{"x", "-M"}, false}, {{" -M"}, false},
     };
     for (const Case& c : cases) {
         TfrmMain& w = Open(c.arguments);
-        EXPECT_EQ(w.state().MotMode, c.motMode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(w.State().MotMode, c.motMode) << c.arguments.join(' ').toStdString();
         // The caption and headers are the same in both modes.
         EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
         EXPECT_EQ(Header(0), "SFL File");
@@ -243,21 +240,21 @@ TEST_F(MainWindowTest, VersionBlockWithoutTranslationOpensTheWindowInItsDesignSt
     const EmbeddedVersionSource source(table);
     MainWindowOptions options = Options();
     options.versionSource = &source;
-    setNextAnswer(kResultOk);
+    SetNextAnswer(kResultOk);
 
     TfrmMain& w = Open({"-M"}, options);
 
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].caption, "KTRB583 for QV-614 Series (for .mot)");
-    EXPECT_EQ(askedBoxes()[0].message, "情報の取得に失敗しました.");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].caption, "KTRB583 for QV-614 Series (for .mot)");
+    EXPECT_EQ(AskedBoxes()[0].message, "情報の取得に失敗しました.");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
     // The mode was read before the error; nothing after it ran.
-    EXPECT_TRUE(w.state().MotMode);
+    EXPECT_TRUE(w.State().MotMode);
     EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614");
     EXPECT_EQ(w.Label2->text(), "KTRB583 x.xx");
     EXPECT_EQ(w.Label3->text(), "COM Port:COM1");
-    EXPECT_EQ(w.state().ProductName, "");
-    EXPECT_EQ(w.state().ComPortNo, 0);
+    EXPECT_EQ(w.State().ProductName, "");
+    EXPECT_EQ(w.State().ComPortNo, 0);
     EXPECT_TRUE(probed_.empty());
     EXPECT_EQ(Header(0), "");
     EXPECT_EQ(Header(1), "");
@@ -275,10 +272,10 @@ TEST_F(MainWindowTest, NoVersionBlockGivesAnEmptyNameAndVersion)
     MainWindowOptions options = Options();
     options.versionSource = &source;
     TfrmMain& w = Open({}, options);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Label2->text(), " Ver.");
     EXPECT_EQ(w.windowTitle(), " for QV-614 Series");
-    EXPECT_EQ(w.state().SettingsFileName, ".ini");
+    EXPECT_EQ(w.State().SettingsFileName, ".ini");
     EXPECT_EQ(w.TimerCom->interval(), 500);
 }
 
@@ -287,22 +284,22 @@ TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
     AddFile("QP318_V0002.SFL", "first header\r\nS00600004844521B\r\nS1XX000000FB\r\n", 2);
     AddFile("QP318_V0001.SFL", Firmware({"fine"}), 1);
     std::ofstream("KTRB583.ini") << "7";
-    setNextAnswer(kResultOk);
+    SetNextAnswer(kResultOk);
 
     TfrmMain& w = Open();
 
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    const std::string& message = askedBoxes()[0].message;
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    const std::string& message = AskedBoxes()[0].message;
     EXPECT_NE(message.find("QP318_V0002.SFL"), std::string::npos) << message;
     EXPECT_EQ(message.back(), '.');
-    EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle);
+    EXPECT_EQ(AskedBoxes()[0].caption, kApplicationTitle);
     // Steps up to the file list ran ...
     EXPECT_EQ(w.windowTitle(), "KTRB583 for QV-614 Series");
     EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0002.SFL", "QP318_V0001.SFL"}));
     EXPECT_EQ(MemoLines(), std::vector<std::string>{"first header"});
     EXPECT_TRUE(w.btnWRITE->isEnabled());
     // ... and none after it: no settings read, the design port label and timer.
-    EXPECT_EQ(w.state().ComPortNo, 0);
+    EXPECT_EQ(w.State().ComPortNo, 0);
     EXPECT_EQ(w.Label3->text(), "COM Port:COM1");
     EXPECT_EQ(w.TimerCom->interval(), 1000);
     EXPECT_TRUE(w.imgGreen->isVisibleTo(&w));
@@ -312,8 +309,7 @@ TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
     for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
         std::filesystem::remove("KTRB583.ini");
-        if (c.settings)
-            std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
+        if (c.settings) std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
         probed_.clear();
         TfrmMain& w = Open();
@@ -381,19 +377,19 @@ TEST_F(MainWindowTest, ListIsNewestDateTextFirstWithNamesBreakingTies)
 {
     AddFile("QP318_V0001.SFL", Firmware({"one"}), 1, 10);
     AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
-    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);   // midnight: the date alone
+    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);  // midnight: the date alone
     AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
-    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);     // not listed without -M
-    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);     // name does not match
+    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);  // not listed without -M
+    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);  // name does not match
     TfrmMain& w = Open();
 
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL",
-                                                  "QP318_V0003.SFL"}));
-    EXPECT_EQ(Listed(1), (std::vector<std::string>{"2026/03/02 09:00:00", "2026/03/01 10:00:00",
-                                                   "2026/03/01 10:00:00", "2026/03/01"}));
+    EXPECT_EQ(Listed(),
+              (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL", "QP318_V0003.SFL"}));
+    EXPECT_EQ(Listed(1), (std::vector<std::string>{"2026/03/02 09:00:00", "2026/03/01 10:00:00", "2026/03/01 10:00:00",
+                                                   "2026/03/01"}));
     // The first row is selected at once.
     EXPECT_EQ(w.grdFileList->currentRow(), 0);
-    EXPECT_EQ(w.state().SelectedFile, "QP318_V0004.SFL");
+    EXPECT_EQ(w.State().SelectedFile, "QP318_V0004.SFL");
     EXPECT_EQ(MemoLines(), (std::vector<std::string>{"four", kSumLine}));
     EXPECT_TRUE(w.btnWRITE->isEnabled());
 }
@@ -402,9 +398,9 @@ TEST_F(MainWindowTest, DateTextsAreTheLocalesAndSortAsText)
 {
     AddFile("QP318_V0001.SFL", Firmware({"jan"}), 1, 10);
     std::filesystem::last_write_time("QP318_V0001.SFL", std::filesystem::last_write_time("QP318_V0001.SFL"));
-    SetLocalMTime(dir_.path() / "QP318_V0001.SFL", 2026, 1, 31, 22, 5, 7);  // odd seconds are cut to even
+    SetLocalMTime(dir_.Path() / "QP318_V0001.SFL", 2026, 1, 31, 22, 5, 7);  // odd seconds are cut to even
     AddFile("QP318_V0002.SFL", Firmware({"feb"}), 1, 8);
-    SetLocalMTime(dir_.path() / "QP318_V0002.SFL", 2026, 2, 1, 8, 0, 0);
+    SetLocalMTime(dir_.Path() / "QP318_V0002.SFL", 2026, 2, 1, 8, 0, 0);
     struct Case {
         QLocale locale;
         std::vector<std::string> names;
@@ -448,20 +444,20 @@ TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
     // The keyboard moves to the file without an S0 line.
     w.grdFileList->setFocus();
     QTest::keyClick(w.grdFileList, Qt::Key_Down);
-    EXPECT_EQ(w.state().SelectedFile, "QP318_V0001.SFL");
+    EXPECT_EQ(w.State().SelectedFile, "QP318_V0001.SFL");
     EXPECT_EQ(MemoLines(), std::vector<std::string>{});
     EXPECT_FALSE(w.btnWRITE->isEnabled());
 
     // A click on the good file shows it but leaves WRITE off.
     ClickRow(0);
-    EXPECT_EQ(w.state().SelectedFile, "QP318_V0002.SFL");
+    EXPECT_EQ(w.State().SelectedFile, "QP318_V0002.SFL");
     EXPECT_EQ(MemoLines(), (std::vector<std::string>{"good", kSumLine}));
     EXPECT_FALSE(w.btnWRITE->isEnabled());
 
     QTest::mouseClick(w.btnReload, Qt::LeftButton);
     EXPECT_TRUE(w.btnWRITE->isEnabled());
-    EXPECT_EQ(w.state().SelectedFile, "QP318_V0002.SFL");
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_EQ(w.State().SelectedFile, "QP318_V0002.SFL");
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
@@ -473,10 +469,10 @@ TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
     };
     const Case cases[] = {
         {"a record field that is not hex",
-         [](ScratchDir& d) { d.write("QP318_V0001.SFL", "head\r\nS00600004844521B\r\nS104ZZ0000FB\r\n"); },
+         [](ScratchDir& d) { d.Write("QP318_V0001.SFL", "head\r\nS00600004844521B\r\nS104ZZ0000FB\r\n"); },
          {"head"}},
         {"a folder whose name matches",
-         [](ScratchDir& d) { std::filesystem::create_directory(d.path() / "QP318_V0001.SFL"); },
+         [](ScratchDir& d) { std::filesystem::create_directory(d.Path() / "QP318_V0001.SFL"); },
          {}},
     };
     for (const Case& c : cases) {
@@ -485,16 +481,16 @@ TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
         AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
         TfrmMain& w = OpenShown();
         c.make(dir_);
-        SetLocalMTime(dir_.path() / "QP318_V0001.SFL", 2026, 3, 1, 10, 0, 0);
-        clearMessageBoxHooks();
-        setNextAnswer(kResultOk);
+        SetLocalMTime(dir_.Path() / "QP318_V0001.SFL", 2026, 3, 1, 10, 0, 0);
+        ClearMessageBoxHooks();
+        SetNextAnswer(kResultOk);
         QTest::mouseClick(w.btnReload, Qt::LeftButton);
         ASSERT_EQ(Listed().size(), 2u) << c.what;
 
         QTest::keyClick(w.grdFileList, Qt::Key_Down);
-        ASSERT_EQ(askedBoxes().size(), 1u) << c.what;
-        EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle) << c.what;
-        EXPECT_NE(askedBoxes()[0].message.find("QP318_V0001.SFL"), std::string::npos) << askedBoxes()[0].message;
+        ASSERT_EQ(AskedBoxes().size(), 1u) << c.what;
+        EXPECT_EQ(AskedBoxes()[0].caption, kApplicationTitle) << c.what;
+        EXPECT_NE(AskedBoxes()[0].message.find("QP318_V0001.SFL"), std::string::npos) << AskedBoxes()[0].message;
         EXPECT_EQ(MemoLines(), c.memo) << c.what;
         EXPECT_TRUE(w.btnWRITE->isEnabled()) << c.what;
         window_.reset();
@@ -518,7 +514,7 @@ TEST_F(MainWindowTest, MotModeListsEveryMotFileButShowsOnlyQp318Names)
     for (const Step& s : steps) {
         w.Memo1->setPlainText("stale");
         ClickRow(s.row);
-        EXPECT_EQ(w.state().SelectedFile, Listed()[static_cast<std::size_t>(s.row)]);
+        EXPECT_EQ(w.State().SelectedFile, Listed()[static_cast<std::size_t>(s.row)]);
         EXPECT_EQ(MemoLines(), s.memo) << s.row;
         EXPECT_TRUE(w.btnWRITE->isEnabled()) << s.row;
     }
@@ -531,7 +527,7 @@ TEST_F(MainWindowTest, AnEmptyFolderLeavesTheTitleRowAloneAndWriteOff)
     EXPECT_EQ(Header(0), "SFL File");
     EXPECT_FALSE(w.btnWRITE->isEnabled());
     EXPECT_EQ(MemoLines(), std::vector<std::string>{});
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 TEST_F(MainWindowTest, SelectingTheSelectedRowAgainRereadsTheFile)
@@ -539,11 +535,11 @@ TEST_F(MainWindowTest, SelectingTheSelectedRowAgainRereadsTheFile)
     AddFile("QP318_V0001.SFL", Firmware({"before"}));
     TfrmMain& w = OpenShown();
     ASSERT_EQ(MemoLines(), (std::vector<std::string>{"before", kSumLine}));
-    dir_.write("QP318_V0001.SFL", Firmware({"after", "edit"}));
-    w.state().KeyIndex = 17;
+    dir_.Write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    w.State().KeyIndex = 17;
     ClickRow(0);
     EXPECT_EQ(MemoLines(), (std::vector<std::string>{"after", "edit", kSumLine}));
-    EXPECT_EQ(w.state().KeyIndex, 0);
+    EXPECT_EQ(w.State().KeyIndex, 0);
 }
 
 // A plain firmware file whose one data byte at address 0 is `value`, so
@@ -610,8 +606,8 @@ TEST_F(MainWindowTest, TheHighlightedRowIsAlwaysTheSelectedAndShownFile)
          kUnchanged},
         {"press on the empty area, drag onto row 2", [&] { drag(empty, rowAt(2)); }, kAny},
         {"click row 3", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, rowAt(3)); }, 3},
-        {"Ctrl+click the selected row",
-         [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowAt(3)); }, 3},
+        {"Ctrl+click the selected row", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowAt(3)); },
+         3},
         {"Ctrl+Space", [&] { key(Qt::Key_Space, Qt::ControlModifier); }, 3},
         {"Shift+click row 0", [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, rowAt(0)); }, kAny},
         {"double-click row 1", [&] { QTest::mouseDClick(area, Qt::LeftButton, {}, rowAt(1)); }, kAny},
@@ -633,13 +629,13 @@ TEST_F(MainWindowTest, TheHighlightedRowIsAlwaysTheSelectedAndShownFile)
             EXPECT_EQ(row, a.row == kUnchanged ? before : a.row) << a.name;
         }
         EXPECT_EQ(grid.currentRow(), row) << a.name;
-        EXPECT_EQ(w.state().SelectedFile, Listed()[static_cast<std::size_t>(row)]) << a.name;
+        EXPECT_EQ(w.State().SelectedFile, Listed()[static_cast<std::size_t>(row)]) << a.name;
         EXPECT_EQ(MemoLines(), (std::vector<std::string>{"file " + std::to_string(row),
                                                          SumLineWithByte(static_cast<std::uint8_t>(row + 1))}))
             << a.name;
         before = row;
     }
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
@@ -674,7 +670,7 @@ TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
         QTest::mouseClick(w.btnBrowse, Qt::LeftButton);
 
         EXPECT_EQ(offered.toStdString(), start) << c.what;
-        EXPECT_EQ(w.state().CurrentDir, c.dir) << c.what;
+        EXPECT_EQ(w.State().CurrentDir, c.dir) << c.what;
         EXPECT_EQ(QDir::currentPath().toStdString(), c.dir) << c.what;
         EXPECT_EQ(w.StatusPanel0->text().toStdString(), c.dir) << c.what;
         const bool moved = c.dir == other;
@@ -692,9 +688,9 @@ TEST_F(MainWindowTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
         bool red, green, yellow;
     };
     const Step steps[] = {
-        {LampBusy, true, false, false},   {3, true, false, false},     {LampFailed, false, false, true},
-        {0, false, false, true},          {-1, false, false, true},    {6, false, false, true},
-        {LampReady, false, true, false},  {LampBusy, true, false, false},
+        {LampBusy, true, false, false},  {3, true, false, false},        {LampFailed, false, false, true},
+        {0, false, false, true},         {-1, false, false, true},       {6, false, false, true},
+        {LampReady, false, true, false}, {LampBusy, true, false, false},
     };
     for (const Step& s : steps) {
         SetLamp(s.code);
@@ -710,10 +706,10 @@ TEST_F(MainWindowTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
 TEST_F(MainWindowTest, TimerComTicksOnceAndMarksTheReplyTimedOut)
 {
     TfrmMain& w = Open();
-    EXPECT_FALSE(w.state().ReplyTimedOut);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.state().ReplyTimedOut; }, 5000));
+    EXPECT_FALSE(w.State().ReplyTimedOut);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.State().ReplyTimedOut; }, 5000));
     EXPECT_FALSE(w.TimerCom->isActive());
-    EXPECT_FALSE(w.host().TimerComEnabled());
+    EXPECT_FALSE(w.GetHost().TimerComEnabled());
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
@@ -723,8 +719,7 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.grdFileList->setFocus();
-    const std::vector<QWidget*> order = {w.btnWRITE, w.btnClose, w.btnReload,
-                                         w.btnBrowse, w.btnConfig, w.grdFileList};
+    const std::vector<QWidget*> order = {w.btnWRITE, w.btnClose, w.btnReload, w.btnBrowse, w.btnConfig, w.grdFileList};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
@@ -758,7 +753,7 @@ TEST_F(MainWindowTest, CloseButtonClosesTheWindowButNotDuringAWrite)
     w.SetMainWindowEnabled(true);
     QTest::mouseClick(w.btnClose, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "radio/WriteUi.h"
-#include "shell/U_Message.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/U_Message.h"
 
 namespace ktrb {
 namespace {
@@ -25,14 +25,14 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
-    void TearDown() override { clearMessageBoxHooks(); }
+    void TearDown() override { ClearMessageBoxHooks(); }
 
     // Shows a box for real, lets `action` act on it once it is up, returns the result.
     int AskAndAct(std::uint16_t buttons, std::function<void(QMessageBox&)> action)
     {
-        setNextBoxAction([action = std::move(action)](QMessageBox& box) {
+        SetNextBoxAction([action = std::move(action)](QMessageBox& box) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
             action(box);
         });
@@ -73,8 +73,7 @@ TEST_F(MessageBoxTest, ResultsOfKeysButtonsAndCloseBox)
         {"Abort, Retry: Enter", 0x30, key(Qt::Key_Return), kResultRetry},
         {"Abort, Retry: close box", 0x30, closeBox, kResultCancel},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AskAndAct(c.buttons, c.action), c.result) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(AskAndAct(c.buttons, c.action), c.result) << c.what;
 }
 
 TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
@@ -93,7 +92,10 @@ TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
         {kKindConfirmation, kButtonsOk, "確認", QMessageBox::Question, {"OK"}},
         {kKindCustom, kButtonsOkCancel, kApplicationTitle, QMessageBox::NoIcon, {"OK", "キャンセル"}},
         // Every role at once: still left to right in bit order.
-        {kKindConfirmation, 0x3FF, "確認", QMessageBox::Question,
+        {kKindConfirmation,
+         0x3FF,
+         "確認",
+         QMessageBox::Question,
          {"&Yes", "&No", "OK", "キャンセル", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All"}},
     };
     for (const Case& c : cases) {
@@ -101,7 +103,7 @@ TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         std::vector<std::string> captions;
-        setNextBoxAction([&](QMessageBox& box) {
+        SetNextBoxAction([&](QMessageBox& box) {
             caption = box.windowTitle();
             text = box.text();
             icon = box.icon();
@@ -133,7 +135,7 @@ TEST_F(MessageBoxTest, PlacementCentredOrAtEachGivenCoordinate)
     };
     for (const Case& c : cases) {
         QRect frame;
-        setNextBoxAction([&](QMessageBox& box) {
+        SetNextBoxAction([&](QMessageBox& box) {
             frame = box.frameGeometry();
             box.close();
         });
@@ -145,7 +147,7 @@ TEST_F(MessageBoxTest, PlacementCentredOrAtEachGivenCoordinate)
     }
 
     QRect frame;
-    setNextBoxAction([&](QMessageBox& box) {
+    SetNextBoxAction([&](QMessageBox& box) {
         frame = box.frameGeometry();
         box.close();
     });
@@ -156,20 +158,20 @@ TEST_F(MessageBoxTest, PlacementCentredOrAtEachGivenCoordinate)
 
 TEST_F(MessageBoxTest, QueuedAnswersAnswerUnseenBoxesInOrderAndAreRecorded)
 {
-    setNextAnswer(kResultCancel);
-    setNextAnswer(kResultOk);
+    SetNextAnswer(kResultCancel);
+    SetNextAnswer(kResultOk);
     EXPECT_EQ(AskUserAt("Problem on COM port", kKindError, kButtonsOkCancel, 150, 170), kResultCancel);
     EXPECT_EQ(AskUser("COM port Setting Error", kKindError, kButtonsOk), kResultOk);
 
-    ASSERT_EQ(askedBoxes().size(), 2u);
-    const AskedBox& first = askedBoxes()[0];
+    ASSERT_EQ(AskedBoxes().size(), 2u);
+    const AskedBox& first = AskedBoxes()[0];
     EXPECT_EQ(first.caption, "エラー");
     EXPECT_EQ(first.message, "Problem on COM port");
     EXPECT_EQ(first.kind, kKindError);
     EXPECT_EQ(first.buttons, kButtonsOkCancel);
     EXPECT_EQ(first.x, 150);
     EXPECT_EQ(first.y, 170);
-    EXPECT_EQ(askedBoxes()[1].x, -1);
+    EXPECT_EQ(AskedBoxes()[1].x, -1);
 }
 
 TEST_F(MessageBoxTest, ErrorBoxHasTheApplicationTitleStopIconAndAFullStop)
@@ -187,7 +189,7 @@ TEST_F(MessageBoxTest, ErrorBoxHasTheApplicationTitleStopIconAndAFullStop)
         QString caption, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         std::vector<std::string> captions;
-        setNextBoxAction([&](QMessageBox& box) {
+        SetNextBoxAction([&](QMessageBox& box) {
             caption = box.windowTitle();
             text = box.text();
             icon = box.icon();

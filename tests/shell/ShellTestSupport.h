@@ -18,10 +18,9 @@ namespace ktrb::shelltest {
 // done, while Qt can still tear it down in order.
 class QtEnvironment : public ::testing::Environment {
 public:
-    QApplication& app()
+    QApplication& App()
     {
-        if (!app_)
-            app_ = std::make_unique<QApplication>(argc_, argv_);
+        if (!app_) app_ = std::make_unique<QApplication>(argc_, argv_);
         return *app_;
     }
     void TearDown() override { app_.reset(); }
@@ -40,27 +39,26 @@ inline QApplication& App()
     // GoogleTest owns the environments it is given.
     static QtEnvironment* environment =
         static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
-    return environment->app();
+    return environment->App();
 }
 
 // A box's buttons from left to right, by their captions.
 inline std::vector<std::string> ButtonCaptionsLeftToRight(QMessageBox& box)
 {
     auto buttons = box.findChildren<QPushButton*>();
-    std::sort(buttons.begin(), buttons.end(),
-              [](QPushButton* a, QPushButton* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+    });
     std::vector<std::string> captions;
     for (QPushButton* button : buttons)
-        if (button->isVisible())
-            captions.push_back(button->text().toStdString());
+        if (button->isVisible()) captions.push_back(button->text().toStdString());
     return captions;
 }
 
 inline QPushButton* ButtonWithCaption(QMessageBox& box, const char* caption)
 {
     for (QPushButton* button : box.findChildren<QPushButton*>())
-        if (button->text() == QString::fromUtf8(caption))
-            return button;
+        if (button->text() == QString::fromUtf8(caption)) return button;
     return nullptr;
 }
 

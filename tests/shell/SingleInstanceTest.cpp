@@ -31,8 +31,7 @@ using test::ScratchDir;
 bool HoldsLock(pid_t pid, const fs::path& file)
 {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
-        return false;
+    if (::stat(file.c_str(), &info) != 0) return false;
     std::ifstream locks("/proc/locks");
     std::string line;
     // A line: "1: FLOCK  ADVISORY  WRITE 1234 00:05:123 0 EOF".
@@ -40,8 +39,7 @@ bool HoldsLock(pid_t pid, const fs::path& file)
         std::istringstream fields(line);
         std::string id, kind, mode, access, holder, where;
         fields >> id >> kind >> mode >> access >> holder >> where;
-        if (kind == "FLOCK" && holder == std::to_string(pid) &&
-            where.ends_with(':' + std::to_string(info.st_ino)))
+        if (kind == "FLOCK" && holder == std::to_string(pid) && where.ends_with(':' + std::to_string(info.st_ino)))
             return true;
     }
     return false;
@@ -58,8 +56,7 @@ public:
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             ::setenv("KTRB583_DEV_ROOT", (work / "dev").c_str(), 1);
-            if (::chdir(work.c_str()) != 0)
-                ::_exit(126);
+            if (::chdir(work.c_str()) != 0) ::_exit(126);
             ::execl(KTRB583_PROGRAM, KTRB583_PROGRAM, static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -91,8 +88,7 @@ public:
     }
     void Kill()
     {
-        if (pid_ <= 0)
-            return;
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
@@ -106,8 +102,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -116,21 +111,21 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
 TEST(SingleInstanceProgramTest, SecondCopyEndsAtOnceWithCodeZero)
 {
     ScratchDir runtime, work;
-    fs::create_directory(work.path() / "dev");
-    const fs::path lock = runtime.path() / "KTRB-583.lock";
+    fs::create_directory(work.Path() / "dev");
+    const fs::path lock = runtime.Path() / "KTRB-583.lock";
 
-    ProgramRun first(runtime.path(), work.path());
+    ProgramRun first(runtime.Path(), work.Path());
     ASSERT_TRUE(WaitUntil([&] { return HoldsLock(first.Pid(), lock); }, std::chrono::seconds(20)));
 
     // The second ends on its own (a copy that opened its window would run on).
-    ProgramRun second(runtime.path(), work.path());
+    ProgramRun second(runtime.Path(), work.Path());
     EXPECT_EQ(second.WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(HoldsLock(first.Pid(), lock));
 
     // Once the first has ended (killed here), a new copy runs at once.
     first.Kill();
-    ProgramRun third(runtime.path(), work.path());
+    ProgramRun third(runtime.Path(), work.Path());
     EXPECT_TRUE(WaitUntil([&] { return HoldsLock(third.Pid(), lock); }, std::chrono::seconds(20)));
     EXPECT_TRUE(third.Running());
 }

@@ -10,10 +10,6 @@
 #include <optional>
 #include <set>
 
-#include "support/Firmware.h"
-#include "support/WriteRig.h"
-#include "support/SentLog.h"
-#include "support/ScratchDir.h"
 #include "radio/WriteFirmware.h"
 #include "serial/TCRsDrv.h"
 #include "shell/GuiHost.h"
@@ -22,6 +18,10 @@
 #include "shell/TfrmMsg.h"
 #include "shell/U_Message.h"
 #include "sim/posix/SimulatedRadio.h"
+#include "support/Firmware.h"
+#include "support/ScratchDir.h"
+#include "support/SentLog.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
@@ -55,8 +55,7 @@ Look LookNow()
     look.instruction = w.Instruction();
     look.mainEnabled = w.MainWindowEnabled();
     look.progressWindowShown = frmMsg != nullptr && frmMsg->isVisible();
-    if (look.progressWindowShown)
-        look.progressWindowAt = frmMsg->pos();
+    if (look.progressWindowShown) look.progressWindowAt = frmMsg->pos();
     look.barShown = w.ProgressBar->isVisibleTo(&w);
     look.barMaximum = w.ProgressBar->maximum();
     look.barValue = w.ProgressBar->value();
@@ -68,27 +67,27 @@ protected:
     void SetUp() override
     {
         shelltest::App();
-        clearMessageBoxHooks();
-        cwd_.emplace(dir_.path());
-        std::filesystem::create_directory(dir_.path() / "dev");
-        ::setenv("KTRB583_DEV_ROOT", (dir_.path() / "dev").c_str(), 1);
-        dir_.write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
+        ClearMessageBoxHooks();
+        cwd_.emplace(dir_.Path());
+        std::filesystem::create_directory(dir_.Path() / "dev");
+        ::setenv("KTRB583_DEV_ROOT", (dir_.Path() / "dev").c_str(), 1);
+        dir_.Write("KTRB583.ini", "33");  // COM33: ttyUSB0 under the device root
         firmware_ = test::MakeFirmware(kImageBytes, 5);
-        dir_.write(kFileName, firmware_.text);
+        dir_.Write(kFileName, firmware_.text);
     }
     void TearDown() override
     {
         watch_.stop();
         window_.reset();
         radio_.reset();
-        clearMessageBoxHooks();
+        ClearMessageBoxHooks();
     }
 
     void StartRadio(sim::SimOptions options = {})
     {
         radio_ = std::make_unique<sim::SimulatedRadio>(options);
         std::string error;
-        ASSERT_TRUE(radio_->Start((dir_.path() / "dev" / "ttyUSB0").string(), error)) << error;
+        ASSERT_TRUE(radio_->Start((dir_.Path() / "dev" / "ttyUSB0").string(), error)) << error;
     }
 
     TfrmMain& OpenWindow()
@@ -102,7 +101,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         window_->move(kMainWindowAt);
         QCoreApplication::processEvents();
-        EXPECT_EQ(window_->state().ComPortNo, 33);
+        EXPECT_EQ(window_->State().ComPortNo, 33);
         EXPECT_TRUE(window_->btnWRITE->isEnabled());
         return *window_;
     }
@@ -115,8 +114,7 @@ protected:
         watch_.setInterval(0);
         watch_.callOnTimeout([this, during] {
             looks_.push_back(LookNow());
-            if (during)
-                during(looks_.back());
+            if (during) during(looks_.back());
         });
         watch_.start();
         QTest::mouseClick(window_->btnWRITE, Qt::LeftButton);
@@ -129,7 +127,7 @@ protected:
     // closes it from its title bar).
     void AnswerNextBox(const char* caption)
     {
-        setNextBoxAction([this, caption](QMessageBox& box) {
+        SetNextBoxAction([this, caption](QMessageBox& box) {
             boxLooks_.push_back(LookNow());
             boxPlaces_.push_back(box.pos());
             if (caption == nullptr)
@@ -152,8 +150,7 @@ protected:
     {
         std::vector<int> lamps;
         for (const Look& look : looks_)
-            if (lamps.empty() || lamps.back() != look.lamp)
-                lamps.push_back(look.lamp);
+            if (lamps.empty() || lamps.back() != look.lamp) lamps.push_back(look.lamp);
         return lamps;
     }
 
@@ -191,10 +188,8 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     Qt::WindowFlags msgFlags;
     std::optional<QColor> redLampShows;  // the lamp as drawn while the window is disabled
     Write([&](const Look& look) {
-        if (look.lamp == LampBusy && !redLampShows)
-            redLampShows = w.imgRed->grab().toImage().pixelColor(8, 8);
-        if (frmMsg == nullptr || msgGeometry)
-            return;
+        if (look.lamp == LampBusy && !redLampShows) redLampShows = w.imgRed->grab().toImage().pixelColor(8, 8);
+        if (frmMsg == nullptr || msgGeometry) return;
         msgGeometry = QRect(frmMsg->pos(), frmMsg->size());
         msgCaption = frmMsg->windowTitle();
         msgFlags = frmMsg->windowFlags();
@@ -216,8 +211,7 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     std::set<int> positions;
     for (const Look& look : looks_) {
         EXPECT_FALSE(look.mainEnabled);
-        if (look.lamp != LampBusy)
-            continue;
+        if (look.lamp != LampBusy) continue;
         EXPECT_EQ(look.instruction, kTextNowWriting);
         EXPECT_TRUE(look.progressWindowShown);
         EXPECT_EQ(look.progressWindowAt, kMainWindowAt + QPoint(150, 150));
@@ -246,10 +240,10 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
 
     // The "Ok ?" box at left + 250, top + 150, over the green lamp and the sums,
     // the progress window hidden and the main window still disabled.
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindConfirmation);
-    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOk);
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindConfirmation);
+    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOk);
     EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(250, 150));
     const Look& confirming = boxLooks_.at(0);
     EXPECT_EQ(confirming.lamp, LampReady);
@@ -270,10 +264,10 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     AnswerNextBox("OK");  // "Ok ?"
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 2u);
-    EXPECT_EQ(askedBoxes()[0].message, "Problem on COM port");
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
-    EXPECT_EQ(askedBoxes()[0].buttons, kButtonsOkCancel);
+    ASSERT_EQ(AskedBoxes().size(), 2u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Problem on COM port");
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
+    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOkCancel);
     EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(150, 150));
     const Look& failed = boxLooks_.at(0);
     EXPECT_EQ(failed.lamp, LampFailed);
@@ -282,7 +276,7 @@ TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
     EXPECT_FALSE(failed.progressWindowShown);
     EXPECT_FALSE(failed.barShown);
 
-    EXPECT_EQ(askedBoxes()[1].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[1].message, "Ok ?");
     EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(250, 150));
 
     // The second attempt started afresh: red lamp and a progress window in
@@ -316,7 +310,7 @@ TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
     });
 
     ASSERT_TRUE(clicked);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Instruction(), kTextCancelledUnfinished);
     ExpectIdleAfterWrite(w, LampFailed);
     EXPECT_LT(radio_->Report().blocks, firmware_.lastBlock + 1);
@@ -331,9 +325,9 @@ TEST_F(WriteWindowTest, OkBoxClosedFromItsTitleBarIsAProblemOnThePort)
     AnswerNextBox("キャンセル");  // "Problem on COM port": stop
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 2u);
-    EXPECT_EQ(askedBoxes()[0].message, "Ok ?");
-    EXPECT_EQ(askedBoxes()[1].message, "Problem on COM port");
+    ASSERT_EQ(AskedBoxes().size(), 2u);
+    EXPECT_EQ(AskedBoxes()[0].message, "Ok ?");
+    EXPECT_EQ(AskedBoxes()[1].message, "Problem on COM port");
     EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(150, 150));
     EXPECT_EQ(boxLooks_.at(1).lamp, LampFailed);
     EXPECT_EQ(boxLooks_.at(1).instruction, kTextFailed);
@@ -346,14 +340,14 @@ TEST_F(WriteWindowTest, FileThatCannotBeReadShowsTheErrorBoxAndEnablesTheWindow)
 {
     StartRadio();
     TfrmMain& w = OpenWindow();
-    std::filesystem::remove(dir_.path() / kFileName);  // gone after it was selected
-    setNextAnswer(kResultOk);
+    std::filesystem::remove(dir_.Path() / kFileName);  // gone after it was selected
+    SetNextAnswer(kResultOk);
     Write();
 
-    ASSERT_EQ(askedBoxes().size(), 1u);
-    EXPECT_EQ(askedBoxes()[0].caption, kApplicationTitle);
-    EXPECT_EQ(askedBoxes()[0].kind, kKindError);
-    EXPECT_NE(askedBoxes()[0].message.find(kFileName), std::string::npos) << askedBoxes()[0].message;
+    ASSERT_EQ(AskedBoxes().size(), 1u);
+    EXPECT_EQ(AskedBoxes()[0].caption, kApplicationTitle);
+    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
+    EXPECT_NE(AskedBoxes()[0].message.find(kFileName), std::string::npos) << AskedBoxes()[0].message;
     ExpectIdleAfterWrite(w);
     EXPECT_TRUE(radio_->Report().commands.empty());
 }
@@ -389,8 +383,8 @@ struct CancelPoint {
 
 void PrintTo(const CancelPoint& p, std::ostream* os) { *os << p.name; }
 
-constexpr int kReopenPause = 50;      // before the link is opened at another rate
-constexpr int kPauseBefore40 = 500;   // before each wait for the answer to 0x40
+constexpr int kReopenPause = 50;     // before the link is opened at another rate
+constexpr int kPauseBefore40 = 500;  // before each wait for the answer to 0x40
 const std::vector<std::uint8_t> kSumCommand{0x4B};
 
 const CancelPoint kCancelPoints[] = {
@@ -401,14 +395,11 @@ const CancelPoint kCancelPoints[] = {
      kTextNowWriting},
     // Twenty unanswered tries at 9600 bit/s first: about ten seconds.
     {"PassSwitchPause", [](auto& o) { o.syncRates = {4800}; },
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; }, kTextNowWriting},
     {"ConfirmBitRatePause", [](auto&) {},
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; }, kTextNowWriting},
     {"Exchange40Pause", [](auto&) {},
-     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; },
-     kTextNowWriting},
+     [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; }, kTextNowWriting},
     {"BlockWait", [](auto&) {},
      [](const test::SentLog& sent, const GuiHost& host) { return sent.blocks >= 3 && host.PauseUnderway() == 0; },
      kTextCancelledUnfinished},
@@ -425,11 +416,11 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     StartRadio(options);
     TfrmMain& w = OpenWindow();
     // A write that goes on after the press meets a box: answered, so that it ends.
-    setNextAnswer(kResultCancel);
-    setNextAnswer(kResultCancel);
+    SetNextAnswer(kResultCancel);
+    SetNextAnswer(kResultCancel);
     long sentAtPress = -1;
     Write([&](const Look&) {
-        if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.host())) {
+        if (sentAtPress < 0 && frmMsg != nullptr && GetParam().now(sent_, w.GetHost())) {
             sentAtPress = sent_.bytes;
             QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
         }
@@ -438,7 +429,7 @@ TEST_P(CancelInTheWindow, NothingIsSentAfterThePressAndTheWindowIsFreed)
     ASSERT_GE(sentAtPress, 0) << "never pressed";
     EXPECT_EQ(sent_.bytes, sentAtPress);
     EXPECT_EQ(test::RadioHeard(*radio_, sent_.bytes), sentAtPress);
-    EXPECT_TRUE(askedBoxes().empty());
+    EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Instruction(), GetParam().instruction);
     ExpectIdleAfterWrite(w, GetParam().instruction == kTextNowWriting ? LampReady : LampFailed);
 }

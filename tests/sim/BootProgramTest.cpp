@@ -22,7 +22,8 @@ protected:
     void Make(SimOptions options) { program_ = std::make_unique<BootProgram>(std::move(options)); }
 
     // All replies to the bytes, in order.
-    Bytes Feed(const Bytes& bytes, const LineSettings& line) {
+    Bytes Feed(const Bytes& bytes, const LineSettings& line)
+    {
         Bytes replies;
         for (const auto byte : bytes) {
             const BootAction action = program_->Receive(byte, line, now_);
@@ -31,7 +32,8 @@ protected:
         return replies;
     }
 
-    void ReadyToProgram() {
+    void ReadyToProgram()
+    {
         ASSERT_EQ(Feed({0x00, 0x55}, kAt9600), (Bytes{0x00, 0xE6}));
         ASSERT_EQ(Feed(testing::kFrame10, kAt9600), Bytes{0x06});
         ASSERT_EQ(Feed(testing::kFrame11, kAt9600), Bytes{0x06});
@@ -43,7 +45,8 @@ protected:
     Clock::time_point now_ = Clock::now();
 };
 
-TEST_F(BootProgramTest, SyncInTheMiddleOfAnAttemptStartsAFreshOne) {
+TEST_F(BootProgramTest, SyncInTheMiddleOfAnAttemptStartsAFreshOne)
+{
     SimOptions options;
     options.sessions = 2;
     Make(options);
@@ -58,7 +61,8 @@ TEST_F(BootProgramTest, SyncInTheMiddleOfAnAttemptStartsAFreshOne) {
     EXPECT_EQ(Feed({0x55}, kAt9600), Bytes{0xE6});
 }
 
-TEST_F(BootProgramTest, NothingIsAnsweredOnceTheAttemptsAreServed) {
+TEST_F(BootProgramTest, NothingIsAnsweredOnceTheAttemptsAreServed)
+{
     SimOptions options;
     options.badE6 = 0x00;
     Make(options);
@@ -67,7 +71,8 @@ TEST_F(BootProgramTest, NothingIsAnsweredOnceTheAttemptsAreServed) {
     EXPECT_TRUE(Feed({0x00, 0x55}, kAt9600).empty());
 }
 
-TEST_F(BootProgramTest, IncompleteFrameIsRefusedAfterItsTime) {
+TEST_F(BootProgramTest, IncompleteFrameIsRefusedAfterItsTime)
+{
     Make({});
     ASSERT_EQ(Feed({0x00, 0x55}, kAt9600), (Bytes{0x00, 0xE6}));
     ASSERT_TRUE(Feed({0x10, 0x04, 0x35}, kAt9600).empty());
@@ -77,7 +82,8 @@ TEST_F(BootProgramTest, IncompleteFrameIsRefusedAfterItsTime) {
     EXPECT_FALSE(program_->Deadline().has_value());
 }
 
-TEST_F(BootProgramTest, IncompleteBlockIsRefusedAfterItsTime) {
+TEST_F(BootProgramTest, IncompleteBlockIsRefusedAfterItsTime)
+{
     Make({});
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     Bytes half = testing::ProgramBlock(0, Bytes(128, 0x11));
@@ -86,7 +92,8 @@ TEST_F(BootProgramTest, IncompleteBlockIsRefusedAfterItsTime) {
     EXPECT_EQ(program_->Expire(now_ + 1s).reply, Bytes{0x15});
 }
 
-TEST_F(BootProgramTest, BytesOfAnotherFramingAreNotHeard) {
+TEST_F(BootProgramTest, BytesOfAnotherFramingAreNotHeard)
+{
     Make({});
     const LineSettings sevenBits{9600, 1, false};
     EXPECT_TRUE(Feed({0x00}, sevenBits).empty());
@@ -94,13 +101,15 @@ TEST_F(BootProgramTest, BytesOfAnotherFramingAreNotHeard) {
     EXPECT_EQ(Feed({0x00}, kAt9600), Bytes{0x00});
 }
 
-TEST_F(BootProgramTest, CommandsOutOfPlaceAreRefused) {
+TEST_F(BootProgramTest, CommandsOutOfPlaceAreRefused)
+{
     Make({});
     ASSERT_EQ(Feed({0x00, 0x55}, kAt9600), (Bytes{0x00, 0xE6}));
     EXPECT_EQ(Feed({0x40}, kAt9600), (Bytes{0x90, 0x80})) << "0x40 before the new rate";
 }
 
-TEST_F(BootProgramTest, SumReplyCarriesTheFlashSumBigEndian) {
+TEST_F(BootProgramTest, SumReplyCarriesTheFlashSumBigEndian)
+{
     Make({});
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     ASSERT_EQ(Feed(testing::ProgramBlock(0, Bytes(128, 0x00)), kAt38400), Bytes{0x06});

@@ -23,13 +23,15 @@ constexpr int kOneStopBit = 0;  // the driver's stop-bits code
 
 class CableRadioTest : public ::testing::Test {
 protected:
-    void StartRadio(SimOptions options = {}) {
+    void StartRadio(SimOptions options = {})
+    {
         radio_ = std::make_unique<CableRadio>(std::move(options), cable_);
         radio_->Start();
     }
 
     // Opens the writer's port at the rate, as a writer's open does.
-    void Open(std::int32_t rate) {
+    void Open(std::int32_t rate)
+    {
         port_ = cable_.MakePort();
         port_->SetBaudRate(rate);
         port_->SetStopBits(kOneStopBit);
@@ -38,7 +40,8 @@ protected:
 
     // Sends the bytes and reads up to count bytes of the answer; fewer when
     // the radio stays silent that long or the cable goes.
-    Bytes Exchange(const Bytes& command, std::size_t count, std::chrono::milliseconds limit = 5s) {
+    Bytes Exchange(const Bytes& command, std::size_t count, std::chrono::milliseconds limit = 5s)
+    {
         if (port_->Send(command.data(), static_cast<std::uint32_t>(command.size())) != 0) return {};
         Bytes reply;
         const auto giveUp = std::chrono::steady_clock::now() + limit;
@@ -52,7 +55,8 @@ protected:
         return reply;
     }
 
-    void ReadyToProgram() {
+    void ReadyToProgram()
+    {
         ASSERT_NO_FATAL_FAILURE(Open(9600));
         ASSERT_EQ(Exchange({0x00}, 1), Bytes{0x00});
         ASSERT_EQ(Exchange({0x55}, 1), Bytes{0xE6});
@@ -71,7 +75,8 @@ protected:
     std::unique_ptr<CableRadio> radio_;
 };
 
-TEST_F(CableRadioTest, ProgramsTheFlashAndHearsTheWritersLine) {
+TEST_F(CableRadioTest, ProgramsTheFlashAndHearsTheWritersLine)
+{
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     const Bytes data(128, 0x5A);
@@ -89,12 +94,13 @@ TEST_F(CableRadioTest, ProgramsTheFlashAndHearsTheWritersLine) {
     EXPECT_EQ(report.ratesSeen, (std::vector<int>{9600, 38400}));
     EXPECT_EQ(report.stopBitsSeen, (std::vector<int>{1, 1}));
     EXPECT_EQ(report.garbledBytes, 0);
-    const std::uint32_t chipSum = (std::uint32_t{sum[2]} << 24) | (std::uint32_t{sum[3]} << 16) |
-                                  (std::uint32_t{sum[4]} << 8) | sum[5];
+    const std::uint32_t chipSum =
+        (std::uint32_t{sum[2]} << 24) | (std::uint32_t{sum[3]} << 16) | (std::uint32_t{sum[4]} << 8) | sum[5];
     EXPECT_EQ(chipSum, report.sum);
 }
 
-TEST_F(CableRadioTest, AnswersOnlyAtTheRatesItListensAt) {
+TEST_F(CableRadioTest, AnswersOnlyAtTheRatesItListensAt)
+{
     SimOptions options;
     options.syncRates = {4800};
     StartRadio(options);
@@ -106,7 +112,8 @@ TEST_F(CableRadioTest, AnswersOnlyAtTheRatesItListensAt) {
 
 // The pulled cable fails the writer's open port after the acknowledge; the
 // next opening finds it plugged in again, and the fault fired once.
-TEST_F(CableRadioTest, UnplugFailsTheOpenPortAndTheNextOpeningWorks) {
+TEST_F(CableRadioTest, UnplugFailsTheOpenPortAndTheNextOpeningWorks)
+{
     SimOptions options;
     options.unplugAfterBlock = 0;
     options.sessions = 2;
@@ -124,7 +131,8 @@ TEST_F(CableRadioTest, UnplugFailsTheOpenPortAndTheNextOpeningWorks) {
     EXPECT_EQ(radio_->Report().faultsHit, std::vector<std::string>{"unplug-after-block 0"});
 }
 
-TEST_F(CableRadioTest, TheLastUnplugLeavesTheCableOut) {
+TEST_F(CableRadioTest, TheLastUnplugLeavesTheCableOut)
+{
     SimOptions options;
     options.unplugAfterBlock = 0;
     StartRadio(options);
@@ -137,14 +145,16 @@ TEST_F(CableRadioTest, TheLastUnplugLeavesTheCableOut) {
 
 // A new radio comes with a cable of its own, plugged in: an earlier radio's
 // last unplug left the cable out.
-TEST_F(CableRadioTest, ANewRadioPlugsACableIn) {
+TEST_F(CableRadioTest, ANewRadioPlugsACableIn)
+{
     cable_.Pull();
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(Open(9600));
     EXPECT_EQ(Exchange({0x00}, 1), Bytes{0x00});
 }
 
-TEST_F(CableRadioTest, NoiseWaitsForTheWriterAndItsOpenDropsIt) {
+TEST_F(CableRadioTest, NoiseWaitsForTheWriterAndItsOpenDropsIt)
+{
     SimOptions options;
     options.noise = 5;
     StartRadio(options);
@@ -154,7 +164,8 @@ TEST_F(CableRadioTest, NoiseWaitsForTheWriterAndItsOpenDropsIt) {
     EXPECT_EQ(radio_->Report().faultsHit, std::vector<std::string>{"noise 5"});
 }
 
-TEST_F(CableRadioTest, RequestStopEndsAnIdleRadio) {
+TEST_F(CableRadioTest, RequestStopEndsAnIdleRadio)
+{
     StartRadio();
     EXPECT_FALSE(radio_->WaitDone(0ms));
     radio_->RequestStop();

@@ -7,7 +7,8 @@
 namespace ktrb::sim {
 namespace {
 
-TEST(SimCommandLine, AcceptsBytesInHexAndDecimal) {
+TEST(SimCommandLine, AcceptsBytesInHexAndDecimal)
+{
     CommandLine line;
     line.link = "/tmp/x";
     line.badE6 = "0xE7";
@@ -42,7 +43,8 @@ void PrintTo(const BadOption& c, std::ostream* os) { *os << c.name; }
 
 class SimCommandLineBad : public ::testing::TestWithParam<BadOption> {};
 
-TEST_P(SimCommandLineBad, IsRefusedNamingTheOption) {
+TEST_P(SimCommandLineBad, IsRefusedNamingTheOption)
+{
     CommandLine line;
     line.link = "/tmp/x";
     line.*GetParam().field = GetParam().value;

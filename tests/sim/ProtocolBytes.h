@@ -11,14 +11,16 @@ namespace ktrb::sim::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes WithSum(Bytes bytes) {
+inline Bytes WithSum(Bytes bytes)
+{
     const unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u);
     bytes.push_back(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
     return bytes;
 }
 
 // Programming block number `block` carrying data (128 bytes).
-inline Bytes ProgramBlock(int block, const Bytes& data) {
+inline Bytes ProgramBlock(int block, const Bytes& data)
+{
     const auto address = static_cast<std::uint32_t>(block) * 128;
     Bytes bytes{0x50, static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
                 static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};

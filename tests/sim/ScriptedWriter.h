@@ -26,7 +26,8 @@ public:
 
     // Opens the port raw at the bit rate (8 data bits, no parity, one stop
     // bit) and drops whatever waits in it, as a writer's open does.
-    bool Open(const std::string& path, speed_t rate, bool purge = true) {
+    bool Open(const std::string& path, speed_t rate, bool purge = true)
+    {
         Close();
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) return false;
@@ -44,28 +45,33 @@ public:
         return true;
     }
 
-    void Close() {
+    void Close()
+    {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
 
     // Close and open again at another rate, as the writer does at a switch.
-    bool Reopen(const std::string& path, speed_t rate) {
+    bool Reopen(const std::string& path, speed_t rate)
+    {
         Close();
         usleep(50 * 1000);
         return Open(path, rate);
     }
 
-    bool Send(const Bytes& bytes) {
+    bool Send(const Bytes& bytes)
+    {
         return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
 
     // Up to count bytes, waiting at most timeout for all of them.
-    Bytes Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) {
+    Bytes Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+    {
         Bytes got;
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (got.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd in{fd_, POLLIN, 0};
             if (::poll(&in, 1, static_cast<int>(left.count())) <= 0) break;
@@ -84,14 +90,15 @@ public:
         return got;
     }
 
-    Bytes Exchange(const Bytes& command, std::size_t replyCount) {
+    Bytes Exchange(const Bytes& command, std::size_t replyCount)
+    {
         if (!Send(command)) return {};
         return Read(replyCount);
     }
 
     // True when the port answered a read with a hang-up: the cable is gone.
     bool HungUp() const { return hungUp_; }
-    int fd() const { return fd_; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -24,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Bytes;
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -34,7 +35,8 @@ std::string ReadAll(const std::string& path) {
 // The simulator in a child process, its stdout on a pipe.
 class SimProcess {
 public:
-    bool Spawn(const std::vector<std::string>& arguments) {
+    bool Spawn(const std::vector<std::string>& arguments)
+    {
         int out[2];
         if (pipe(out) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -54,7 +56,8 @@ public:
     }
 
     // The lines printed until "ready", or what came before the time ran out.
-    std::vector<std::string> LinesUntilReady(std::chrono::milliseconds timeout) {
+    std::vector<std::string> LinesUntilReady(std::chrono::milliseconds timeout)
+    {
         std::string text;
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (text.find("ready\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
@@ -72,7 +75,8 @@ public:
     }
 
     // The exit status, or -1 if the process did not end within the time.
-    int WaitExit(std::chrono::milliseconds timeout) {
+    int WaitExit(std::chrono::milliseconds timeout)
+    {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
             int status = 0;
@@ -87,7 +91,8 @@ public:
 
     void Signal(int signal) { kill(pid_, signal); }
 
-    ~SimProcess() {
+    ~SimProcess()
+    {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -102,7 +107,8 @@ private:
 
 class SimExecutableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-simexe-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -113,7 +119,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(SimExecutableTest, ServesUntilSigtermThenWritesItsFiles) {
+TEST_F(SimExecutableTest, ServesUntilSigtermThenWritesItsFiles)
+{
     SimProcess sim;
     ASSERT_TRUE(sim.Spawn({"--link", Path("ttyUSB0"), "--report", Path("report.json"), "--dump", Path("flash.bin")}));
     const auto lines = sim.LinesUntilReady(5s);
@@ -135,7 +142,8 @@ TEST_F(SimExecutableTest, ServesUntilSigtermThenWritesItsFiles) {
     EXPECT_FALSE(std::filesystem::is_symlink(Path("ttyUSB0")));
 }
 
-TEST_F(SimExecutableTest, ExitsByItselfAfterItsAttempts) {
+TEST_F(SimExecutableTest, ExitsByItselfAfterItsAttempts)
+{
     SimProcess sim;
     ASSERT_TRUE(sim.Spawn({"--link", Path("ttyUSB0"), "--bad-e6", "0x12", "--report", Path("report.json")}));
     ASSERT_EQ(sim.LinesUntilReady(5s).size(), 2u);
@@ -150,7 +158,8 @@ TEST_F(SimExecutableTest, ExitsByItselfAfterItsAttempts) {
     EXPECT_NE(report.find(R"("sessionsServed": 1)"), std::string::npos) << report;
 }
 
-TEST_F(SimExecutableTest, BadOptionExitsWithUsageError) {
+TEST_F(SimExecutableTest, BadOptionExitsWithUsageError)
+{
     SimProcess sim;
     ASSERT_TRUE(sim.Spawn({"--link", Path("ttyUSB0"), "--ack-error", "0x27:1"}));
     EXPECT_EQ(sim.WaitExit(5s), 2);

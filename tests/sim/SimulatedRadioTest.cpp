@@ -24,13 +24,15 @@ using testing::ScriptedWriter;
 constexpr auto kQuiet = 150ms;  // how long "no answer" is watched for
 
 // Independent of the radio's own sum.
-std::uint32_t ByteSum(const Bytes& bytes) {
+std::uint32_t ByteSum(const Bytes& bytes)
+{
     std::uint32_t sum = 0;
     for (const auto byte : bytes) sum += byte;
     return sum;
 }
 
-Bytes Pattern(std::uint8_t seed) {
+Bytes Pattern(std::uint8_t seed)
+{
     Bytes data(128);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(seed + i * 7);
     return data;
@@ -38,26 +40,30 @@ Bytes Pattern(std::uint8_t seed) {
 
 class SimulatedRadioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "ktrb-sim-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         link_ = (std::filesystem::path(dir_) / "ttyUSB0").string();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         writer_.Close();
         radio_.reset();
         std::filesystem::remove_all(dir_);
     }
 
-    void StartRadio(SimOptions options = {}) {
+    void StartRadio(SimOptions options = {})
+    {
         radio_ = std::make_unique<SimulatedRadio>(std::move(options));
         std::string error;
         ASSERT_TRUE(radio_->Start(link_, error)) << error;
     }
 
     // Sync at 9600, the handshake, the inquiries and the three frames.
-    void Select() {
+    void Select()
+    {
         ASSERT_TRUE(writer_.Open(link_, B9600));
         ASSERT_EQ(writer_.Exchange({0x00}, 1), Bytes{0x00});
         ASSERT_EQ(writer_.Exchange({0x55}, 1), Bytes{0xE6});
@@ -73,7 +79,8 @@ protected:
     }
 
     // Everything up to the first programming block.
-    void ReadyToProgram() {
+    void ReadyToProgram()
+    {
         ASSERT_NO_FATAL_FAILURE(Select());
         ASSERT_TRUE(writer_.Reopen(link_, B38400));
         ASSERT_EQ(writer_.Exchange({0x06}, 1), Bytes{0x06});
@@ -86,7 +93,8 @@ protected:
     }
 
     // The end block, the status inquiry and the sum read-back; returns the radio's sum.
-    std::uint32_t FinishAndReadSum() {
+    std::uint32_t FinishAndReadSum()
+    {
         EXPECT_EQ(writer_.Exchange(testing::kEndBlock, 1), Bytes{0x06});
         const Bytes status = writer_.Exchange({0x4F}, 5);
         EXPECT_EQ(status.size(), 5u);
@@ -104,7 +112,8 @@ protected:
     ScriptedWriter writer_;
 };
 
-TEST_F(SimulatedRadioTest, GoodExchangeProgramsTheFlashAndReportsItsSum) {
+TEST_F(SimulatedRadioTest, GoodExchangeProgramsTheFlashAndReportsItsSum)
+{
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     const Bytes blocks[] = {Pattern(1), Bytes(128, 0xFF), Pattern(200)};
@@ -129,7 +138,8 @@ TEST_F(SimulatedRadioTest, GoodExchangeProgramsTheFlashAndReportsItsSum) {
     EXPECT_EQ(report.garbledBytes, 0);
 }
 
-TEST_F(SimulatedRadioTest, NakAtBlockFiresOnceAndTheRetryStartsOnFreshFlash) {
+TEST_F(SimulatedRadioTest, NakAtBlockFiresOnceAndTheRetryStartsOnFreshFlash)
+{
     SimOptions options;
     options.nakBlock = 2;
     options.sessions = 2;
@@ -170,7 +180,8 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameTest : public SimulatedRadioTest, public ::testing::WithParamInterface<FrameCase> {};
 
-TEST_P(FrameTest, FrameGetsItsReply) {
+TEST_P(FrameTest, FrameGetsItsReply)
+{
     const FrameCase& c = GetParam();
     SimOptions options;
     options.ackError = c.ackError;
@@ -189,15 +200,22 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"WrongSumByte", {}, {}, {0x10, 0x04, 0x35, 0x4E, 0x30, 0x31, 0x09}, {0x90, 0x11}},
         FrameCase{"ShortLength", {}, {}, testing::WithSum({0x10, 0x03, 0x35, 0x4E, 0x30}), {0x90, 0x21}},
         FrameCase{"OtherClockMode", {}, {testing::kFrame10}, testing::WithSum({0x11, 0x01, 0x01}), {0x90, 0x22}},
-        FrameCase{"RateOf9600", {}, {testing::kFrame10, testing::kFrame11},
-                  testing::WithSum({0x3F, 0x07, 0x00, 0x60, 0x04, 0x56, 0x02, 0x04, 0x02}), {0x90, 0x24}},
+        FrameCase{"RateOf9600",
+                  {},
+                  {testing::kFrame10, testing::kFrame11},
+                  testing::WithSum({0x3F, 0x07, 0x00, 0x60, 0x04, 0x56, 0x02, 0x04, 0x02}),
+                  {0x90, 0x24}},
         FrameCase{"ClockModeBeforeDevice", {}, {}, testing::kFrame11, {0x90, 0x80}},
-        FrameCase{"InjectedError", std::pair<std::uint8_t, std::uint8_t>{0x11, 0x33}, {testing::kFrame10},
-                  testing::kFrame11, {0x90, 0x33}},
+        FrameCase{"InjectedError",
+                  std::pair<std::uint8_t, std::uint8_t>{0x11, 0x33},
+                  {testing::kFrame10},
+                  testing::kFrame11,
+                  {0x90, 0x33}},
         FrameCase{"CorrectFrame", {}, {testing::kFrame10, testing::kFrame11}, testing::kFrame3F, {0x06}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(SimulatedRadioTest, InjectedErrorCodeZeroLetsTheAttemptGoOn) {
+TEST_F(SimulatedRadioTest, InjectedErrorCodeZeroLetsTheAttemptGoOn)
+{
     SimOptions options;
     options.ackError = std::pair<std::uint8_t, std::uint8_t>{0x10, 0x00};
     StartRadio(options);
@@ -208,7 +226,8 @@ TEST_F(SimulatedRadioTest, InjectedErrorCodeZeroLetsTheAttemptGoOn) {
     EXPECT_EQ(writer_.Exchange(testing::kFrame11, 1), Bytes{0x06}) << "0x10 counts as selected";
 }
 
-TEST_F(SimulatedRadioTest, SyncIsAnsweredOnlyAtAcceptedRates) {
+TEST_F(SimulatedRadioTest, SyncIsAnsweredOnlyAtAcceptedRates)
+{
     SimOptions options;
     options.syncRates = {4800};
     StartRadio(options);
@@ -224,7 +243,8 @@ TEST_F(SimulatedRadioTest, SyncIsAnsweredOnlyAtAcceptedRates) {
     EXPECT_EQ(radio_->Report().ratesSeen, (std::vector<int>{9600, 2400, 4800}));
 }
 
-TEST_F(SimulatedRadioTest, NewRateIsConfirmedOnlyAt38400) {
+TEST_F(SimulatedRadioTest, NewRateIsConfirmedOnlyAt38400)
+{
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(Select());
     ASSERT_TRUE(writer_.Send({0x06}));  // still at 9600: the radio listens at 38400 now
@@ -243,7 +263,8 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 class BlockOrderTest : public SimulatedRadioTest, public ::testing::WithParamInterface<BlockCase> {};
 
-TEST_P(BlockOrderTest, RefusedWithNak) {
+TEST_P(BlockOrderTest, RefusedWithNak)
+{
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     const auto& blocks = GetParam().blocks;
@@ -251,21 +272,24 @@ TEST_P(BlockOrderTest, RefusedWithNak) {
     EXPECT_EQ(writer_.Exchange(blocks.back(), 1), Bytes{0x15});
 }
 
-Bytes WithBadSum(Bytes block) {
+Bytes WithBadSum(Bytes block)
+{
     block.back() ^= 0x01;
     return block;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockOrderTest,
-    ::testing::Values(BlockCase{"SkipsBlockZero", {testing::ProgramBlock(1, Pattern(1))}},
-                      BlockCase{"BadSum", {WithBadSum(testing::ProgramBlock(0, Pattern(1)))}},
-                      BlockCase{"Repeated", {testing::ProgramBlock(0, Pattern(1)), testing::ProgramBlock(0, Pattern(1))}},
-                      BlockCase{"EndBlockWithBadSum", {testing::ProgramBlock(0, Pattern(1)), WithBadSum(testing::kEndBlock)}},
-                      BlockCase{"AfterEndBlock", {testing::kEndBlock, testing::ProgramBlock(0, Pattern(1))}}),
+    ::testing::Values(
+        BlockCase{"SkipsBlockZero", {testing::ProgramBlock(1, Pattern(1))}},
+        BlockCase{"BadSum", {WithBadSum(testing::ProgramBlock(0, Pattern(1)))}},
+        BlockCase{"Repeated", {testing::ProgramBlock(0, Pattern(1)), testing::ProgramBlock(0, Pattern(1))}},
+        BlockCase{"EndBlockWithBadSum", {testing::ProgramBlock(0, Pattern(1)), WithBadSum(testing::kEndBlock)}},
+        BlockCase{"AfterEndBlock", {testing::kEndBlock, testing::ProgramBlock(0, Pattern(1))}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST_F(SimulatedRadioTest, BlocksBeforeProgrammingIsSelectedAreRefused) {
+TEST_F(SimulatedRadioTest, BlocksBeforeProgrammingIsSelectedAreRefused)
+{
     StartRadio();
     ASSERT_NO_FATAL_FAILURE(Select());
     ASSERT_TRUE(writer_.Reopen(link_, B38400));
@@ -274,14 +298,16 @@ TEST_F(SimulatedRadioTest, BlocksBeforeProgrammingIsSelectedAreRefused) {
     EXPECT_EQ(writer_.Exchange(testing::ProgramBlock(0, Pattern(1)), 1), Bytes{0x15}) << "no 0x43 yet";
 }
 
-TEST_F(SimulatedRadioTest, UnplugKillsThePortAndTheNextAttemptFindsANewOne) {
+TEST_F(SimulatedRadioTest, UnplugKillsThePortAndTheNextAttemptFindsANewOne)
+{
     SimOptions options;
     options.unplugAfterBlock = 0;
     options.sessions = 2;
     StartRadio(options);
     ASSERT_NO_FATAL_FAILURE(ReadyToProgram());
     const std::string firstSlave = radio_->SlavePath();
-    ASSERT_EQ(writer_.Exchange(testing::ProgramBlock(0, Pattern(1)), 1), Bytes{0x06}) << "acknowledged before the cable goes";
+    ASSERT_EQ(writer_.Exchange(testing::ProgramBlock(0, Pattern(1)), 1), Bytes{0x06})
+        << "acknowledged before the cable goes";
 
     // The old port is dead: a write fails or a read sees the hang-up.
     const bool sent = writer_.Send(testing::ProgramBlock(1, Pattern(2)));
@@ -300,7 +326,8 @@ TEST_F(SimulatedRadioTest, UnplugKillsThePortAndTheNextAttemptFindsANewOne) {
     EXPECT_EQ(radio_->Report().faultsHit, std::vector<std::string>{"unplug-after-block 0"});
 }
 
-TEST_F(SimulatedRadioTest, LastUnplugRemovesTheLink) {
+TEST_F(SimulatedRadioTest, LastUnplugRemovesTheLink)
+{
     SimOptions options;
     options.unplugAfterBlock = 0;
     StartRadio(options);
@@ -310,7 +337,8 @@ TEST_F(SimulatedRadioTest, LastUnplugRemovesTheLink) {
     EXPECT_FALSE(std::filesystem::is_symlink(link_)) << "no dangling link to a pty number that may be reused";
 }
 
-TEST_F(SimulatedRadioTest, WrongHandshakeReplyFiresOnce) {
+TEST_F(SimulatedRadioTest, WrongHandshakeReplyFiresOnce)
+{
     SimOptions options;
     options.badE6 = 0x12;
     options.sessions = 2;
@@ -323,7 +351,8 @@ TEST_F(SimulatedRadioTest, WrongHandshakeReplyFiresOnce) {
     EXPECT_EQ(writer_.Exchange({0x55}, 1), Bytes{0xE6});
 }
 
-TEST_F(SimulatedRadioTest, SilentRadioAnswersNothing) {
+TEST_F(SimulatedRadioTest, SilentRadioAnswersNothing)
+{
     SimOptions options;
     options.silent = true;
     StartRadio(options);
@@ -332,7 +361,8 @@ TEST_F(SimulatedRadioTest, SilentRadioAnswersNothing) {
     EXPECT_TRUE(writer_.Read(1, kQuiet).empty());
 }
 
-TEST_F(SimulatedRadioTest, SlowAcknowledgeOf40ComesLate) {
+TEST_F(SimulatedRadioTest, SlowAcknowledgeOf40ComesLate)
+{
     SimOptions options;
     options.slow40Seconds = 0.4;
     StartRadio(options);
@@ -344,7 +374,8 @@ TEST_F(SimulatedRadioTest, SlowAcknowledgeOf40ComesLate) {
     EXPECT_EQ(writer_.Read(1, 3s), Bytes{0x06});
 }
 
-TEST_F(SimulatedRadioTest, InjectedErrorOn40) {
+TEST_F(SimulatedRadioTest, InjectedErrorOn40)
+{
     SimOptions options;
     options.ackError = std::pair<std::uint8_t, std::uint8_t>{0x40, 0x51};
     StartRadio(options);
@@ -354,7 +385,8 @@ TEST_F(SimulatedRadioTest, InjectedErrorOn40) {
     EXPECT_EQ(writer_.Exchange({0x40}, 2), (Bytes{0x90, 0x51}));
 }
 
-TEST_F(SimulatedRadioTest, NoiseWaitsForTheWriterBeforeTheHandshake) {
+TEST_F(SimulatedRadioTest, NoiseWaitsForTheWriterBeforeTheHandshake)
+{
     SimOptions options;
     options.noise = 5;
     StartRadio(options);
@@ -365,22 +397,27 @@ TEST_F(SimulatedRadioTest, NoiseWaitsForTheWriterBeforeTheHandshake) {
     EXPECT_EQ(writer_.Exchange({0x00}, 1), Bytes{0x00}) << "the radio is not disturbed by it";
 }
 
-TEST_F(SimulatedRadioTest, RequestStopEndsAnIdleRadio) {
+TEST_F(SimulatedRadioTest, RequestStopEndsAnIdleRadio)
+{
     StartRadio();
     EXPECT_FALSE(radio_->WaitDone(0ms));
     radio_->RequestStop();
     EXPECT_TRUE(radio_->WaitDone(2s));
 }
 
-TEST_F(SimulatedRadioTest, LinkIsRemovedWhenTheRadioGoes) {
+TEST_F(SimulatedRadioTest, LinkIsRemovedWhenTheRadioGoes)
+{
     StartRadio();
     ASSERT_TRUE(std::filesystem::is_symlink(link_));
     radio_.reset();
     EXPECT_FALSE(std::filesystem::is_symlink(link_));
 }
 
-TEST_F(SimulatedRadioTest, ExistingFileAtTheLinkPathIsNotReplaced) {
-    { std::ofstream(link_) << "keep"; }
+TEST_F(SimulatedRadioTest, ExistingFileAtTheLinkPathIsNotReplaced)
+{
+    {
+        std::ofstream(link_) << "keep";
+    }
     SimulatedRadio radio{SimOptions{}};
     std::string error;
     EXPECT_FALSE(radio.Start(link_, error));
@@ -389,7 +426,8 @@ TEST_F(SimulatedRadioTest, ExistingFileAtTheLinkPathIsNotReplaced) {
 }
 
 // A lower bound only: the emulated line cannot be faster than 10 bits per byte.
-TEST_F(SimulatedRadioTest, LineRateEmulationTakesTheLineTime) {
+TEST_F(SimulatedRadioTest, LineRateEmulationTakesTheLineTime)
+{
     SimOptions options;
     options.lineRate = true;
     StartRadio(options);

@@ -3,9 +3,6 @@
 
 namespace ktrb::test {
 
-std::unique_ptr<TestLine> MakeTestLine()
-{
-    return std::make_unique<CableLine>();
-}
+std::unique_ptr<TestLine> MakeTestLine() { return std::make_unique<CableLine>(); }
 
 }  // namespace ktrb::test

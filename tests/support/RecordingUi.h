@@ -22,19 +22,19 @@ public:
         std::int32_t y;
     };
 
-    std::vector<std::string> events;     // every call but the progress positions
-    std::vector<std::int32_t> lamps;     // SetLamp codes in order
-    std::vector<std::string> texts;      // Label1 texts in order
+    std::vector<std::string> events;  // every call but the progress positions
+    std::vector<std::int32_t> lamps;  // SetLamp codes in order
+    std::vector<std::string> texts;   // Label1 texts in order
     std::vector<Box> boxes;
-    std::vector<std::string> errors;     // ShowError messages
+    std::vector<std::string> errors;  // ShowError messages
     std::vector<AttemptFailure> failures;
     std::int32_t progressMaximum = -1;
     std::int32_t progressPosition = -1;
     int progressWindowsShown = 0;
     bool mainWindowEnabled = true;
     bool progressWindowExists = false;
-    std::deque<int> answers;             // answers for the next boxes
-    std::function<void(const Box&)> onAsk;   // runs before a box is answered
+    std::deque<int> answers;                // answers for the next boxes
+    std::function<void(const Box&)> onAsk;  // runs before a box is answered
     std::function<void(std::int32_t)> onPosition;
 
     void SetMainWindowEnabled(bool enabled) override

@@ -42,10 +42,10 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& Path() const { return path_; }
 
     // Writes the bytes as they are; returns the full path.
-    std::string write(const std::string& name, const std::string& bytes) const
+    std::string Write(const std::string& name, const std::string& bytes) const
     {
         const auto file = path_ / name;
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

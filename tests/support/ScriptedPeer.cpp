@@ -8,55 +8,55 @@ ScriptedPeer::~ScriptedPeer() { Stop(); }
 
 bool ScriptedPeer::Start(TestLine& line)
 {
-    end_ = line.Serve([this](const std::uint8_t* data, std::size_t count) { received(data, count); });
+    end_ = line.Serve([this](const std::uint8_t* data, std::size_t count) { Received(data, count); });
     if (!end_) return false;
     if (!noise_.empty()) end_->Send(noise_);
     return true;
 }
 
-void ScriptedPeer::Stop()
-{
-    end_.reset();
-}
+void ScriptedPeer::Stop() { end_.reset(); }
 
 void ScriptedPeer::HangUp()
 {
     if (end_) end_->HangUp();
 }
 
-std::size_t ScriptedPeer::frameLength(const Bytes& pending) const
+std::size_t ScriptedPeer::FrameLength(const Bytes& pending) const
 {
     switch (pending[0]) {
-    case 0x10:
-    case 0x11:
-    case 0x3F:
-        return pending.size() < 2 ? 0 : 3u + pending[1];
-    case 0x50:
-        if (pending.size() < 5) return 0;
-        return (pending[1] & pending[2] & pending[3] & pending[4]) == 0xFF ? 6 : 134;
-    default:
-        return 1;
+        case 0x10:
+        case 0x11:
+        case 0x3F: return pending.size() < 2 ? 0 : 3u + pending[1];
+        case 0x50:
+            if (pending.size() < 5) return 0;
+            return (pending[1] & pending[2] & pending[3] & pending[4]) == 0xFF ? 6 : 134;
+        default: return 1;
     }
 }
 
-Bytes ScriptedPeer::goodAnswer(const Bytes& frame)
+Bytes ScriptedPeer::GoodAnswer(const Bytes& frame)
 {
     switch (frame[0]) {
-    case 0x00: return {0x00};
-    case 0x55: return {0xE6};
-    case 0x27: return {0x01, 0x02, 0x03, 0x80, 0x05};
-    case 0x29: return {0x01, 0x02, 0x00, 0x04};
-    case 0x4F: return {0x00, 0x00, 0x00, 0x00, 0x00};
-    case 0x4B: {
-        const std::uint32_t sum = std::accumulate(flash_.begin(), flash_.end(), std::uint32_t{0});
-        return {0x00, 0x00, static_cast<std::uint8_t>(sum >> 24), static_cast<std::uint8_t>(sum >> 16),
-                static_cast<std::uint8_t>(sum >> 8), static_cast<std::uint8_t>(sum), 0x00};
-    }
-    default: return {0x06};
+        case 0x00: return {0x00};
+        case 0x55: return {0xE6};
+        case 0x27: return {0x01, 0x02, 0x03, 0x80, 0x05};
+        case 0x29: return {0x01, 0x02, 0x00, 0x04};
+        case 0x4F: return {0x00, 0x00, 0x00, 0x00, 0x00};
+        case 0x4B: {
+            const std::uint32_t sum = std::accumulate(flash_.begin(), flash_.end(), std::uint32_t{0});
+            return {0x00,
+                    0x00,
+                    static_cast<std::uint8_t>(sum >> 24),
+                    static_cast<std::uint8_t>(sum >> 16),
+                    static_cast<std::uint8_t>(sum >> 8),
+                    static_cast<std::uint8_t>(sum),
+                    0x00};
+        }
+        default: return {0x06};
     }
 }
 
-void ScriptedPeer::handle(const Bytes& frame)
+void ScriptedPeer::Handle(const Bytes& frame)
 {
     int index = 0;
     {
@@ -70,7 +70,8 @@ void ScriptedPeer::handle(const Bytes& frame)
             const std::uint32_t address = (std::uint32_t{frame[1]} << 24) | (std::uint32_t{frame[2]} << 16) |
                                           (std::uint32_t{frame[3]} << 8) | frame[4];
             blocks_.push_back(static_cast<int>(address / 128));
-            if (address + 128 <= flash_.size()) std::copy(frame.begin() + 5, frame.begin() + 133, flash_.begin() + address);
+            if (address + 128 <= flash_.size())
+                std::copy(frame.begin() + 5, frame.begin() + 133, flash_.begin() + address);
         } else if (frame[0] == 0x50) {
             endBlockSeen_ = true;
         }
@@ -79,20 +80,20 @@ void ScriptedPeer::handle(const Bytes& frame)
     if (script_) answer = script_(frame, index);
     if (!answer) {
         std::lock_guard lock(mutex_);
-        answer = goodAnswer(frame);
+        answer = GoodAnswer(frame);
     }
     if (!answer->empty()) end_->Send(*answer);
 }
 
-void ScriptedPeer::received(const std::uint8_t* data, std::size_t count)
+void ScriptedPeer::Received(const std::uint8_t* data, std::size_t count)
 {
     pending_.insert(pending_.end(), data, data + count);
     while (!pending_.empty()) {
-        const std::size_t length = frameLength(pending_);
+        const std::size_t length = FrameLength(pending_);
         if (length == 0 || pending_.size() < length) break;
         const Bytes frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
-        handle(frame);
+        Handle(frame);
     }
 }
 

@@ -47,10 +47,10 @@ public:
     Bytes Flash() const;
 
 private:
-    void received(const std::uint8_t* data, std::size_t count);
-    std::size_t frameLength(const Bytes& pending) const;
-    Bytes goodAnswer(const Bytes& frame);
-    void handle(const Bytes& frame);
+    void Received(const std::uint8_t* data, std::size_t count);
+    std::size_t FrameLength(const Bytes& pending) const;
+    Bytes GoodAnswer(const Bytes& frame);
+    void Handle(const Bytes& frame);
 
     Script script_;
     Bytes noise_;

@@ -38,9 +38,6 @@ std::unique_ptr<PeerEnd> CableLine::Serve(Received received)
     return std::make_unique<CableEnd>(cable_, std::move(received));
 }
 
-bool CableLine::PortIsFree(const BootLink& link)
-{
-    return link.RsDrv() == nullptr && !cable_.WriterIsOpen();
-}
+bool CableLine::PortIsFree(const BootLink& link) { return link.RsDrv() == nullptr && !cable_.WriterIsOpen(); }
 
 }  // namespace ktrb::test

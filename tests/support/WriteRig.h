@@ -71,7 +71,7 @@ struct WriteRig {
         link.SetWaitForInput(true);
     }
 
-    void UseFile(const std::string& name, const std::string& text) { state.SelectedFile = dir.write(name, text); }
+    void UseFile(const std::string& name, const std::string& text) { state.SelectedFile = dir.Write(name, text); }
 
     WriteOutcome Run()
     {

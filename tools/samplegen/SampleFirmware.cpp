@@ -9,7 +9,7 @@ namespace ktrb {
 namespace {
 
 constexpr std::uint32_t kImageEnd = 0x80000;  // one past the last chip address
-constexpr std::uint32_t kRecordBytes = 32;     // data bytes per record, as common tools write them
+constexpr std::uint32_t kRecordBytes = 32;    // data bytes per record, as common tools write them
 
 // Address ranges that the default sample fills; the rest stays 0xFF.
 struct Range {
@@ -25,7 +25,8 @@ constexpr std::array<Range, 4> kSampleRanges{{
 class XorShift {
 public:
     explicit XorShift(std::uint32_t seed) : state_(seed ? seed : 1) {}
-    std::uint8_t NextByte() {
+    std::uint8_t NextByte()
+    {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
@@ -37,8 +38,9 @@ private:
 };
 
 // One S-record: type, count, address, data, checksum, CR LF.
-void AppendRecord(std::string& out, char type, int addressBytes, std::uint32_t address,
-                  const std::uint8_t* data, std::size_t size) {
+void AppendRecord(std::string& out, char type, int addressBytes, std::uint32_t address, const std::uint8_t* data,
+                  std::size_t size)
+{
     char text[8];
     const auto count = static_cast<unsigned>(addressBytes + size + 1);
     unsigned sum = count;
@@ -64,7 +66,8 @@ void AppendRecord(std::string& out, char type, int addressBytes, std::uint32_t a
 
 }  // namespace
 
-std::string MakePlainSample(const SampleOptions& options) {
+std::string MakePlainSample(const SampleOptions& options)
+{
     std::string out;
     if (options.headerLines) {
         out += options.name + " firmware for QV-614 series transceivers\r\n";

@@ -7,10 +7,10 @@ namespace ktrb {
 
 // How a generated sample firmware file looks.
 struct SampleOptions {
-    std::uint32_t seed = 0x583;   // the data depends on nothing else
-    bool headerLines = true;      // free-text lines before the S0 record
-    bool fullImage = false;       // records for all 512 KiB, no gaps
-    int recordType = 2;           // 2 (S2, S8 end) or 3 (S3, S7 end)
+    std::uint32_t seed = 0x583;  // the data depends on nothing else
+    bool headerLines = true;     // free-text lines before the S0 record
+    bool fullImage = false;      // records for all 512 KiB, no gaps
+    int recordType = 2;          // 2 (S2, S8 end) or 3 (S3, S7 end)
     std::string name = "QP318_V0001";
 };
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-bool WriteFile(const std::filesystem::path& path, const std::string& text) {
+bool WriteFile(const std::filesystem::path& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
@@ -26,7 +27,8 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{"Writes sample firmware files (plain .mot and enciphered .SFL) for KTRB583"};
     std::string outDir;
     ktrb::SampleOptions options;
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     app.add_option("--seed", options.seed, "Seed of the pseudo-random data")->capture_default_str();
     app.add_flag("--full", options.fullImage, "Records for the whole 512 KiB image");
     app.add_flag("--no-header", noHeader, "No header lines before the S0 record");
-    app.add_flag("--s3", [&](std::int64_t) { options.recordType = 3; }, "S3 records and an S7 end record");
+    app.add_flag(
+        "--s3", [&](std::int64_t) { options.recordType = 3; }, "S3 records and an S7 end record");
     CLI11_PARSE(app, argc, argv);
     options.headerLines = !noHeader;
 

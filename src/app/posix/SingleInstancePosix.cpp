@@ -22,8 +22,7 @@ constexpr mode_t kLockFileMode = 0600;  // the user's own marker
 std::optional<std::string> RuntimeDirPath(const std::string& name)
 {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || dir[0] != '/')
-        return std::nullopt;
+    if (dir == nullptr || dir[0] != '/') return std::nullopt;
     return std::string(dir) + "/" + name + ".lock";
 }
 
@@ -32,8 +31,7 @@ std::string TempDirPath(const std::string& name)
 {
     std::error_code error;
     std::filesystem::path dir = std::filesystem::temp_directory_path(error);
-    if (error)
-        dir = "/tmp";
+    if (error) dir = "/tmp";
     return (dir / (name + "-" + std::to_string(::getuid()) + ".lock")).string();
 }
 
@@ -41,8 +39,7 @@ std::string TempDirPath(const std::string& name)
 int OpenLockFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
         ::close(fd);  // someone else's file: it must not decide whether we run
@@ -56,12 +53,9 @@ int OpenLockFile(const std::string& path)
 SingleInstance::SingleInstance(const std::string& name)
 {
     int fd = -1;
-    if (const std::optional<std::string> path = RuntimeDirPath(name))
-        fd = OpenLockFile(*path);
-    if (fd < 0)
-        fd = OpenLockFile(TempDirPath(name));
-    if (fd < 0)
-        return;  // no marker can be made: run without the guard
+    if (const std::optional<std::string> path = RuntimeDirPath(name)) fd = OpenLockFile(*path);
+    if (fd < 0) fd = OpenLockFile(TempDirPath(name));
+    if (fd < 0) return;  // no marker can be made: run without the guard
 
     int result = 0;
     do {
@@ -78,8 +72,7 @@ SingleInstance::SingleInstance(const std::string& name)
 
 SingleInstance::~SingleInstance()
 {
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));  // drops the lock
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // drops the lock
 }
 
 }  // namespace ktrb

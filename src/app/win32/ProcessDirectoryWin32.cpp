@@ -13,8 +13,7 @@ std::string ProcessDirectory()
     std::string dir(MAX_PATH, '\0');
     for (;;) {
         const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(dir.size()), dir.data());
-        if (length == 0)
-            return {};
+        if (length == 0) return {};
         if (length < dir.size()) {
             dir.resize(length);
             return dir;
@@ -23,10 +22,7 @@ std::string ProcessDirectory()
     }
 }
 
-bool SetProcessDirectory(const std::string& dir)
-{
-    return SetCurrentDirectoryA(dir.c_str()) != 0;
-}
+bool SetProcessDirectory(const std::string& dir) { return SetCurrentDirectoryA(dir.c_str()) != 0; }
 
 std::string NativeSeparators(std::string path)
 {

@@ -14,8 +14,7 @@ std::string ModuleFileName()
     std::vector<char> name(MAX_PATH);
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
-        if (length < name.size())
-            return std::string(name.data(), length);
+        if (length < name.size()) return std::string(name.data(), length);
         name.resize(name.size() * 2);  // cut off: try a longer buffer
     }
 }
@@ -34,21 +33,18 @@ public:
         const std::string fileName = ModuleFileName();
         DWORD handle = 0;
         const DWORD size = GetFileVersionInfoSizeA(fileName.c_str(), &handle);
-        if (size == 0)
-            return std::nullopt;
+        if (size == 0) return std::nullopt;
         std::vector<char> block(size);
         GetFileVersionInfoA(fileName.c_str(), 0, size, block.data());
         void* value = nullptr;
         UINT length = 0;
         VerQueryValueA(block.data(), path.c_str(), &value, &length);
-        if (length == 0 || value == nullptr)
-            return std::nullopt;
+        if (length == 0 || value == nullptr) return std::nullopt;
         const char* bytes = static_cast<const char*>(value);
         if (path.rfind("\\StringFileInfo\\", 0) == 0) {
             // A text: copy up to its NUL, never past the reported length; NUL after it.
             std::string text(length, '\0');
-            for (UINT i = 0; i < length && bytes[i] != '\0'; ++i)
-                text[i] = bytes[i];
+            for (UINT i = 0; i < length && bytes[i] != '\0'; ++i) text[i] = bytes[i];
             return text;
         }
         return std::string(bytes, length);

@@ -11,8 +11,7 @@ SingleInstance::SingleInstance(const std::string& name)
 {
     HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name.c_str());
     const DWORD error = ::GetLastError();
-    if (mutex == nullptr)
-        return;  // no marker can be made: run without the guard
+    if (mutex == nullptr) return;  // no marker can be made: run without the guard
     if (error == ERROR_ALREADY_EXISTS) {
         anotherRuns_ = true;
         ::CloseHandle(mutex);
@@ -24,8 +23,7 @@ SingleInstance::SingleInstance(const std::string& name)
 
 SingleInstance::~SingleInstance()
 {
-    if (held_)
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (held_) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 }  // namespace ktrb

@@ -4,9 +4,6 @@
 
 namespace ktrb::cli {
 
-std::optional<std::string> ShownDevicePath(std::int32_t portNumber)
-{
-    return PortDevicePath(portNumber);
-}
+std::optional<std::string> ShownDevicePath(std::int32_t portNumber) { return PortDevicePath(portNumber); }
 
 }  // namespace ktrb::cli

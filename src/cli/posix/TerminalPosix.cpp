@@ -1,4 +1,5 @@
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,15 +15,38 @@ constexpr int kInterruptPollMs = 50;  // how often the wait for Enter looks for 
 
 }  // namespace
 
-bool IsTerminal(const std::ostream& stream)
+namespace {
+
+// The descriptor behind standard output or standard error; -1 for any other stream.
+int DescriptorOf(const std::ostream& stream)
 {
-    return &stream == &std::cout && ::isatty(STDOUT_FILENO) == 1;
+    if (&stream == &std::cout) return STDOUT_FILENO;
+    if (&stream == &std::cerr) return STDERR_FILENO;
+    return -1;
 }
 
-bool IsTerminal(const std::istream& stream)
+}  // namespace
+
+bool IsTerminal(const std::ostream& stream)
 {
-    return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1;
+    const int fd = DescriptorOf(stream);
+    return fd >= 0 && ::isatty(fd) == 1;
 }
+
+int TerminalColumns(const std::ostream& stream)
+{
+    winsize size{};
+    const int fd = DescriptorOf(stream);
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+bool EnableCursorMovement(const std::ostream& stream)
+{
+    return IsTerminal(stream);  // terminals here speak ANSI
+}
+
+bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1; }
 
 // A terminal in its usual line mode reports input only once a line is
 // complete; the line is read whole, up to its line end.

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "cli/WriteSimulation.h"
-#include "sim/Faults.h"
+#include "serial/TCRsDrv.h"
 #include "sim/posix/SimulatedRadio.h"
 
 namespace ktrb::cli {
@@ -15,22 +15,6 @@ namespace ktrb::cli {
 namespace {
 
 constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
-
-// Fills options from the FAULTS text; false with the reason in error.
-bool parseFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error)
-{
-    sim::SimOptions defaults;
-    defaults.sessions = retries + 1;
-    sim::ParsedFaults parsed = sim::ParseFaults(faults, defaults);
-    if (parsed.error) {
-        error = parsed.error->unknown ? "--simulate: unknown fault \"" + parsed.error->item + "\" (known: " +
-                                            sim::kFaultList + ")"
-                                      : "--simulate: bad value in \"" + parsed.error->item + "\"";
-        return false;
-    }
-    options = std::move(parsed.options);
-    return true;
-}
 
 class PtySimulation : public WriteSimulation {
 public:
@@ -47,6 +31,7 @@ public:
     }
 
     bool Start(std::string& error) { return radio_.Start(path_, error); }
+    PortFactory Ports() const override { return SystemPortFactory(); }
     const std::string& PortPath() const override { return path_; }
     void Finish() override
     {
@@ -54,14 +39,7 @@ public:
         radio_.WaitDone(kFinishTimeout);
     }
     std::vector<std::uint8_t> Flash() const override { return radio_.Flash(); }
-    std::string Summary() const override
-    {
-        const sim::SimReport report = radio_.Report();
-        std::string text = "simulated radio: " + std::to_string(report.blocks) + " blocks programmed, " +
-                           std::to_string(report.sessionsServed) + " attempt(s) served";
-        for (const std::string& fault : report.faultsHit) text += ", fault " + fault;
-        return text;
-    }
+    std::string Summary() const override { return SimulationSummary(radio_.Report()); }
 
 private:
     std::string dir_;
@@ -74,7 +52,7 @@ private:
 std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& faults, int retries, std::string& error)
 {
     sim::SimOptions options{};
-    if (!parseFaults(faults, retries, options, error)) return nullptr;
+    if (!SimOptionsFromFaults(faults, retries, options, error)) return nullptr;
     std::string dir = (std::filesystem::temp_directory_path() / "ktrb583-sim-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) {
         error = "--simulate: cannot make a temporary directory: " + std::generic_category().message(errno);

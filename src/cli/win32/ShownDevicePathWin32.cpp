@@ -3,9 +3,6 @@
 namespace ktrb::cli {
 
 // Windows opens "COMn" itself: there is no other name worth showing.
-std::optional<std::string> ShownDevicePath(std::int32_t)
-{
-    return std::nullopt;
-}
+std::optional<std::string> ShownDevicePath(std::int32_t) { return std::nullopt; }
 
 }  // namespace ktrb::cli

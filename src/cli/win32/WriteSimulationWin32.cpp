@@ -1,11 +1,45 @@
+#include <chrono>
+
 #include "cli/WriteSimulation.h"
+#include "serial/MemoryCable.h"
+#include "sim/CableRadio.h"
 
 namespace ktrb::cli {
 
-std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string&, int, std::string& error)
+namespace {
+
+constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
+
+// Windows has no pseudo-terminals: the radio sits at the far end of a cable
+// in memory, and the writer opens the cable's ports instead of a COM port.
+class CableSimulation : public WriteSimulation {
+public:
+    explicit CableSimulation(sim::SimOptions options) : radio_(std::move(options), cable_) { radio_.Start(); }
+    ~CableSimulation() override { Finish(); }
+
+    PortFactory Ports() const override { return cable_.Ports(); }
+    const std::string& PortPath() const override { return path_; }
+    void Finish() override
+    {
+        radio_.RequestStop();
+        radio_.WaitDone(kFinishTimeout);
+    }
+    std::vector<std::uint8_t> Flash() const override { return radio_.Flash(); }
+    std::string Summary() const override { return SimulationSummary(radio_.Report()); }
+
+private:
+    MemoryCable cable_;
+    std::string path_;  // none
+    sim::CableRadio radio_;
+};
+
+}  // namespace
+
+std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& faults, int retries, std::string& error)
 {
-    error = "--simulate needs pseudo-terminals and is not available on Windows; run it on Linux";
-    return nullptr;
+    sim::SimOptions options{};
+    if (!SimOptionsFromFaults(faults, retries, options, error)) return nullptr;
+    return std::make_unique<CableSimulation>(std::move(options));
 }
 
 }  // namespace ktrb::cli

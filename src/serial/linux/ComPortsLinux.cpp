@@ -17,30 +17,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kComPrefix = "COM";           // every port name begins with it
-constexpr std::string_view kSerialBaseBus = "serial-base";  // kernels since 6.5: port devices between tty and bus device
-constexpr std::string_view kUsbSerialBus = "usb-serial";    // a usb-serial driver's port below its interface
+constexpr std::string_view kComPrefix = "COM";  // every port name begins with it
+constexpr std::string_view kSerialBaseBus =
+    "serial-base";                                        // kernels since 6.5: port devices between tty and bus device
+constexpr std::string_view kUsbSerialBus = "usb-serial";  // a usb-serial driver's port below its interface
 constexpr std::string_view kPciBus = "pci";
 constexpr std::string_view kUnknownPortType = "0";  // an 8250 slot with no UART behind it (PORT_UNKNOWN)
-constexpr int kMaxWalkUp = 8;  // devices passed over on the way to the bus device, at most
+constexpr int kMaxWalkUp = 8;                       // devices passed over on the way to the bus device, at most
 
 // The last component of the link's target ("pci" for .../bus/pci), or "".
-std::string linkName(const fs::path& link) {
+std::string LinkName(const fs::path& link)
+{
     std::error_code error;
     const fs::path target = fs::read_symlink(link, error);
     return error ? std::string() : target.filename().string();
 }
 
-std::string subsystemOf(const fs::path& device) {
-    return linkName(device / "subsystem");
-}
+std::string SubsystemOf(const fs::path& device) { return LinkName(device / "subsystem"); }
 
-std::string driverOf(const fs::path& device) {
-    return linkName(device / "driver");
-}
+std::string DriverOf(const fs::path& device) { return LinkName(device / "driver"); }
 
 // The first line of a small sysfs attribute, or nothing when it cannot be read.
-std::optional<std::string> readAttribute(const fs::path& file) {
+std::optional<std::string> ReadAttribute(const fs::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     std::string line;
     if (!in || !std::getline(in, line)) {
@@ -60,7 +59,8 @@ struct TtyFacts {
 };
 
 // Nothing when the tty has no device (a virtual console, a pty, an unbound rfcomm).
-std::optional<TtyFacts> examineTty(const fs::path& root, const std::string& name) {
+std::optional<TtyFacts> ExamineTty(const fs::path& root, const std::string& name)
+{
     const fs::path ttyDir = root / "class" / "tty" / name;
     std::error_code error;
     fs::path device = fs::canonical(ttyDir / "device", error);
@@ -69,34 +69,33 @@ std::optional<TtyFacts> examineTty(const fs::path& root, const std::string& name
     }
     TtyFacts facts;
     facts.name = name;
-    facts.portDriver = driverOf(device);
+    facts.portDriver = DriverOf(device);
     std::string nearestDriver = facts.portDriver;
     for (int step = 0; step < kMaxWalkUp; ++step) {
-        const std::string subsystem = subsystemOf(device);
+        const std::string subsystem = SubsystemOf(device);
         if (subsystem != kSerialBaseBus && subsystem != kUsbSerialBus) {
             break;
         }
         device = device.parent_path();
-        const std::string driver = driverOf(device);
+        const std::string driver = DriverOf(device);
         if (!driver.empty()) {
             nearestDriver = driver;
         }
     }
     facts.busDevice = device;
-    const std::string busDriver = driverOf(device);
+    const std::string busDriver = DriverOf(device);
     facts.driver = busDriver.empty() ? nearestDriver : busDriver;
-    facts.onPci = subsystemOf(device) == kPciBus;
-    const std::optional<std::string> type = readAttribute(ttyDir / "type");
+    facts.onPci = SubsystemOf(device) == kPciBus;
+    const std::optional<std::string> type = ReadAttribute(ttyDir / "type");
     facts.placeholder = type && *type == kUnknownPortType;
     return facts;
 }
 
-bool isModem(const TtyFacts& facts) {
-    return IsModemDriver(facts.driver) || IsModemDriver(facts.portDriver);
-}
+bool IsModem(const TtyFacts& facts) { return IsModemDriver(facts.driver) || IsModemDriver(facts.portDriver); }
 
 // The tty behind "COMn", examined, or nothing.
-std::optional<TtyFacts> examinePort(const std::string& root, const std::string& portName) {
+std::optional<TtyFacts> ExaminePort(const std::string& root, const std::string& portName)
+{
     const std::optional<std::int32_t> number = ComNameNumber(portName);
     if (!number) {
         return std::nullopt;
@@ -105,27 +104,31 @@ std::optional<TtyFacts> examinePort(const std::string& root, const std::string& 
     if (!name) {
         return std::nullopt;
     }
-    return examineTty(root, *name);
+    return ExamineTty(root, *name);
 }
 
 }  // namespace
 
-std::string FindPciFriendlyName(const std::string& root, const std::string& portName) {
-    const std::optional<TtyFacts> facts = examinePort(root, portName);
+std::string FindPciFriendlyName(const std::string& root, const std::string& portName)
+{
+    const std::optional<TtyFacts> facts = ExaminePort(root, portName);
     return (facts && facts->onPci) ? facts->busDevice.filename().string() : std::string();
 }
 
-std::string FindModemPortName(const std::string& root, const std::string& portName) {
-    const std::optional<TtyFacts> facts = examinePort(root, portName);
-    return (facts && isModem(*facts)) ? portName : std::string();
+std::string FindModemPortName(const std::string& root, const std::string& portName)
+{
+    const std::optional<TtyFacts> facts = ExaminePort(root, portName);
+    return (facts && IsModem(*facts)) ? portName : std::string();
 }
 
-bool IsExcludedPort(const std::string& portName) {
+bool IsExcludedPort(const std::string& portName)
+{
     const std::string root = SysfsRoot();
     return !FindPciFriendlyName(root, portName).empty() || !FindModemPortName(root, portName).empty();
 }
 
-std::vector<ComPortEntry> ListComPortEntries() {
+std::vector<ComPortEntry> ListComPortEntries()
+{
     std::vector<ComPortEntry> entries;
     const fs::path root = SysfsRoot();
     // The kernel's console: opening it would set its line to ours and put
@@ -139,8 +142,8 @@ std::vector<ComPortEntry> ListComPortEntries() {
         if (!number || consoles.contains(name)) {
             continue;
         }
-        const std::optional<TtyFacts> facts = examineTty(root, name);
-        if (!facts || facts->placeholder || facts->onPci || isModem(*facts)) {
+        const std::optional<TtyFacts> facts = ExamineTty(root, name);
+        if (!facts || facts->placeholder || facts->onPci || IsModem(*facts)) {
             continue;
         }
         ComPortEntry entry;
@@ -148,19 +151,18 @@ std::vector<ComPortEntry> ListComPortEntries() {
         entry.cableKind = CableKindForDriver(facts->driver);
         entry.devicePath = PortDevicePath(*number).value_or(std::string());
         entry.driver = facts->driver;
-        entry.text = ComPortEntryText(std::string(kComPrefix) + std::to_string(*number), entry.cableKind,
-                                      entry.devicePath);
+        entry.text =
+            ComPortEntryText(std::string(kComPrefix) + std::to_string(*number), entry.cableKind, entry.devicePath);
         entries.push_back(std::move(entry));
     }
     SortComPortEntries(entries);
     return entries;
 }
 
-std::vector<std::int32_t> StartupProbePorts() {
-    return ProbeOrder(ListComPortEntries());
-}
+std::vector<std::int32_t> StartupProbePorts() { return ProbeOrder(ListComPortEntries()); }
 
-void ListComPorts(std::vector<std::string>& list) {
+void ListComPorts(std::vector<std::string>& list)
+{
     list.clear();
     for (ComPortEntry& entry : ListComPortEntries()) {
         list.push_back(std::move(entry.text));

@@ -10,10 +10,10 @@ namespace ktrb {
 namespace {
 
 constexpr const char* kActiveConsoles = "/class/tty/console/active";  // below sysfs: "tty0 ttyS0"
-constexpr const char* kProcConsoles = "/consoles";  // below procfs: one console a line, its tty first
+constexpr const char* kProcConsoles = "/consoles";                    // below procfs: one console a line, its tty first
 
 // Adds every blank-separated word of the file.
-void addWords(const std::string& path, std::set<std::string>& names)
+void AddWords(const std::string& path, std::set<std::string>& names)
 {
     std::ifstream in(path);
     std::string word;
@@ -23,7 +23,7 @@ void addWords(const std::string& path, std::set<std::string>& names)
 }
 
 // Adds the first word of every line of the file.
-void addFirstWords(const std::string& path, std::set<std::string>& names)
+void AddFirstWords(const std::string& path, std::set<std::string>& names)
 {
     std::ifstream in(path);
     std::string line;
@@ -44,8 +44,8 @@ std::set<std::string> ConsoleTtyNames()
     // enabled consoles, /proc every registered one; a port either calls a
     // console is not ours to take.
     std::set<std::string> names;
-    addWords(SysfsRoot() + kActiveConsoles, names);
-    addFirstWords(ProcRoot() + kProcConsoles, names);
+    AddWords(SysfsRoot() + kActiveConsoles, names);
+    AddFirstWords(ProcRoot() + kProcConsoles, names);
     return names;
 }
 

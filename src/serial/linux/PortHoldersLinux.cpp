@@ -20,12 +20,12 @@ namespace ktrb {
 
 namespace {
 
-constexpr unsigned kPtmxMajor = 5;             // /dev/ptmx, the pty master multiplexer: 5:2
+constexpr unsigned kPtmxMajor = 5;  // /dev/ptmx, the pty master multiplexer: 5:2
 constexpr unsigned kPtmxMinor = 2;
 constexpr unsigned kPtySlaveFirstMajor = 136;  // /dev/pts/N: majors 136 to 143, 256 slaves each
 constexpr unsigned kPtySlaveMajors = 8;
 constexpr unsigned kPtysPerMajor = 256;
-constexpr std::string_view kTtyClass = "/tty";            // the end of a tty's sysfs subsystem link
+constexpr std::string_view kTtyClass = "/tty";             // the end of a tty's sysfs subsystem link
 constexpr std::string_view kTtyIndexField = "tty-index:";  // a ptmx descriptor's fdinfo names its pty
 
 struct DirCloser {
@@ -33,7 +33,7 @@ struct DirCloser {
 };
 using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
-std::optional<long> decimal(std::string_view text)
+std::optional<long> Decimal(std::string_view text)
 {
     long value = 0;
     const char* end = text.data() + text.size();
@@ -45,7 +45,7 @@ std::optional<long> decimal(std::string_view text)
 }
 
 // The pty index of a pty slave's device number, or nothing for any other device.
-std::optional<long> ptyIndex(dev_t device)
+std::optional<long> PtyIndex(dev_t device)
 {
     const unsigned devMajor = major(device);
     if (devMajor < kPtySlaveFirstMajor || devMajor >= kPtySlaveFirstMajor + kPtySlaveMajors) {
@@ -54,14 +54,11 @@ std::optional<long> ptyIndex(dev_t device)
     return static_cast<long>((devMajor - kPtySlaveFirstMajor) * kPtysPerMajor + minor(device));
 }
 
-bool isPtmx(dev_t device)
-{
-    return major(device) == kPtmxMajor && minor(device) == kPtmxMinor;
-}
+bool IsPtmx(dev_t device) { return major(device) == kPtmxMajor && minor(device) == kPtmxMinor; }
 
 // The pty index a master descriptor serves, or nothing when the kernel does
 // not tell (before Linux 4.x).
-std::optional<long> masterIndex(const std::string& fdinfoPath)
+std::optional<long> MasterIndex(const std::string& fdinfoPath)
 {
     std::ifstream in(fdinfoPath);
     std::string line;
@@ -71,7 +68,7 @@ std::optional<long> masterIndex(const std::string& fdinfoPath)
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
                 value.remove_prefix(1);
             }
-            return decimal(value);
+            return Decimal(value);
         }
     }
     return std::nullopt;
@@ -80,13 +77,13 @@ std::optional<long> masterIndex(const std::string& fdinfoPath)
 // Whether the device is a tty: a pty slave (devpts devices are not in
 // sysfs), or a device of sysfs's tty class. Other devices (/dev/null) are
 // held by everyone and never a serial port.
-bool isTty(dev_t device)
+bool IsTty(dev_t device)
 {
-    if (ptyIndex(device)) {
+    if (PtyIndex(device)) {
         return true;
     }
-    const std::string subsystem = SysfsRoot() + "/dev/char/" + std::to_string(major(device)) + ":" +
-                                  std::to_string(minor(device)) + "/subsystem";
+    const std::string subsystem =
+        SysfsRoot() + "/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/subsystem";
     char target[PATH_MAX] = {};
     const ssize_t length = ::readlink(subsystem.c_str(), target, sizeof target - 1);
     return length > 0 && std::string_view(target, static_cast<std::size_t>(length)).ends_with(kTtyClass);
@@ -95,7 +92,7 @@ bool isTty(dev_t device)
 enum class Relation { None, Holder, Peer };
 
 // How one process relates to the device: through its descriptors.
-Relation relationOf(const std::string& processDir, dev_t device, std::optional<long> devicePty)
+Relation RelationOf(const std::string& processDir, dev_t device, std::optional<long> devicePty)
 {
     const std::string fdDir = processDir + "/fd";
     DirPtr dir(::opendir(fdDir.c_str()));
@@ -121,8 +118,8 @@ Relation relationOf(const std::string& processDir, dev_t device, std::optional<l
         }
         if (info.st_rdev == device) {
             holds = true;
-        } else if (devicePty && isPtmx(info.st_rdev)) {
-            const std::optional<long> index = masterIndex(processDir + "/fdinfo/" + entry->d_name);
+        } else if (devicePty && IsPtmx(info.st_rdev)) {
+            const std::optional<long> index = MasterIndex(processDir + "/fdinfo/" + entry->d_name);
             // A kernel that does not name the pty: any master may be ours, and
             // a peer wrongly taken for a holder would stop the simulated radio.
             if (!index || *index == *devicePty) {
@@ -138,7 +135,7 @@ Relation relationOf(const std::string& processDir, dev_t device, std::optional<l
 
 // A process holding a flock on the device node (the node's file system and
 // inode, as /proc/locks gives them: "1: FLOCK ADVISORY WRITE 1234 00:05:123 0 EOF").
-std::optional<pid_t> flockHolder(const std::string& procRoot, const struct stat& node)
+std::optional<pid_t> FlockHolder(const std::string& procRoot, const struct stat& node)
 {
     std::ifstream in(procRoot + "/locks");
     char wanted[64];
@@ -154,7 +151,7 @@ std::optional<pid_t> flockHolder(const std::string& procRoot, const struct stat&
         if (kind != "FLOCK" || !(fields >> mode >> access >> pid >> where) || where != wanted) {
             continue;
         }
-        const std::optional<long> number = decimal(pid);
+        const std::optional<long> number = Decimal(pid);
         if (number && *number > 0 && *number != ::getpid()) {
             return static_cast<pid_t>(*number);
         }
@@ -166,11 +163,11 @@ std::optional<pid_t> flockHolder(const std::string& procRoot, const struct stat&
 
 std::optional<PortHolder> FindPortHolder(const struct stat& device)
 {
-    if (!isTty(device.st_rdev)) {
+    if (!IsTty(device.st_rdev)) {
         return std::nullopt;
     }
     const std::string procRoot = ProcRoot();
-    const std::optional<long> devicePty = ptyIndex(device.st_rdev);
+    const std::optional<long> devicePty = PtyIndex(device.st_rdev);
     const pid_t self = ::getpid();
     DirPtr proc(::opendir(procRoot.c_str()));
     while (proc) {
@@ -178,17 +175,17 @@ std::optional<PortHolder> FindPortHolder(const struct stat& device)
         if (entry == nullptr) {
             break;
         }
-        const std::optional<long> pid = decimal(entry->d_name);
+        const std::optional<long> pid = Decimal(entry->d_name);
         if (!pid || *pid == self) {
             continue;
         }
         const std::string processDir = procRoot + "/" + entry->d_name;
-        if (relationOf(processDir, device.st_rdev, devicePty) == Relation::Holder) {
+        if (RelationOf(processDir, device.st_rdev, devicePty) == Relation::Holder) {
             const auto holder = static_cast<pid_t>(*pid);
             return PortHolder{holder, ProcessName(holder)};
         }
     }
-    if (const std::optional<pid_t> locker = flockHolder(procRoot, device)) {
+    if (const std::optional<pid_t> locker = FlockHolder(procRoot, device)) {
         return PortHolder{*locker, ProcessName(*locker)};
     }
     return std::nullopt;

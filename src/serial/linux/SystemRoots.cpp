@@ -12,7 +12,7 @@ constexpr const char* kProcRootVariable = "KTRB583_PROC_ROOT";
 constexpr const char* kDefaultProcRoot = "/proc";
 
 // The variable's value, or the default when it is unset or empty; no trailing slash.
-std::string rootFrom(const char* variable, const char* fallback)
+std::string RootFrom(const char* variable, const char* fallback)
 {
     const char* value = std::getenv(variable);
     std::string root = (value != nullptr && *value != '\0') ? value : fallback;
@@ -24,14 +24,8 @@ std::string rootFrom(const char* variable, const char* fallback)
 
 }  // namespace
 
-std::string SysfsRoot()
-{
-    return rootFrom(kSysfsRootVariable, kDefaultSysfsRoot);
-}
+std::string SysfsRoot() { return RootFrom(kSysfsRootVariable, kDefaultSysfsRoot); }
 
-std::string ProcRoot()
-{
-    return rootFrom(kProcRootVariable, kDefaultProcRoot);
-}
+std::string ProcRoot() { return RootFrom(kProcRootVariable, kDefaultProcRoot); }
 
 }  // namespace ktrb

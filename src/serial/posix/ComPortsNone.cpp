@@ -6,34 +6,16 @@
 
 namespace ktrb {
 
-void ListComPorts(std::vector<std::string>& list)
-{
-    list.clear();
-}
+void ListComPorts(std::vector<std::string>& list) { list.clear(); }
 
-std::vector<ComPortEntry> ListComPortEntries()
-{
-    return {};
-}
+std::vector<ComPortEntry> ListComPortEntries() { return {}; }
 
-std::vector<std::int32_t> StartupProbePorts()
-{
-    return ClassicProbeOrder();
-}
+std::vector<std::int32_t> StartupProbePorts() { return ClassicProbeOrder(); }
 
-bool IsExcludedPort(const std::string&)
-{
-    return false;
-}
+bool IsExcludedPort(const std::string&) { return false; }
 
-std::string FindPciFriendlyName(const std::string&, const std::string&)
-{
-    return {};
-}
+std::string FindPciFriendlyName(const std::string&, const std::string&) { return {}; }
 
-std::string FindModemPortName(const std::string&, const std::string&)
-{
-    return {};
-}
+std::string FindModemPortName(const std::string&, const std::string&) { return {}; }
 
 }  // namespace ktrb

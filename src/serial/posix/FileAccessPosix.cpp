@@ -52,9 +52,6 @@ bool MayReplaceFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & kAnyWrite) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
-bool FlushFileToDisk(std::FILE* file)
-{
-    return ::fsync(::fileno(file)) == 0;
-}
+bool FlushFileToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
 
 }  // namespace ktrb

@@ -4,8 +4,6 @@
 
 namespace ktrb {
 
-void RequestLowLatency(int)
-{
-}
+void RequestLowLatency(int) {}
 
 }  // namespace ktrb

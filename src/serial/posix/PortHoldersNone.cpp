@@ -4,14 +4,8 @@
 
 namespace ktrb {
 
-std::optional<PortHolder> FindPortHolder(const struct stat&)
-{
-    return std::nullopt;
-}
+std::optional<PortHolder> FindPortHolder(const struct stat&) { return std::nullopt; }
 
-std::string ProcessName(pid_t)
-{
-    return {};
-}
+std::string ProcessName(pid_t) { return {}; }
 
 }  // namespace ktrb

@@ -28,8 +28,8 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kHeldBy = "in use by ";      // SystemError of a port another process holds open
-constexpr const char* kLockedBy = "locked by ";    // ... or holds a UUCP lock file on
+constexpr const char* kHeldBy = "in use by ";    // SystemError of a port another process holds open
+constexpr const char* kLockedBy = "locked by ";  // ... or holds a UUCP lock file on
 
 // A write that makes no progress at all for this long has failed: nothing
 // throttles our output (no flow control), so only a dead device stalls.
@@ -42,21 +42,21 @@ struct RateEntry {
 
 // The bit rates termios can name.
 constexpr RateEntry kRates[] = {
-    {50, B50},         {75, B75},         {110, B110},         {134, B134},         {150, B150},
-    {200, B200},       {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},
 #ifdef B460800
     {460800, B460800},
 #endif
 #ifdef B500000
-    {500000, B500000}, {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {500000, B500000},   {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000},
+    {4000000, B4000000},
 #endif
 };
 
-std::optional<speed_t> rateCode(std::uint32_t rate)
+std::optional<speed_t> RateCode(std::uint32_t rate)
 {
     for (const RateEntry& entry : kRates) {
         if (entry.rate == rate) {
@@ -66,14 +66,14 @@ std::optional<speed_t> rateCode(std::uint32_t rate)
     return std::nullopt;
 }
 
-std::optional<tcflag_t> byteSizeFlags(std::uint8_t bits)
+std::optional<tcflag_t> ByteSizeFlags(std::uint8_t bits)
 {
     switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    case 8: return CS8;
-    default: return std::nullopt;
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        case 8: return CS8;
+        default: return std::nullopt;
     }
 }
 
@@ -88,39 +88,39 @@ constexpr std::optional<tcflag_t> kSpaceParity = std::nullopt;
 #endif
 
 // Parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space (low byte only).
-std::optional<tcflag_t> parityFlags(std::int32_t code)
+std::optional<tcflag_t> ParityFlags(std::int32_t code)
 {
     switch (code & 0xFF) {
-    case 0: return tcflag_t{0};
-    case 1: return tcflag_t{PARENB | PARODD};
-    case 2: return tcflag_t{PARENB};
-    case 3: return kMarkParity;
-    case 4: return kSpaceParity;
-    default: return std::nullopt;
+        case 0: return tcflag_t{0};
+        case 1: return tcflag_t{PARENB | PARODD};
+        case 2: return tcflag_t{PARENB};
+        case 3: return kMarkParity;
+        case 4: return kSpaceParity;
+        default: return std::nullopt;
     }
 }
 
 // Stop-bits codes: 0 one, 1 one and a half, 2 two (low byte only). termios
 // knows no one and a half: it becomes two.
-std::optional<tcflag_t> stopBitsFlags(std::int32_t code)
+std::optional<tcflag_t> StopBitsFlags(std::int32_t code)
 {
     switch (code & 0xFF) {
-    case 0: return tcflag_t{0};
-    case 1:
-    case 2: return tcflag_t{CSTOPB};
-    default: return std::nullopt;
+        case 0: return tcflag_t{0};
+        case 1:
+        case 2: return tcflag_t{CSTOPB};
+        default: return std::nullopt;
     }
 }
 
-std::string lockedText(const LockOwner& owner)
+std::string LockedText(const LockOwner& owner)
 {
     return kLockedBy + DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}) + ", lock file " + owner.path;
 }
 
-int fdOf(const TCRsDrv& driver) { return static_cast<int>(driver.Handle); }
+int FdOf(const TCRsDrv& driver) { return static_cast<int>(driver.Handle); }
 
 // Records a failure: the documented text and the system's reason.
-void fail(TCRsDrv& driver, const char* text, int code, const std::string& reason = {})
+void Fail(TCRsDrv& driver, const char* text, int code, const std::string& reason = {})
 {
     driver.LastError = text;
     driver.SystemErrorCode = code;
@@ -129,7 +129,7 @@ void fail(TCRsDrv& driver, const char* text, int code, const std::string& reason
 
 // A modem-control ioctl; ptys refuse these (ENOTTY, on old kernels EINVAL),
 // which is no failure.
-bool setModemLines(int fd, unsigned long request, int lines)
+bool SetModemLines(int fd, unsigned long request, int lines)
 {
     if (ioctl(fd, request, &lines) == 0) {
         return true;
@@ -139,7 +139,7 @@ bool setModemLines(int fd, unsigned long request, int lines)
 
 // Whether the other end has gone away: a pty whose master was closed, a USB
 // adapter that was pulled out (the tty was hung up).
-bool hungUp(int fd)
+bool HungUp(int fd)
 {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) {
@@ -150,10 +150,7 @@ bool hungUp(int fd)
 
 }  // namespace
 
-TCRsDrv::~TCRsDrv()
-{
-    Close();
-}
+TCRsDrv::~TCRsDrv() { Close(); }
 
 int TCRsDrv::Open(const std::string& portName)
 {
@@ -166,7 +163,7 @@ int TCRsDrv::Open(const std::string& portName)
 
     const std::optional<std::string> path = ResolvePortName(portName);
     if (!path) {
-        fail(*this, kPortOpenError, ENODEV, "no serial device is known by this name");
+        Fail(*this, kPortOpenError, ENODEV, "no serial device is known by this name");
         return 1;
     }
     // A port that another program holds is refused before anything touches
@@ -174,24 +171,24 @@ int TCRsDrv::Open(const std::string& portName)
     // TIOCEXCL below only keep out programs that come later.
     struct stat node {};
     if (::stat(path->c_str(), &node) != 0) {
-        fail(*this, kPortOpenError, errno);
+        Fail(*this, kPortOpenError, errno);
         return 1;
     }
     if (S_ISCHR(node.st_mode)) {
         if (const std::optional<PortHolder> holder = FindPortHolder(node)) {
-            fail(*this, kPortOpenError, EBUSY, kHeldBy + DescribeHolder(*holder));
+            Fail(*this, kPortOpenError, EBUSY, kHeldBy + DescribeHolder(*holder));
             return 1;
         }
     }
     const std::string lockName = LockFileName(*path);
     if (const std::optional<LockOwner> owner = FindLockOwner(lockName)) {
-        fail(*this, kPortOpenError, EBUSY, lockedText(*owner));
+        Fail(*this, kPortOpenError, EBUSY, LockedText(*owner));
         return 1;
     }
 
     const int fd = ::open(path->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        fail(*this, kPortOpenError, errno);
+        Fail(*this, kPortOpenError, errno);
         return 1;
     }
     // Exclusive use: flock keeps out other instances (root included), TIOCEXCL
@@ -199,14 +196,14 @@ int TCRsDrv::Open(const std::string& portName)
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
-        fail(*this, kPortOpenError, code,
+        Fail(*this, kPortOpenError, code,
              code == EWOULDBLOCK ? "the port is in use by another program" : std::string());
         return 1;
     }
     if (ioctl(fd, TIOCEXCL) != 0) {
         const int code = errno;
         ::close(fd);  // also drops the lock
-        fail(*this, kPortOpenError, code, code == ENOTTY ? "not a serial device" : std::string());
+        Fail(*this, kPortOpenError, code, code == ENOTTY ? "not a serial device" : std::string());
         return 1;
     }
     // The UUCP lock file, for programs that honour them; where no lock folder
@@ -216,7 +213,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (owner) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
-        fail(*this, kPortOpenError, EBUSY, lockedText(*owner));
+        Fail(*this, kPortOpenError, EBUSY, LockedText(*owner));
         return 1;
     }
 
@@ -227,7 +224,7 @@ int TCRsDrv::Open(const std::string& portName)
         ::close(fd);
         RemoveLockFile(self.lockFile_);
         self.lockFile_.clear();
-        fail(self, text, code, reason);
+        Fail(self, text, code, reason);
         return 1;
     };
 
@@ -247,10 +244,10 @@ int TCRsDrv::Open(const std::string& portName)
 
     // The line settings. Every flag is set here: raw bytes, no echo, no signals,
     // no flow control of either kind, receiver on, modem status ignored.
-    const std::optional<speed_t> speed = rateCode(BaudRate);
-    const std::optional<tcflag_t> size = byteSizeFlags(ByteSize);
-    const std::optional<tcflag_t> parity = parityFlags(Parity);
-    const std::optional<tcflag_t> stop = stopBitsFlags(StopBits);
+    const std::optional<speed_t> speed = RateCode(BaudRate);
+    const std::optional<tcflag_t> size = ByteSizeFlags(ByteSize);
+    const std::optional<tcflag_t> parity = ParityFlags(Parity);
+    const std::optional<tcflag_t> stop = StopBitsFlags(StopBits);
     if (!speed) {
         return release(*this, kSetCommStateError, EINVAL, "unsupported bit rate " + std::to_string(BaudRate));
     }
@@ -279,7 +276,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (cfgetospeed(&applied) != *speed) {
         return release(*this, kSetCommStateError, EINVAL, "the port refused the bit rate " + std::to_string(BaudRate));
     }
-    if (!setModemLines(fd, TIOCMBIS, TIOCM_DTR | TIOCM_RTS)) {
+    if (!SetModemLines(fd, TIOCMBIS, TIOCM_DTR | TIOCM_RTS)) {
         return release(*this, kSetCommStateError, errno);
     }
 
@@ -294,9 +291,9 @@ void TCRsDrv::Close()
     if (!open_) {
         return;  // never opened, failed to open or closed: nothing is held
     }
-    const int fd = fdOf(*this);
-    setModemLines(fd, TIOCMBIC, TIOCM_RTS);  // RTS first, then DTR
-    setModemLines(fd, TIOCMBIC, TIOCM_DTR);
+    const int fd = FdOf(*this);
+    SetModemLines(fd, TIOCMBIC, TIOCM_RTS);  // RTS first, then DTR
+    SetModemLines(fd, TIOCMBIC, TIOCM_DTR);
     tcflush(fd, TCIOFLUSH);  // close never waits for queued output
     ioctl(fd, TIOCNXCL);     // TIOCEXCL outlives the descriptor otherwise
     if (locked_) {
@@ -312,7 +309,7 @@ void TCRsDrv::Close()
 void TCRsDrv::PurgeInput()
 {
     if (open_) {
-        tcflush(fdOf(*this), TCIFLUSH);
+        tcflush(FdOf(*this), TCIFLUSH);
     }
 }
 
@@ -320,10 +317,10 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 {
     ClearErrors();
     if (!open_) {
-        fail(*this, kInvalidHandleError, EBADF);
+        Fail(*this, kInvalidHandleError, EBADF);
         return 1;
     }
-    const int fd = fdOf(*this);
+    const int fd = FdOf(*this);
     std::uint32_t sent = 0;
     while (sent < count) {
         const std::uint32_t chunk = std::min(count - sent, OutQueueSize);
@@ -342,17 +339,17 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
                 continue;
             }
             if (n < 0 && code != EAGAIN && code != EWOULDBLOCK) {
-                fail(*this, WriteFileError(written).c_str(), code);
+                Fail(*this, WriteFileError(written).c_str(), code);
                 return 1;
             }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - lastProgress);
+            const auto waited =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastProgress);
             const int left = kSendStallMs - static_cast<int>(waited.count());
             pollfd p{fd, POLLOUT, 0};
             const int ready = left > 0 ? poll(&p, 1, left) : 0;
             if (ready == 0 || (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
                 const int reason = ready == 0 ? ETIMEDOUT : EIO;
-                fail(*this, WriteFileError(written).c_str(), reason);
+                Fail(*this, WriteFileError(written).c_str(), reason);
                 return 1;
             }
         }
@@ -375,7 +372,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
     if (waiting == 0 || count == 0) {
         return 0;
     }
-    const int fd = fdOf(*this);
+    const int fd = FdOf(*this);
     const std::uint32_t wanted = std::min(count, OutQueueSize);
     ssize_t n = 0;
     do {
@@ -386,8 +383,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
     }
     if (n <= 0) {
         // read gives 0 on a tty only after a hang-up; EIO when the device is gone.
-        fail(*this, kReadFileError, n == 0 ? EIO : errno,
-             n == 0 ? "the port has gone away (hang-up)" : std::string());
+        Fail(*this, kReadFileError, n == 0 ? EIO : errno, n == 0 ? "the port has gone away (hang-up)" : std::string());
         return 1;
     }
     readCount = static_cast<std::uint32_t>(n);
@@ -401,19 +397,19 @@ std::int32_t TCRsDrv::InQueueCount()
 {
     ClearErrors();
     if (!open_) {
-        fail(*this, kInvalidHandleError, EBADF);
+        Fail(*this, kInvalidHandleError, EBADF);
         return -1;
     }
-    const int fd = fdOf(*this);
+    const int fd = FdOf(*this);
     int waiting = 0;
     if (ioctl(fd, FIONREAD, &waiting) != 0) {
-        fail(*this, kClearCommError, errno);
+        Fail(*this, kClearCommError, errno);
         return -1;
     }
     // Nothing waiting on a port that has gone away is a failure, so that no
     // caller polls a dead port until its time-out.
-    if (waiting == 0 && hungUp(fd)) {
-        fail(*this, kClearCommError, EIO, "the port has gone away (hang-up)");
+    if (waiting == 0 && HungUp(fd)) {
+        Fail(*this, kClearCommError, EIO, "the port has gone away (hang-up)");
         return -1;
     }
     return waiting;
@@ -424,7 +420,7 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     if (!open_) {
         return false;
     }
-    pollfd p{fdOf(*this), POLLIN, 0};
+    pollfd p{FdOf(*this), POLLIN, 0};
     const int ready = poll(&p, 1, std::max(milliseconds, 0));
     // A hang-up counts as input: the caller's next Receive reports it.
     return ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;

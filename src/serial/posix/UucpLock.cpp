@@ -18,16 +18,16 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kLockDirsVariable = "KTRB583_LOCK_DIRS";    // replaces the folders below
+constexpr const char* kLockDirsVariable = "KTRB583_LOCK_DIRS";  // replaces the folders below
 constexpr const char* kDefaultLockDirs[] = {"/run/lock", "/var/lock"};
-constexpr const char* kLockPrefix = "LCK..";                       // before the node's name
-constexpr const char* kTemporaryPrefix = "LTMP.";                  // our lock file before it is linked in place
-constexpr mode_t kLockMode = 0644;                                 // anyone may read who holds it
-constexpr std::size_t kLockFileMax = 64;                           // bytes read of a lock file, more than any pid takes
-constexpr int kCreateTries = 2;                                    // the second after removing a stale file
+constexpr const char* kLockPrefix = "LCK..";       // before the node's name
+constexpr const char* kTemporaryPrefix = "LTMP.";  // our lock file before it is linked in place
+constexpr mode_t kLockMode = 0644;                 // anyone may read who holds it
+constexpr std::size_t kLockFileMax = 64;           // bytes read of a lock file, more than any pid takes
+constexpr int kCreateTries = 2;                    // the second after removing a stale file
 
 // The pid in the text form ("%10d\n", padding optional), or nothing.
-std::optional<pid_t> textPid(const char* content)
+std::optional<pid_t> TextPid(const char* content)
 {
     char* end = nullptr;
     errno = 0;
@@ -46,7 +46,7 @@ std::optional<pid_t> textPid(const char* content)
 // The pid a lock file names, or nothing when it cannot be read or names none.
 // Text is tried first: "851\n" is four bytes too, and no real pid written as
 // a native int reads as digits and a newline.
-std::optional<pid_t> lockPid(const std::string& path)
+std::optional<pid_t> LockPid(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -58,7 +58,7 @@ std::optional<pid_t> lockPid(const std::string& path)
     if (got <= 0) {
         return std::nullopt;
     }
-    if (const std::optional<pid_t> pid = textPid(content)) {
+    if (const std::optional<pid_t> pid = TextPid(content)) {
         return pid;
     }
     if (got == static_cast<ssize_t>(sizeof(std::int32_t))) {
@@ -69,23 +69,20 @@ std::optional<pid_t> lockPid(const std::string& path)
     return std::nullopt;
 }
 
-bool isAlive(pid_t pid)
-{
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
+bool IsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // A live owner other than us, or nothing.
-std::optional<LockOwner> liveForeignOwner(const std::string& path)
+std::optional<LockOwner> LiveForeignOwner(const std::string& path)
 {
-    const std::optional<pid_t> pid = lockPid(path);
-    if (!pid || *pid == ::getpid() || !isAlive(*pid)) {
+    const std::optional<pid_t> pid = LockPid(path);
+    if (!pid || *pid == ::getpid() || !IsAlive(*pid)) {
         return std::nullopt;
     }
     return LockOwner{*pid, path};
 }
 
 // Writes our pid, HDB style, into a fresh file of its own.
-bool writeOwnLockFile(const std::string& path)
+bool WriteOwnLockFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockMode);
     if (fd < 0) {
@@ -99,13 +96,13 @@ bool writeOwnLockFile(const std::string& path)
 
 // Our lock file in one folder: written aside, then linked in place, which
 // fails when the name is taken. "" when this folder takes none.
-std::string createIn(const std::string& folder, const std::string& lockName, std::optional<LockOwner>& owner)
+std::string CreateIn(const std::string& folder, const std::string& lockName, std::optional<LockOwner>& owner)
 {
     const std::string path = folder + "/" + lockName;
     // Per port and process: two writers of one process may lock two ports at once.
     const std::string temporary = folder + "/" + kTemporaryPrefix + lockName + "." + std::to_string(::getpid());
     ::unlink(temporary.c_str());  // left by a process of our pid that died
-    if (!writeOwnLockFile(temporary)) {
+    if (!WriteOwnLockFile(temporary)) {
         return {};
     }
     std::string made;
@@ -117,7 +114,7 @@ std::string createIn(const std::string& folder, const std::string& lockName, std
         if (errno != EEXIST) {
             break;
         }
-        owner = liveForeignOwner(path);
+        owner = LiveForeignOwner(path);
         if (owner) {
             break;
         }
@@ -167,7 +164,7 @@ std::string LockFileName(const std::string& devicePath)
 std::optional<LockOwner> FindLockOwner(const std::string& lockName)
 {
     for (const std::string& folder : LockFolders()) {
-        if (std::optional<LockOwner> owner = liveForeignOwner(folder + "/" + lockName)) {
+        if (std::optional<LockOwner> owner = LiveForeignOwner(folder + "/" + lockName)) {
             return owner;
         }
     }
@@ -178,7 +175,7 @@ std::string CreateLockFile(const std::string& lockName, std::optional<LockOwner>
 {
     owner.reset();
     for (const std::string& folder : LockFolders()) {
-        const std::string made = createIn(folder, lockName, owner);
+        const std::string made = CreateIn(folder, lockName, owner);
         if (!made.empty() || owner) {
             return made;
         }
@@ -188,7 +185,7 @@ std::string CreateLockFile(const std::string& lockName, std::optional<LockOwner>
 
 void RemoveLockFile(const std::string& path)
 {
-    if (!path.empty() && lockPid(path) == ::getpid()) {
+    if (!path.empty() && LockPid(path) == ::getpid()) {
         ::unlink(path.c_str());
     }
 }

@@ -17,21 +17,22 @@ namespace {
 constexpr const char* kSerialMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";  // value name: device, data: port name
 constexpr const char* kPciRoot = "SYSTEM\\CurrentControlSet\\Enum\\PCI";  // PCI device instances
 constexpr const char* kModemRoot = "Enum\\WDM_MODEM";                     // modem device instances
-constexpr const char* kPciValue = "FriendlyName";  // "... (COMn)" on a PCI serial port
-constexpr const char* kModemValue = "PORTNAME";    // the modem's port name
-constexpr std::string_view kComPrefix = "COM";     // every port name begins with it
+constexpr const char* kPciValue = "FriendlyName";                         // "... (COMn)" on a PCI serial port
+constexpr const char* kModemValue = "PORTNAME";                           // the modem's port name
+constexpr std::string_view kComPrefix = "COM";                            // every port name begins with it
 
 // One open registry key below HKEY_LOCAL_MACHINE, read access only.
 class RegKey {
 public:
     RegKey() = default;
-    ~RegKey() { close(); }
+    ~RegKey() { Close(); }
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
 
     // Closes the key that is open, then opens path.
-    bool open(const std::string& path) {
-        close();
+    bool Open(const std::string& path)
+    {
+        Close();
         HKEY key = nullptr;
         if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
             return false;
@@ -40,32 +41,37 @@ public:
         return true;
     }
 
-    void close() {
+    void Close()
+    {
         if (key_ != nullptr) {
             ::RegCloseKey(key_);
             key_ = nullptr;
         }
     }
 
-    std::vector<std::string> valueNames() const {
-        return enumerate([this](DWORD index, char* name, DWORD* length) {
+    std::vector<std::string> ValueNames() const
+    {
+        return Enumerate([this](DWORD index, char* name, DWORD* length) {
             return ::RegEnumValueA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
         });
     }
 
-    std::vector<std::string> subkeyNames() const {
-        return enumerate([this](DWORD index, char* name, DWORD* length) {
+    std::vector<std::string> SubkeyNames() const
+    {
+        return Enumerate([this](DWORD index, char* name, DWORD* length) {
             return ::RegEnumKeyExA(key_, index, name, length, nullptr, nullptr, nullptr, nullptr);
         });
     }
 
-    bool valueExists(const char* name) const {
+    bool ValueExists(const char* name) const
+    {
         return ::RegQueryValueExA(key_, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     // The value as a string, up to its first NUL; nothing when it cannot be
     // read or is not a string. An empty value of any type reads as "".
-    std::optional<std::string> readString(const char* name) const {
+    std::optional<std::string> ReadString(const char* name) const
+    {
         DWORD type = 0;
         DWORD size = 0;
         if (::RegQueryValueExA(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
@@ -75,8 +81,8 @@ public:
             return std::string();
         }
         std::string data(size, '\0');
-        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size)
-            != ERROR_SUCCESS) {
+        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+            ERROR_SUCCESS) {
             return std::nullopt;
         }
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
@@ -93,7 +99,8 @@ public:
 private:
     // The names that enumerateAt gives for index 0, 1, ... until it runs out.
     template <class EnumerateAt>
-    std::vector<std::string> enumerate(EnumerateAt enumerateAt) const {
+    std::vector<std::string> Enumerate(EnumerateAt enumerateAt) const
+    {
         std::vector<std::string> names;
         DWORD maxSubkeyLength = 0;
         DWORD maxValueNameLength = 0;
@@ -131,22 +138,23 @@ struct SearchResult {
 // Two levels below root, in the registry's order: the first valueName that
 // matches. A key that does not open is passed over.
 template <class Matches>
-SearchResult searchTree(const std::string& root, const char* valueName, Matches matches) {
+SearchResult SearchTree(const std::string& root, const char* valueName, Matches matches)
+{
     RegKey key;
-    if (!key.open(root)) {
+    if (!key.Open(root)) {
         return {};
     }
-    for (const std::string& a : key.subkeyNames()) {
+    for (const std::string& a : key.SubkeyNames()) {
         const std::string pathA = root + "\\" + a;
-        if (!key.open(pathA)) {
+        if (!key.Open(pathA)) {
             continue;
         }
-        for (const std::string& b : key.subkeyNames()) {
+        for (const std::string& b : key.SubkeyNames()) {
             RegKey leaf;
-            if (!leaf.open(pathA + "\\" + b) || !leaf.valueExists(valueName)) {
+            if (!leaf.Open(pathA + "\\" + b) || !leaf.ValueExists(valueName)) {
                 continue;
             }
-            std::optional<std::string> text = leaf.readString(valueName);
+            std::optional<std::string> text = leaf.ReadString(valueName);
             if (!text) {
                 return {"", true};
             }
@@ -158,51 +166,55 @@ SearchResult searchTree(const std::string& root, const char* valueName, Matches 
     return {};
 }
 
-SearchResult searchPci(const std::string& root, const std::string& portName) {
+SearchResult SearchPci(const std::string& root, const std::string& portName)
+{
     const std::string target = "(" + portName + ")";
-    return searchTree(root, kPciValue, [&](const std::string& text) { return text.find(target) != std::string::npos; });
+    return SearchTree(root, kPciValue, [&](const std::string& text) { return text.find(target) != std::string::npos; });
 }
 
-SearchResult searchModem(const std::string& root, const std::string& portName) {
-    return searchTree(root, kModemValue, [&](const std::string& text) { return text == portName; });
+SearchResult SearchModem(const std::string& root, const std::string& portName)
+{
+    return SearchTree(root, kModemValue, [&](const std::string& text) { return text == portName; });
 }
 
 // True when the port belongs to a PCI device or a modem, and also when a
 // search failed: a port that cannot be examined is left out.
-bool excludedOrUnreadable(const std::string& portName) {
-    const SearchResult pci = searchPci(kPciRoot, portName);
+bool ExcludedOrUnreadable(const std::string& portName)
+{
+    const SearchResult pci = SearchPci(kPciRoot, portName);
     if (pci.failed || !pci.text.empty()) {
         return true;
     }
-    const SearchResult modem = searchModem(kModemRoot, portName);
+    const SearchResult modem = SearchModem(kModemRoot, portName);
     return modem.failed || !modem.text.empty();
 }
 
 }  // namespace
 
-std::string FindPciFriendlyName(const std::string& root, const std::string& portName) {
-    return searchPci(root, portName).text;
+std::string FindPciFriendlyName(const std::string& root, const std::string& portName)
+{
+    return SearchPci(root, portName).text;
 }
 
-std::string FindModemPortName(const std::string& root, const std::string& portName) {
-    return searchModem(root, portName).text;
+std::string FindModemPortName(const std::string& root, const std::string& portName)
+{
+    return SearchModem(root, portName).text;
 }
 
-bool IsExcludedPort(const std::string& portName) {
-    return excludedOrUnreadable(portName);
-}
+bool IsExcludedPort(const std::string& portName) { return ExcludedOrUnreadable(portName); }
 
-std::vector<ComPortEntry> ListComPortEntries() {
+std::vector<ComPortEntry> ListComPortEntries()
+{
     std::vector<ComPortEntry> entries;
     RegKey map;
-    if (!map.open(kSerialMapKey)) {
+    if (!map.Open(kSerialMapKey)) {
         return entries;
     }
-    for (const std::string& valueName : map.valueNames()) {
+    for (const std::string& valueName : map.ValueNames()) {
         if (!IsSerialValueName(valueName)) {
             continue;
         }
-        const std::optional<std::string> portName = map.readString(valueName.c_str());
+        const std::optional<std::string> portName = map.ReadString(valueName.c_str());
         if (!portName || !portName->starts_with(kComPrefix)) {
             continue;
         }
@@ -224,11 +236,10 @@ std::vector<ComPortEntry> ListComPortEntries() {
     return entries;
 }
 
-std::vector<std::int32_t> StartupProbePorts() {
-    return ClassicProbeOrder();
-}
+std::vector<std::int32_t> StartupProbePorts() { return ClassicProbeOrder(); }
 
-void ListComPorts(std::vector<std::string>& list) {
+void ListComPorts(std::vector<std::string>& list)
+{
     list.clear();
     for (ComPortEntry& entry : ListComPortEntries()) {
         list.push_back(std::move(entry.text));

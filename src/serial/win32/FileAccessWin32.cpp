@@ -42,9 +42,6 @@ bool MayReplaceFile(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-bool FlushFileToDisk(std::FILE* file)
-{
-    return ::_commit(::_fileno(file)) == 0;
-}
+bool FlushFileToDisk(std::FILE* file) { return ::_commit(::_fileno(file)) == 0; }
 
 }  // namespace ktrb

@@ -14,8 +14,8 @@ namespace ktrb {
 
 namespace {
 
-constexpr const char* kDevicePrefix = "\\\\.\\";      // "\\.\" before the port name
-constexpr std::size_t kDevicePathBuffer = 16;          // characters, terminator included
+constexpr const char* kDevicePrefix = "\\\\.\\";  // "\\.\" before the port name
+constexpr std::size_t kDevicePathBuffer = 16;     // characters, terminator included
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 // A write that moves no byte for this long has failed: nothing throttles our
 // output (no flow control), so only a wedged adapter stalls.
@@ -24,11 +24,11 @@ constexpr ULONGLONG kSendStallMs = 30000;
 // stall is measured from the last progress, as on POSIX.
 constexpr DWORD kWriteCallMs = 1000;
 
-HANDLE handleOf(const TCRsDrv& driver) { return reinterpret_cast<HANDLE>(driver.Handle); }
+HANDLE HandleOf(const TCRsDrv& driver) { return reinterpret_cast<HANDLE>(driver.Handle); }
 
 // Reads return at once with what has arrived; a write call returns after
 // kWriteCallMs with what it wrote.
-COMMTIMEOUTS immediateReads()
+COMMTIMEOUTS ImmediateReads()
 {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;  // with zero read totals: reads return at once
@@ -39,19 +39,19 @@ COMMTIMEOUTS immediateReads()
 // The documented combination for a read that returns as soon as any byte
 // has arrived, or empty after milliseconds: the serial driver completes it
 // on the byte itself, so it does not wait for the system timer's tick.
-COMMTIMEOUTS firstByteRead(DWORD milliseconds)
+COMMTIMEOUTS FirstByteRead(DWORD milliseconds)
 {
-    COMMTIMEOUTS timeouts = immediateReads();
+    COMMTIMEOUTS timeouts = ImmediateReads();
     timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = milliseconds;
     return timeouts;
 }
 
-std::string systemMessage(DWORD code)
+std::string SystemMessage(DWORD code)
 {
     char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        code, 0, text, sizeof text, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        text, sizeof text, nullptr);
     std::string result(text, length);
     while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ')) {
         result.pop_back();
@@ -59,19 +59,16 @@ std::string systemMessage(DWORD code)
     return result;
 }
 
-void fail(TCRsDrv& driver, const std::string& text, DWORD code)
+void Fail(TCRsDrv& driver, const std::string& text, DWORD code)
 {
     driver.LastError = text;
     driver.SystemErrorCode = static_cast<int>(code);
-    driver.SystemError = code != 0 ? systemMessage(code) : std::string();
+    driver.SystemError = code != 0 ? SystemMessage(code) : std::string();
 }
 
 }  // namespace
 
-TCRsDrv::~TCRsDrv()
-{
-    Close();
-}
+TCRsDrv::~TCRsDrv() { Close(); }
 
 int TCRsDrv::Open(const std::string& portName)
 {
@@ -84,14 +81,14 @@ int TCRsDrv::Open(const std::string& portName)
     const std::string path = kDevicePrefix + portName;
     if (path.size() + 1 > kDevicePathBuffer) {
         Handle = kInvalidHandle;
-        fail(*this, kPortOpenError, ERROR_FILE_NOT_FOUND);
+        Fail(*this, kPortOpenError, ERROR_FILE_NOT_FOUND);
         return 1;
     }
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     Handle = reinterpret_cast<std::intptr_t>(h);
     if (h == INVALID_HANDLE_VALUE) {
-        fail(*this, kPortOpenError, GetLastError());
+        Fail(*this, kPortOpenError, GetLastError());
         return 1;
     }
     // From here on a failure releases the port again: a driver that failed to
@@ -100,7 +97,7 @@ int TCRsDrv::Open(const std::string& portName)
         const DWORD code = GetLastError();
         CloseHandle(h);
         Handle = kInvalidHandle;
-        fail(*this, text, code);
+        Fail(*this, text, code);
         return 1;
     };
 
@@ -109,7 +106,7 @@ int TCRsDrv::Open(const std::string& portName)
     }
     PurgeComm(h, kPurgeAll);
 
-    COMMTIMEOUTS timeouts = immediateReads();
+    COMMTIMEOUTS timeouts = ImmediateReads();
     if (!SetCommTimeouts(h, &timeouts)) {
         return release(kSetCommTimeoutsError);
     }
@@ -149,7 +146,7 @@ void TCRsDrv::Close()
     if (!open_) {
         return;  // never opened, failed to open or closed: nothing is held
     }
-    HANDLE h = handleOf(*this);
+    HANDLE h = HandleOf(*this);
     EscapeCommFunction(h, CLRRTS);  // RTS first, then DTR
     EscapeCommFunction(h, CLRDTR);
     PurgeComm(h, kPurgeAll);
@@ -162,7 +159,7 @@ void TCRsDrv::PurgeInput()
 {
     if (open_) {
         lookAhead_.reset();
-        PurgeComm(handleOf(*this), PURGE_RXABORT | PURGE_RXCLEAR);
+        PurgeComm(HandleOf(*this), PURGE_RXABORT | PURGE_RXCLEAR);
     }
 }
 
@@ -170,7 +167,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
 {
     ClearErrors();
     if (!open_) {
-        fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
+        Fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
         return 1;
     }
     std::uint32_t sent = 0;
@@ -181,17 +178,17 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
         ULONGLONG lastProgress = GetTickCount64();
         while (written < chunk) {
             DWORD moved = 0;
-            const BOOL ok = WriteFile(handleOf(*this), data + sent + written, chunk - written, &moved, nullptr);
+            const BOOL ok = WriteFile(HandleOf(*this), data + sent + written, chunk - written, &moved, nullptr);
             const DWORD code = ok ? ERROR_SUCCESS : GetLastError();
             written += moved;
             if (!ok && code != ERROR_TIMEOUT) {  // a call's time-out is no failure by itself
-                fail(*this, WriteFileError(written), code);
+                Fail(*this, WriteFileError(written), code);
                 return 1;
             }
             if (moved > 0) {
                 lastProgress = GetTickCount64();
             } else if (GetTickCount64() - lastProgress >= kSendStallMs) {
-                fail(*this, WriteFileError(written), ERROR_TIMEOUT);
+                Fail(*this, WriteFileError(written), ERROR_TIMEOUT);
                 return 1;
             }
         }
@@ -221,9 +218,9 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
         lookAhead_.reset();
     }
     // Only when the port itself holds bytes: no read is issued for none.
-    if (got < wanted && static_cast<std::uint32_t>(waiting) > got) {
+    if (got<wanted&& static_cast<std::uint32_t>(waiting)> got) {
         DWORD read = 0;
-        ReadFile(handleOf(*this), buffer + got, wanted - got, &read, nullptr);
+        ReadFile(HandleOf(*this), buffer + got, wanted - got, &read, nullptr);
         got += read;
     }
     readCount = got;
@@ -237,13 +234,13 @@ std::int32_t TCRsDrv::InQueueCount()
 {
     ClearErrors();
     if (!open_) {
-        fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
+        Fail(*this, kInvalidHandleError, ERROR_INVALID_HANDLE);
         return -1;
     }
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(handleOf(*this), &errors, &status)) {
-        fail(*this, kClearCommError, GetLastError());
+    if (!ClearCommError(HandleOf(*this), &errors, &status)) {
+        Fail(*this, kClearCommError, GetLastError());
         return -1;
     }
     return static_cast<std::int32_t>(status.cbInQue) + (lookAhead_ ? 1 : 0);
@@ -261,7 +258,7 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     if (lookAhead_) {
         return true;
     }
-    HANDLE h = handleOf(*this);
+    HANDLE h = HandleOf(*this);
     DWORD errors = 0;
     COMSTAT status{};
     if (!ClearCommError(h, &errors, &status) || status.cbInQue > 0) {
@@ -270,14 +267,14 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     if (milliseconds <= 0) {
         return false;
     }
-    COMMTIMEOUTS waiting = firstByteRead(static_cast<DWORD>(milliseconds));
+    COMMTIMEOUTS waiting = FirstByteRead(static_cast<DWORD>(milliseconds));
     if (!SetCommTimeouts(h, &waiting)) {
         return false;  // the caller polls again
     }
     std::uint8_t byte = 0;
     DWORD got = 0;
     const BOOL ok = ReadFile(h, &byte, 1, &got, nullptr);
-    COMMTIMEOUTS immediate = immediateReads();
+    COMMTIMEOUTS immediate = ImmediateReads();
     SetCommTimeouts(h, &immediate);
     if (got == 1) {
         lookAhead_ = byte;

@@ -18,7 +18,8 @@ namespace {
 
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool MakeRaw(int fd) {
+bool MakeRaw(int fd)
+{
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) return false;
     cfmakeraw(&settings);
@@ -34,46 +35,48 @@ struct SpeedEntry {
 };
 
 constexpr std::array kSpeeds{
-    SpeedEntry{B50, 50},         SpeedEntry{B75, 75},           SpeedEntry{B110, 110},
-    SpeedEntry{B134, 134},       SpeedEntry{B150, 150},         SpeedEntry{B200, 200},
-    SpeedEntry{B300, 300},       SpeedEntry{B600, 600},         SpeedEntry{B1200, 1200},
-    SpeedEntry{B1800, 1800},     SpeedEntry{B2400, 2400},       SpeedEntry{B4800, 4800},
-    SpeedEntry{B9600, 9600},     SpeedEntry{B19200, 19200},     SpeedEntry{B38400, 38400},
-    SpeedEntry{B57600, 57600},   SpeedEntry{B115200, 115200},   SpeedEntry{B230400, 230400},
-    SpeedEntry{B460800, 460800}, SpeedEntry{B921600, 921600},
+    SpeedEntry{B50, 50},         SpeedEntry{B75, 75},         SpeedEntry{B110, 110},       SpeedEntry{B134, 134},
+    SpeedEntry{B150, 150},       SpeedEntry{B200, 200},       SpeedEntry{B300, 300},       SpeedEntry{B600, 600},
+    SpeedEntry{B1200, 1200},     SpeedEntry{B1800, 1800},     SpeedEntry{B2400, 2400},     SpeedEntry{B4800, 4800},
+    SpeedEntry{B9600, 9600},     SpeedEntry{B19200, 19200},   SpeedEntry{B38400, 38400},   SpeedEntry{B57600, 57600},
+    SpeedEntry{B115200, 115200}, SpeedEntry{B230400, 230400}, SpeedEntry{B460800, 460800}, SpeedEntry{B921600, 921600},
 };
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
+UniqueFd::~UniqueFd()
+{
     if (fd_ >= 0) ::close(fd_);
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
+        fd_ = other.Release();
     }
     return *this;
 }
 
-int UniqueFd::release() { return std::exchange(fd_, -1); }
+int UniqueFd::Release() { return std::exchange(fd_, -1); }
 
-int BitsPerSecond(unsigned speedCode) {
+int BitsPerSecond(unsigned speedCode)
+{
     for (const auto& entry : kSpeeds) {
         if (entry.code == speedCode) return entry.bitsPerSecond;
     }
     return 0;
 }
 
-std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
+std::unique_ptr<PtyLink> PtyLink::Create(std::string& error)
+{
     auto link = std::make_unique<PtyLink>();
     link->master_ = UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!link->master_) {
         error = ErrnoText("posix_openpt");
         return nullptr;
     }
-    const int master = link->master_.get();
+    const int master = link->master_.Get();
     if (grantpt(master) != 0 || unlockpt(master) != 0) {
         error = ErrnoText("grantpt/unlockpt");
         return nullptr;
@@ -91,7 +94,7 @@ std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
     }
     // A pty slave starts in cooked mode (echo, line editing); the radio's
     // line is raw from the start, whatever the writer does later.
-    if (!MakeRaw(link->ownSlave_.get()) || !MakeRaw(master)) {
+    if (!MakeRaw(link->ownSlave_.Get()) || !MakeRaw(master)) {
         error = ErrnoText("raw mode on " + link->slavePath_);
         return nullptr;
     }
@@ -103,29 +106,33 @@ std::unique_ptr<PtyLink> PtyLink::Create(std::string& error) {
     return link;
 }
 
-LineSettings PtyLink::ReadLine() const {
+LineSettings PtyLink::ReadLine() const
+{
     termios settings{};
     LineSettings line;
-    if (tcgetattr(master_.get(), &settings) != 0) return line;
+    if (tcgetattr(master_.Get(), &settings) != 0) return line;
     line.bitsPerSecond = BitsPerSecond(cfgetospeed(&settings));
     line.stopBits = (settings.c_cflag & CSTOPB) != 0 ? 2 : 1;
     line.eightNoParity = (settings.c_cflag & CSIZE) == CS8 && (settings.c_cflag & PARENB) == 0;
     return line;
 }
 
-int PtyLink::PendingForWriter() const {
+int PtyLink::PendingForWriter() const
+{
     int count = 0;
-    if (ioctl(ownSlave_.get(), FIONREAD, &count) != 0) return 0;
+    if (ioctl(ownSlave_.Get(), FIONREAD, &count) != 0) return 0;
     return count;
 }
 
-long PtyLink::WriteSome(const std::uint8_t* bytes, std::size_t count) const {
-    const ssize_t written = ::write(master_.get(), bytes, count);
+long PtyLink::WriteSome(const std::uint8_t* bytes, std::size_t count) const
+{
+    const ssize_t written = ::write(master_.Get(), bytes, count);
     if (written < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return static_cast<long>(written);
 }
 
-bool PointLink(const std::string& linkPath, const std::string& target, std::string& error) {
+bool PointLink(const std::string& linkPath, const std::string& target, std::string& error)
+{
     struct stat existing {};
     if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         error = linkPath + " exists and is not a symbolic link; not replacing it";
@@ -147,7 +154,8 @@ bool PointLink(const std::string& linkPath, const std::string& target, std::stri
     return true;
 }
 
-void RemoveLinkTo(const std::string& linkPath, const std::string& target) {
+void RemoveLinkTo(const std::string& linkPath, const std::string& target)
+{
     char buffer[4096];
     const ssize_t length = ::readlink(linkPath.c_str(), buffer, sizeof buffer);
     if (length < 0 || std::string(buffer, static_cast<std::size_t>(length)) != target) return;

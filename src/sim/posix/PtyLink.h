@@ -13,13 +13,13 @@ public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept;
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const { return fd_; }
-    int release();
+    int Get() const { return fd_; }
+    int Release();
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
@@ -34,7 +34,7 @@ public:
     PtyLink() = default;  // closed; use Create
     static std::unique_ptr<PtyLink> Create(std::string& error);
 
-    int Master() const { return master_.get(); }
+    int Master() const { return master_.Get(); }
     const std::string& SlavePath() const { return slavePath_; }
     // The writer's line settings: tcgetattr on the master returns the slave's.
     LineSettings ReadLine() const;

@@ -16,17 +16,20 @@ namespace ktrb::sim {
 // waits (a signal handler may write to it).
 class PtyLine : public RadioLine {
 public:
-    PtyLine() {
+    PtyLine()
+    {
         // Without the pipe a stop is still seen, at the next idle poll.
         if (::pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe_[0] = stopPipe_[1] = -1;
     }
-    ~PtyLine() override {
+    ~PtyLine() override
+    {
         for (const int fd : stopPipe_) {
             if (fd >= 0) ::close(fd);
         }
     }
 
-    bool Open(const std::string& linkPath, std::string& error) {
+    bool Open(const std::string& linkPath, std::string& error)
+    {
         if (pty_) {
             error = "the simulated radio is already open on " + linkPath_;
             return false;
@@ -40,17 +43,20 @@ public:
         return true;
     }
 
-    std::string SlavePath() const {
+    std::string SlavePath() const
+    {
         std::lock_guard lock(mutex_);
         return pty_ ? pty_->SlavePath() : std::string();
     }
 
     // Removes the link when it still leads to this radio's pty.
-    void RemoveLink() const {
+    void RemoveLink() const
+    {
         if (pty_) RemoveLinkTo(linkPath_, pty_->SlavePath());
     }
 
-    Event WaitForInput(std::chrono::milliseconds timeout) override {
+    Event WaitForInput(std::chrono::milliseconds timeout) override
+    {
         if (!pty_) return Event::Stop;
         std::array<pollfd, 2> fds{pollfd{pty_->Master(), POLLIN, 0}, pollfd{stopPipe_[0], POLLIN, 0}};
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
@@ -61,7 +67,8 @@ public:
         return Event::Quiet;
     }
 
-    long Read(std::uint8_t* buffer, std::size_t size) override {
+    long Read(std::uint8_t* buffer, std::size_t size) override
+    {
         const ssize_t count = ::read(pty_->Master(), buffer, size);
         if (count < 0 && errno != EAGAIN && errno != EINTR) return -1;
         return count < 0 ? 0 : static_cast<long>(count);
@@ -71,26 +78,30 @@ public:
 
     long WriteSome(const std::uint8_t* bytes, std::size_t count) override { return pty_->WriteSome(bytes, count); }
 
-    bool WaitForRoom(std::chrono::milliseconds timeout) override {
+    bool WaitForRoom(std::chrono::milliseconds timeout) override
+    {
         pollfd room{pty_->Master(), POLLOUT, 0};
         return ::poll(&room, 1, static_cast<int>(timeout.count())) > 0;
     }
 
     int PendingForWriter() const override { return pty_ ? pty_->PendingForWriter() : 0; }
 
-    void WaitForStop(std::chrono::milliseconds timeout) override {
+    void WaitForStop(std::chrono::milliseconds timeout) override
+    {
         pollfd stop{stopPipe_[0], POLLIN, 0};
         ::poll(&stop, 1, static_cast<int>(timeout.count()));
     }
 
-    void Wake() override {
+    void Wake() override
+    {
         if (stopPipe_[1] >= 0) {
             const char byte = 1;
             [[maybe_unused]] const auto written = ::write(stopPipe_[1], &byte, 1);
         }
     }
 
-    bool Unplug(bool again, std::string& error) override {
+    bool Unplug(bool again, std::string& error) override
+    {
         std::unique_ptr<PtyLink> fresh;
         if (again) {
             // Plugged in again: a new device behind the same path.
@@ -113,20 +124,23 @@ private:
 
 SimulatedRadio::SimulatedRadio(SimOptions options) : Radio(std::move(options), std::make_unique<PtyLine>()) {}
 
-SimulatedRadio::~SimulatedRadio() {
+SimulatedRadio::~SimulatedRadio()
+{
     StopServing();
-    pty().RemoveLink();
+    Pty().RemoveLink();
 }
 
-PtyLine& SimulatedRadio::pty() const { return static_cast<PtyLine&>(line()); }
+PtyLine& SimulatedRadio::Pty() const { return static_cast<PtyLine&>(Line()); }
 
-bool SimulatedRadio::Open(const std::string& linkPath, std::string& error) {
-    if (!pty().Open(linkPath, error)) return false;
+bool SimulatedRadio::Open(const std::string& linkPath, std::string& error)
+{
+    if (!Pty().Open(linkPath, error)) return false;
     PutNoise();
     return true;
 }
 
-bool SimulatedRadio::Start(const std::string& linkPath, std::string& error) {
+bool SimulatedRadio::Start(const std::string& linkPath, std::string& error)
+{
     if (Serving()) {
         error = "the simulated radio is already running";
         return false;
@@ -136,6 +150,6 @@ bool SimulatedRadio::Start(const std::string& linkPath, std::string& error) {
     return true;
 }
 
-std::string SimulatedRadio::SlavePath() const { return pty().SlavePath(); }
+std::string SimulatedRadio::SlavePath() const { return Pty().SlavePath(); }
 
 }  // namespace ktrb::sim

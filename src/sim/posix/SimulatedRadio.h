@@ -26,7 +26,7 @@ public:
     std::string SlavePath() const;
 
 private:
-    PtyLine& pty() const;
+    PtyLine& Pty() const;
 };
 
 }  // namespace ktrb::sim

@@ -13,9 +13,8 @@ namespace ktrb::apptest {
 ClassicPorts::ClassicPorts(const std::filesystem::path& scratch)
 {
     test::FakeSysfs sysfs(scratch / "sys");
-    for (int n = 0; n < 10; ++n)
-        sysfs.legacy8250("ttyS" + std::to_string(n), "4");
-    ::setenv("KTRB583_SYSFS_ROOT", sysfs.root().c_str(), 1);
+    for (int n = 0; n < 10; ++n) sysfs.Legacy8250("ttyS" + std::to_string(n), "4");
+    ::setenv("KTRB583_SYSFS_ROOT", sysfs.Root().c_str(), 1);
     ::setenv("KTRB583_PROC_ROOT", (scratch / "proc").c_str(), 1);
 }
 

@@ -18,24 +18,24 @@
 #include <thread>
 #include <vector>
 
-#include "support/ScratchDir.h"
+#include "app/SingleInstance.h"
 #include "support/Environment.h"
 #include "support/FakeSysfs.h"
-#include "app/SingleInstance.h"
+#include "support/ScratchDir.h"
 
 namespace ktrb {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ScratchDir;
 using ktrb::test::ScopedEnv;
+using test::ScratchDir;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
     ScratchDir runtime_;
     ScratchDir temp_;
-    ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path().string()};
-    ScopedEnv tempEnv_{"TMPDIR", temp_.path().string()};
+    ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.Path().string()};
+    ScopedEnv tempEnv_{"TMPDIR", temp_.Path().string()};
 };
 
 TEST_F(SingleInstanceTest, SecondGuardFindsTheFirstUntilItEnds)
@@ -56,13 +56,13 @@ TEST_F(SingleInstanceTest, SecondGuardFindsTheFirstUntilItEnds)
 TEST_F(SingleInstanceTest, LockFileInTheRuntimeDirectoryIsTheUsersOwn)
 {
     SingleInstance guard;
-    const fs::path lock = runtime_.path() / "KTRB-583.lock";
+    const fs::path lock = runtime_.Path() / "KTRB-583.lock";
     struct stat info {};
     ASSERT_EQ(::lstat(lock.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_uid, ::getuid());
-    EXPECT_TRUE(fs::is_empty(temp_.path()));
+    EXPECT_TRUE(fs::is_empty(temp_.Path()));
 }
 
 TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheTemporaryDirectoryServes)
@@ -73,7 +73,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheTemporaryDirectoryServes)
         SingleInstance second;
         EXPECT_TRUE(first.Held()) << runtime;
         EXPECT_TRUE(second.AnotherInstanceRuns()) << runtime;
-        const fs::path lock = temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock");
+        const fs::path lock = temp_.Path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock");
         struct stat info {};
         ASSERT_EQ(::lstat(lock.c_str(), &info), 0) << runtime;
         EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -86,15 +86,15 @@ TEST_F(SingleInstanceTest, WithoutARuntimeDirectoryTheTemporaryDirectoryServes)
 TEST_F(SingleInstanceTest, LinkAtTheLockFileIsNotFollowed)
 {
     ScratchDir elsewhere;
-    const fs::path target = elsewhere.path() / "victim";
-    fs::create_symlink(target, runtime_.path() / "KTRB-583.lock");
+    const fs::path target = elsewhere.Path() / "victim";
+    fs::create_symlink(target, runtime_.Path() / "KTRB-583.lock");
 
     SingleInstance first;
     SingleInstance second;
     EXPECT_TRUE(first.Held());
     EXPECT_TRUE(second.AnotherInstanceRuns());
     EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::exists(temp_.path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock")));
+    EXPECT_TRUE(fs::exists(temp_.Path() / ("KTRB-583-" + std::to_string(::getuid()) + ".lock")));
 }
 
 }  // namespace

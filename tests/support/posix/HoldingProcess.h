@@ -42,8 +42,7 @@ public:
             const std::string line = setup() + "\n";
             if (::write(kReadyFd, line.data(), line.size()) < 0) ::_exit(1);
             char byte = 0;
-            while (::read(kStopFd, &byte, 1) < 0) {
-            }
+            while (::read(kStopFd, &byte, 1) < 0) {}
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -58,8 +57,8 @@ public:
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
-    const std::string& line() const { return line_; }
+    pid_t Pid() const { return pid_; }
+    const std::string& Line() const { return line_; }
 
     // Closes everything the child holds: it exits.
     void End()

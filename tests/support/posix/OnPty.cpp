@@ -3,9 +3,6 @@
 
 namespace ktrb::test {
 
-std::unique_ptr<TestLine> MakeTestLine()
-{
-    return std::make_unique<PtyLine>();
-}
+std::unique_ptr<TestLine> MakeTestLine() { return std::make_unique<PtyLine>(); }
 
 }  // namespace ktrb::test

@@ -53,10 +53,7 @@ private:
 
 }  // namespace
 
-PortFactory PtyLine::Ports()
-{
-    return SystemPortFactory();
-}
+PortFactory PtyLine::Ports() { return SystemPortFactory(); }
 
 std::unique_ptr<sim::Radio> PtyLine::StartRadio(const sim::SimOptions& options)
 {
@@ -80,7 +77,7 @@ bool PtyLine::PortIsFree(const BootLink& link)
     if (::access(DevicePath().c_str(), F_OK) != 0) return true;
     TCRsDrv probe;
     probe.SetStopBits(0);
-    const bool opened = probe.Open("COM" + std::to_string(kPort)) == 0;
+    const bool opened = probe.Open(root_ ? "COM" + std::to_string(kPort) : DevicePath()) == 0;
     probe.Close();
     return opened;
 }

@@ -30,10 +30,10 @@ namespace ktrb::test {
 // A fresh directory as KTRB583_DEV_ROOT for the life of the object.
 class TempDevRoot {
 public:
-    TempDevRoot() : path_(dir_.path().string()), env_("KTRB583_DEV_ROOT", path_) {}
+    TempDevRoot() : path_(dir_.Path().string()), env_("KTRB583_DEV_ROOT", path_) {}
 
-    const std::string& path() const { return path_; }
-    std::string node(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+    std::string Node(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     ScratchDir dir_;
@@ -75,7 +75,7 @@ public:
     PtyPeer(const PtyPeer&) = delete;
     PtyPeer& operator=(const PtyPeer&) = delete;
 
-    const std::string& slavePath() const { return slavePath_; }
+    const std::string& SlavePath() const { return slavePath_; }
 
     // Makes the slave reachable as linkPath (e.g. <dev root>/ttyUSB0 = COM33).
     void LinkAs(const std::string& linkPath) const
@@ -136,8 +136,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         std::uint8_t chunk[4096];
         while (bytes.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 break;
             }
