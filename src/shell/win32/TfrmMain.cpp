@@ -314,7 +314,7 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     filling_ = true;
     SendMessageW(grdFileList, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(grdFileList);
-    for (int row = 1; row <= grid.fileCount(); ++row) {
+    for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         std::wstring name = WideFromAnsi(file.name);
         LVITEMW item{};
@@ -327,7 +327,7 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
         ListView_SetItemText(grdFileList, index, 1, date.data());
         ListView_SetItemText(grdFileList, index, 2, unused.data());
     }
-    if (grid.fileCount() > 0) {
+    if (grid.FileCount() > 0) {
         ListView_SetItemState(grdFileList, 0, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
         ListView_EnsureVisible(grdFileList, 0, FALSE);
     }

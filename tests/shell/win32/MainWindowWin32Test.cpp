@@ -39,10 +39,10 @@ protected:
         if (!win32test::CanMakeWindows()) GTEST_SKIP() << "no display: windows cannot be made here";
         for (int day = 1; day <= 3; ++day) {
             const std::string name = "QP318_V000" + std::to_string(day) + ".SFL";
-            dir_.write(name, Firmware({"Firmware " + std::string(1, static_cast<char>('A' + day - 1))}));
-            test::SetLocalMTime(dir_.path() / name, 2026, 3, day, 10, 0, 0);
+            dir_.Write(name, Firmware({"Firmware " + std::string(1, static_cast<char>('A' + day - 1))}));
+            test::SetLocalMTime(dir_.Path() / name, 2026, 3, day, 10, 0, 0);
         }
-        cwd_.emplace(dir_.path());
+        cwd_.emplace(dir_.Path());
         MainPresenterOptions options;
         options.versionSource = &version_;
         options.probePort = [](std::int32_t) { return false; };  // no port is opened
@@ -57,16 +57,16 @@ protected:
         Settle();
     }
 
-    TfrmMain& window() { return *window_; }
-    std::wstring Memo() { return TextOf(window().Memo1); }
-    std::wstring Instruction() { return TextOf(window().Label1); }
+    TfrmMain& Window() { return *window_; }
+    std::wstring Memo() { return TextOf(Window().Memo1); }
+    std::wstring Instruction() { return TextOf(Window().Label1); }
     // The window's client point at the middle of a control.
     POINT MiddleOf(HWND control)
     {
         RECT rect{};
         GetWindowRect(control, &rect);
         POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-        ScreenToClient(window().Handle(), &middle);
+        ScreenToClient(Window().Handle(), &middle);
         return middle;
     }
     void MoveOver(HWND target, POINT at) { SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y)); }
@@ -79,15 +79,15 @@ protected:
 
 TEST_F(MainWindowWin32Test, ShowsWhatFormCreateSets)
 {
-    EXPECT_EQ(TextOf(window().Handle()), L"KTRB583 for QV-614 Series");
-    EXPECT_EQ(TextOf(window().Label2), L"KTRB583 Ver.0.01");
-    EXPECT_EQ(TextOf(window().Label3), L"COM Port:COM0");
-    EXPECT_EQ(ListView_GetItemCount(window().grdFileList), 3);
-    EXPECT_EQ(window().State().SelectedFile, kFiles[0]);
+    EXPECT_EQ(TextOf(Window().Handle()), L"KTRB583 for QV-614 Series");
+    EXPECT_EQ(TextOf(Window().Label2), L"KTRB583 Ver.0.01");
+    EXPECT_EQ(TextOf(Window().Label3), L"COM Port:COM0");
+    EXPECT_EQ(ListView_GetItemCount(Window().grdFileList), 3);
+    EXPECT_EQ(Window().State().SelectedFile, kFiles[0]);
     EXPECT_NE(Memo().find(L"Firmware C"), std::wstring::npos) << Memo();
-    EXPECT_TRUE(IsWindowEnabled(window().btnWRITE));
+    EXPECT_TRUE(IsWindowEnabled(Window().btnWRITE));
     RECT client{};
-    GetClientRect(window().Handle(), &client);
+    GetClientRect(Window().Handle(), &client);
     EXPECT_EQ(client.right, 617);  // at 96 DPI
     EXPECT_EQ(client.bottom, 397);
 }
@@ -113,16 +113,16 @@ TEST_F(MainWindowWin32Test, RowEventsOfTheListReachThePresenter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window().SetCurrentFileRow(0);
-        window().HighlightFileRow(0);
+        Window().SetCurrentFileRow(0);
+        Window().HighlightFileRow(0);
         Settle();
-        ASSERT_EQ(window().State().SelectedFile, kFiles[0]);
+        ASSERT_EQ(Window().State().SelectedFile, kFiles[0]);
 
-        c.act(window().grdFileList);
+        c.act(Window().grdFileList);
         Settle();
-        EXPECT_EQ(window().CurrentFileRow(), c.row);
-        EXPECT_EQ(window().HighlightedFileRows(), std::vector<int>{c.row});
-        EXPECT_EQ(window().State().SelectedFile, kFiles[c.row]);
+        EXPECT_EQ(Window().CurrentFileRow(), c.row);
+        EXPECT_EQ(Window().HighlightedFileRows(), std::vector<int>{c.row});
+        EXPECT_EQ(Window().State().SelectedFile, kFiles[c.row]);
         const std::wstring letter = std::wstring(L"Firmware ") + static_cast<wchar_t>(L'C' - c.row);
         EXPECT_NE(Memo().find(letter), std::wstring::npos) << Memo();
     }
@@ -132,15 +132,15 @@ TEST_F(MainWindowWin32Test, RowEventsOfTheListReachThePresenter)
 // file changed on disk shows its new lines.
 TEST_F(MainWindowWin32Test, AClickOnTheCurrentRowSelectsItAgain)
 {
-    dir_.write(kFiles[0], Firmware({"Firmware C, rebuilt"}));
+    dir_.Write(kFiles[0], Firmware({"Firmware C, rebuilt"}));
     RECT row{};
-    ListView_GetItemRect(window().grdFileList, 0, &row, LVIR_LABEL);
+    ListView_GetItemRect(Window().grdFileList, 0, &row, LVIR_LABEL);
     const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
     // Queued as a person's click is, so that the list's drag detection sees the release.
-    PostMessageW(window().grdFileList, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(window().grdFileList, WM_LBUTTONUP, 0, at);
+    PostMessageW(Window().grdFileList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(Window().grdFileList, WM_LBUTTONUP, 0, at);
     EXPECT_TRUE(PumpUntil([&] { return Memo().find(L"rebuilt") != std::wstring::npos; })) << Memo();
-    EXPECT_EQ(window().State().SelectedFile, kFiles[0]);
+    EXPECT_EQ(Window().State().SelectedFile, kFiles[0]);
 }
 
 TEST_F(MainWindowWin32Test, HintsFollowThePointer)
@@ -158,36 +158,36 @@ TEST_F(MainWindowWin32Test, HintsFollowThePointer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MoveOver(window().*c.control, POINT{3, 3});
+        MoveOver(Window().*c.control, POINT{3, 3});
         const std::string hint = c.hint;
         EXPECT_EQ(Instruction(), std::wstring(hint.begin(), hint.end()));
     }
     // A label keeps the hint; the background clears it.
-    MoveOver(window().Handle(), MiddleOf(window().Label3));
+    MoveOver(Window().Handle(), MiddleOf(Window().Label3));
     EXPECT_FALSE(Instruction().empty());
-    MoveOver(window().Handle(), POINT{360, 180});
+    MoveOver(Window().Handle(), POINT{360, 180});
     EXPECT_EQ(Instruction(), L"");
     // A disabled control passes the move on to the background.
-    MoveOver(window().btnClose, POINT{3, 3});
-    EnableWindow(window().btnWRITE, FALSE);
-    MoveOver(window().Handle(), MiddleOf(window().btnWRITE));
+    MoveOver(Window().btnClose, POINT{3, 3});
+    EnableWindow(Window().btnWRITE, FALSE);
+    MoveOver(Window().Handle(), MiddleOf(Window().btnWRITE));
     EXPECT_EQ(Instruction(), L"");
 }
 
 // TimerCom ticks while messages are dispatched: its tick marks the reply wait as timed out.
 TEST_F(MainWindowWin32Test, TimerComTicksAsMessagesAreDispatched)
 {
-    Win32Host& host = window().GetHost();
-    window().State().ReplyTimedOut = false;
+    Win32Host& host = Window().GetHost();
+    Window().State().ReplyTimedOut = false;
     host.SetTimerComInterval(20);
     host.SetTimerComEnabled(true);
-    EXPECT_TRUE(PumpUntil([&] { return window().State().ReplyTimedOut; }));
+    EXPECT_TRUE(PumpUntil([&] { return Window().State().ReplyTimedOut; }));
     EXPECT_FALSE(host.TimerComEnabled());
 }
 
 TEST_F(MainWindowWin32Test, TheProgressWindowsCancelReachesThePresenter)
 {
-    std::unique_ptr<ProgressView> progress = window().CreateProgressWindow();
+    std::unique_ptr<ProgressView> progress = Window().CreateProgressWindow();
     auto& frame = dynamic_cast<TfrmMsg&>(*progress);
     progress->SetCaption("KTRB583");
     progress->Show();
@@ -195,18 +195,18 @@ TEST_F(MainWindowWin32Test, TheProgressWindowsCancelReachesThePresenter)
     // No close box: WM_CLOSE leaves it; only Cancel does something.
     SendMessageW(frame.Handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindowVisible(frame.Handle()));
-    EXPECT_FALSE(window().State().StopFlag);
+    EXPECT_FALSE(Window().State().StopFlag);
     SendMessageW(GetDlgItem(frame.Handle(), TfrmMsg::kCancelId), BM_CLICK, 0, 0);
-    EXPECT_TRUE(window().State().StopFlag);
-    EXPECT_TRUE(window().State().CancelRequested);
+    EXPECT_TRUE(Window().State().StopFlag);
+    EXPECT_TRUE(Window().State().CancelRequested);
 }
 
 TEST_F(MainWindowWin32Test, TheWindowRefusesToCloseWhileAWriteHoldsItDisabled)
 {
-    window().SetMainWindowEnabled(false);
-    SendMessageW(window().Handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(IsWindow(window().Handle()));
-    window().SetMainWindowEnabled(true);
+    Window().SetMainWindowEnabled(false);
+    SendMessageW(Window().Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(Window().Handle()));
+    Window().SetMainWindowEnabled(true);
 }
 
 }  // namespace
