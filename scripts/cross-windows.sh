@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows with MinGW-w64 whatever CMake declares for Windows
-# (the core libraries, the presenter, ktrb583-cli, the simulated radio's library; no Qt, no
+# (the core libraries, the presenter, ktrb583-cli, the desktop program
+# ktrb583.exe with its Win32 views, the simulated radio's library; no Qt, no
 # pseudo-terminals), without the tests unless the arguments ask for them:
 # the proof that the Win32 code compiles. Build directory: build-mingw/ (or
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
@@ -22,7 +23,7 @@ fi
 cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DKTRB_BUILD_GUI=OFF -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF -DKTRB_WERROR=ON \
+  -DKTRB_BUILD_GUI=ON -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF -DKTRB_WERROR=ON \
   -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
   "$@" >/dev/null
 

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev
-  xvfb xauth xdotool fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
+  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
   srecord
   g++-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine

@@ -8,7 +8,7 @@
 # its desktop program (without a display) answer --help, and its manual
 # pages render without a warning.
 #
-# The zip: it holds the programs, the README and the licence texts; its
+# The zip: it holds the programs (ktrb583.exe and ktrb583-cli.exe), the README and the licence texts; its
 # programs are stripped and import Windows system DLLs only; its ktrb583-cli.exe runs under
 # Wine (/usr/lib/wine/wine64 or $KTRB_WINE) and reads the sample firmware as
 # the Linux program does. Without Wine that last part is left out.
@@ -101,7 +101,7 @@ echo "The .deb: installed files, desktop entry, metainfo, manual pages and progr
 echo "== $zip: $(du -k "$zip" | cut -f1) KiB"
 unzip -q "$zip" -d "$scratch/zip"
 top="$scratch/zip/$(basename "$zip" .zip)"
-for file in ktrb583-cli.exe README.txt LICENSE.txt licenses/GCC-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt; do
+for file in ktrb583.exe ktrb583-cli.exe README.txt LICENSE.txt licenses/GCC-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt; do
   [[ -s "$top/$file" ]] || fail "the zip lacks $file"
 done
 # Only the DLLs that come with Windows: the C++ runtime is linked in.
@@ -117,6 +117,8 @@ if [[ -x "$wine" ]]; then
   export WINEPREFIX="${KTRB_WINEPREFIX:-$PWD/$mingw_dir/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wine_version=$("$wine" "$top/ktrb583-cli.exe" --version | tr -d '\r')
   [[ "$wine_version" == "KTRB583 $version" ]] || fail "ktrb583-cli.exe --version under Wine: $wine_version"
+  gui_version=$("$wine" "$top/ktrb583.exe" --version | tr -d '\r')
+  [[ "$gui_version" == "KTRB583 $version" ]] || fail "ktrb583.exe --version under Wine: $gui_version"
   expected=$(cd "$samples" && "$cli" info QP318_V0001.SFL)
   actual=$(cd "$samples" && "$wine" "$top/ktrb583-cli.exe" info QP318_V0001.SFL | tr -d '\r')
   [[ "$actual" == "$expected" ]] || fail "ktrb583-cli.exe info under Wine differs from Linux: $actual"

@@ -60,9 +60,20 @@ wine_skipped='^ListFirmwareFilesTest\.HiddenFilesAndFoldersAreListed$'
 echo "Left out on Windows: $wine_skipped"
 # A second try for a failed test: Wine's own start-up now and then loses a
 # client ("recvmsg: Connection reset by peer").
+# The Win32 views' tests make real windows: they run on a display of their
+# own (Xvfb) where there is one, else they skip. Their windows are unmanaged:
+# without a window manager, Wine would wait for one whenever a window hides.
+"$runner" reg add 'HKCU\Software\Wine\AppDefaults\shell_win32_test.exe\X11 Driver' /v Managed /d N /f \
+  >/dev/null 2>&1 || true
+display=()
+if command -v xvfb-run >/dev/null; then
+  display=(xvfb-run -a -s "-screen 0 1024x768x24")
+else
+  echo "No xvfb-run: the Win32 views' tests skip"
+fi
 wine_tests_start=$SECONDS
-(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 120 --repeat until-pass:2 \
-                          -E "$wine_skipped")
+(cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 120 \
+                          --repeat until-pass:2 -E "$wine_skipped")
 echo "The tests under Wine took $((SECONDS - wine_tests_start)) s"
 
 # The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
@@ -125,3 +136,7 @@ if [[ $rc -ne 4 || "$outcomes" != '"outcome": "written" "outcome": "failed" ' ]]
   exit 1
 fi
 echo "Wine, --simulate twice on cables in memory: one written, one failed in ProgramImage, exit 4"
+
+# The desktop program ktrb583.exe under Wine on Xvfb: its window, a write
+# through COM9 into the simulated radio, the configuration dialog, a second copy.
+scripts/test-windows-gui.sh "$build_dir" "$runner" "$host_build"

@@ -136,5 +136,9 @@ struct Rgb {
     int blue = 0;
 };
 inline constexpr Rgb kProgressBarColour{107, 194, 46};
+// The status lamps' colours, which every front end's lamp pictures share.
+inline constexpr Rgb kLampGreenColour{0x2E, 0xC4, 0x40};
+inline constexpr Rgb kLampRedColour{0xE0, 0x28, 0x20};
+inline constexpr Rgb kLampYellowColour{0xF5, 0xC8, 0x10};
 
 }  // namespace ktrb

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPixmap>
 
+#include "app/Views.h"
+
 namespace ktrb {
 
 // The window's pictures, painted here rather than loaded: the logo (141x29)
@@ -11,9 +13,9 @@ inline constexpr int kLogoWidth = 141;
 inline constexpr int kLogoHeight = 29;
 inline constexpr int kLampSize = 16;
 
-inline const QColor kLampGreen{0x2E, 0xC4, 0x40};
-inline const QColor kLampRed{0xE0, 0x28, 0x20};
-inline const QColor kLampYellow{0xF5, 0xC8, 0x10};
+inline const QColor kLampGreen{kLampGreenColour.red, kLampGreenColour.green, kLampGreenColour.blue};
+inline const QColor kLampRed{kLampRedColour.red, kLampRedColour.green, kLampRedColour.blue};
+inline const QColor kLampYellow{kLampYellowColour.red, kLampYellowColour.green, kLampYellowColour.blue};
 
 QPixmap LogoPicture();
 QPixmap LampPicture(const QColor& colour);
