@@ -27,8 +27,8 @@
 #include "SampleFirmware.h"
 #include "image/SflText.h"
 #include "radio/WriteUi.h"
-#include "shell/TfrmMain.h"
-#include "shell/U_Message.h"
+#include "shell/qt/TfrmMain.h"
+#include "shell/qt/U_Message.h"
 #include "sim/posix/SimulatedRadio.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "shell/qt/Pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

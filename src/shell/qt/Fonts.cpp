@@ -1,4 +1,4 @@
-#include "shell/Fonts.h"
+#include "shell/qt/Fonts.h"
 
 namespace ktrb {
 

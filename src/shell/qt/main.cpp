@@ -7,8 +7,8 @@
 
 #include "app/InformationRequest.h"
 #include "app/SingleInstance.h"
-#include "shell/TfrmMain.h"
-#include "shell/U_Message.h"
+#include "shell/qt/TfrmMain.h"
+#include "shell/qt/U_Message.h"
 
 int main(int argc, char* argv[])
 {

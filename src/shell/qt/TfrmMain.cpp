@@ -1,4 +1,4 @@
-#include "shell/TfrmMain.h"
+#include "shell/qt/TfrmMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,12 +15,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "shell/Fonts.h"
-#include "shell/LocaleDates.h"
-#include "shell/Pictures.h"
-#include "shell/TfrmConfig.h"
-#include "shell/TfrmMsg.h"
-#include "shell/U_Message.h"
+#include "shell/qt/Fonts.h"
+#include "shell/qt/LocaleDates.h"
+#include "shell/qt/Pictures.h"
+#include "shell/qt/TfrmConfig.h"
+#include "shell/qt/TfrmMsg.h"
+#include "shell/qt/U_Message.h"
 
 namespace ktrb {
 

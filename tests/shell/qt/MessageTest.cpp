@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "radio/WriteUi.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/U_Message.h"
+#include "shell/qt/ShellTestSupport.h"
+#include "shell/qt/U_Message.h"
 
 namespace ktrb {
 namespace {

@@ -1,10 +1,10 @@
-#include "shell/TfrmMsg.h"
+#include "shell/qt/TfrmMsg.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
 #include "app/MainPresenter.h"
-#include "shell/Fonts.h"
+#include "shell/qt/Fonts.h"
 
 namespace ktrb {
 

@@ -1,4 +1,4 @@
-#include "shell/GuiHost.h"
+#include "shell/qt/GuiHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

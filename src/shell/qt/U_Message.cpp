@@ -1,4 +1,4 @@
-#include "shell/U_Message.h"
+#include "shell/qt/U_Message.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "app/WindowWriteUi.h"
-#include "shell/TfrmMain.h"
+#include "shell/qt/TfrmMain.h"
 
 namespace ktrb {
 

@@ -13,10 +13,10 @@
 
 #include "app/PortCases.h"
 #include "radio/WriteUi.h"
-#include "shell/ShellTestSupport.h"
-#include "shell/TfrmConfig.h"
-#include "shell/TfrmMain.h"
-#include "shell/U_Message.h"
+#include "shell/qt/ShellTestSupport.h"
+#include "shell/qt/TfrmConfig.h"
+#include "shell/qt/TfrmMain.h"
+#include "shell/qt/U_Message.h"
 #include "support/FakeSysfs.h"
 #include "support/ScratchDir.h"
 

@@ -1,4 +1,4 @@
-#include "shell/LocaleDates.h"
+#include "shell/qt/LocaleDates.h"
 
 #include <QDate>
 #include <QTime>

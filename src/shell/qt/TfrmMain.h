@@ -18,7 +18,7 @@
 #include "app/Views.h"
 #include "image/FileList.h"
 #include "serial/Settings.h"
-#include "shell/GuiHost.h"
+#include "shell/qt/GuiHost.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {

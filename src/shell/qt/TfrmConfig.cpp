@@ -1,11 +1,11 @@
-#include "shell/TfrmConfig.h"
+#include "shell/qt/TfrmConfig.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
-#include "shell/Fonts.h"
+#include "shell/qt/Fonts.h"
 
 namespace ktrb {
 
