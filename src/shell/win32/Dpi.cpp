@@ -41,4 +41,11 @@ SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, int dpi)
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+int MoveForNewDpi(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return HIWORD(wParam);
+}
+
 }  // namespace ktrb

@@ -15,5 +15,8 @@ int WindowDpi(HWND window);
 inline int Scale(int designPixels, int dpi) { return MulDiv(designPixels, dpi, kDesignDpi); }
 // The outer size of a window whose client area is width x height at this DPI.
 SIZE OuterSize(int width, int height, DWORD style, DWORD exStyle, int dpi);
+// WM_DPICHANGED: moves the window to the place the system suggests (lParam);
+// returns the new DPI (wParam) for the window to lay itself out again.
+int MoveForNewDpi(HWND window, WPARAM wParam, LPARAM lParam);
 
 }  // namespace ktrb

@@ -556,13 +556,7 @@ LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             window_ = nullptr;  // gone: the destructor has nothing to destroy
             return DefWindowProcW(window, message, wParam, lParam);
         }
-        case WM_DPICHANGED: {
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            Layout(HIWORD(wParam));
-            return 0;
-        }
+        case WM_DPICHANGED: Layout(MoveForNewDpi(window_, wParam, lParam)); return 0;
         default: return DefWindowProcW(window_, message, wParam, lParam);
     }
 }

@@ -98,13 +98,7 @@ LRESULT TfrmMsg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (LOWORD(wParam) == kCancelId && HIWORD(wParam) == BN_CLICKED) btnWCancelClick();
             return 0;
         case WM_CLOSE: return 0;  // only the write removes it
-        case WM_DPICHANGED: {
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            Layout(HIWORD(wParam));
-            return 0;
-        }
+        case WM_DPICHANGED: Layout(MoveForNewDpi(window_, wParam, lParam)); return 0;
         default: return DefWindowProcW(window_, message, wParam, lParam);
     }
 }
