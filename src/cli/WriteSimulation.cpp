@@ -1,8 +1,16 @@
 #include "cli/WriteSimulation.h"
 
+#include <chrono>
+
 #include "sim/Faults.h"
 
 namespace ktrb::cli {
+
+namespace {
+
+constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
+
+}  // namespace
 
 bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error)
 {
@@ -19,8 +27,15 @@ bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOption
     return true;
 }
 
-std::string SimulationSummary(const sim::SimReport& report)
+void WriteSimulation::Finish()
 {
+    radio_.RequestStop();
+    radio_.WaitDone(kFinishTimeout);
+}
+
+std::string WriteSimulation::Summary() const
+{
+    const sim::SimReport report = radio_.Report();
     std::string text = "simulated radio: " + std::to_string(report.blocks) + " blocks programmed, " +
                        std::to_string(report.sessionsServed) + " attempt(s) served";
     for (const std::string& fault : report.faultsHit) text += ", fault " + fault;

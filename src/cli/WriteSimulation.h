@@ -30,16 +30,22 @@ public:
     // The device path the writer opens; empty for a cable in memory.
     virtual const std::string& PortPath() const = 0;
     // Lets the radio finish and stops it.
-    virtual void Finish() = 0;
+    void Finish();
     // The radio's memory after the write (512 KiB).
-    virtual std::vector<std::uint8_t> Flash() const = 0;
+    std::vector<std::uint8_t> Flash() const { return radio_.Flash(); }
     // The radio's own account of the run, one line.
-    virtual std::string Summary() const = 0;
+    std::string Summary() const;
+
+protected:
+    // radio is the derived class's own, not yet built when this runs.
+    explicit WriteSimulation(sim::Radio& radio) : radio_(radio) {}
+
+private:
+    sim::Radio& radio_;
 };
 
 // For the systems' Start: the radio's options from FAULTS (false with the
-// reason in error), and its account of a run.
+// reason in error).
 bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error);
-std::string SimulationSummary(const sim::SimReport& report);
 
 }  // namespace ktrb::cli

@@ -1,7 +1,6 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,18 +13,15 @@ namespace ktrb::cli {
 
 namespace {
 
-constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
-
 class PtySimulation : public WriteSimulation {
 public:
     PtySimulation(sim::SimOptions options, std::string dir)
-        : dir_(std::move(dir)), path_(dir_ + "/ttyUSB0"), radio_(std::move(options))
+        : WriteSimulation(radio_), dir_(std::move(dir)), path_(dir_ + "/ttyUSB0"), radio_(std::move(options))
     {
     }
     ~PtySimulation() override
     {
-        radio_.RequestStop();
-        radio_.WaitDone(kFinishTimeout);
+        Finish();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
@@ -33,13 +29,6 @@ public:
     bool Start(std::string& error) { return radio_.Start(path_, error); }
     PortFactory Ports() const override { return SystemPortFactory(); }
     const std::string& PortPath() const override { return path_; }
-    void Finish() override
-    {
-        radio_.RequestStop();
-        radio_.WaitDone(kFinishTimeout);
-    }
-    std::vector<std::uint8_t> Flash() const override { return radio_.Flash(); }
-    std::string Summary() const override { return SimulationSummary(radio_.Report()); }
 
 private:
     std::string dir_;

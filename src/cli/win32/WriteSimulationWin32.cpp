@@ -1,5 +1,3 @@
-#include <chrono>
-
 #include "cli/WriteSimulation.h"
 #include "serial/MemoryCable.h"
 #include "sim/CableRadio.h"
@@ -8,24 +6,18 @@ namespace ktrb::cli {
 
 namespace {
 
-constexpr auto kFinishTimeout = std::chrono::seconds(5);  // for the radio to answer its last byte
-
 // Windows has no pseudo-terminals: the radio sits at the far end of a cable
 // in memory, and the writer opens the cable's ports instead of a COM port.
 class CableSimulation : public WriteSimulation {
 public:
-    explicit CableSimulation(sim::SimOptions options) : radio_(std::move(options), cable_) { radio_.Start(); }
+    explicit CableSimulation(sim::SimOptions options) : WriteSimulation(radio_), radio_(std::move(options), cable_)
+    {
+        radio_.Start();
+    }
     ~CableSimulation() override { Finish(); }
 
     PortFactory Ports() const override { return cable_.Ports(); }
     const std::string& PortPath() const override { return path_; }
-    void Finish() override
-    {
-        radio_.RequestStop();
-        radio_.WaitDone(kFinishTimeout);
-    }
-    std::vector<std::uint8_t> Flash() const override { return radio_.Flash(); }
-    std::string Summary() const override { return SimulationSummary(radio_.Report()); }
 
 private:
     MemoryCable cable_;
