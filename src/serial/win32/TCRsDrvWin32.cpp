@@ -218,7 +218,8 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
         lookAhead_.reset();
     }
     // Only when the port itself holds bytes: no read is issued for none.
-    if (got<wanted&& static_cast<std::uint32_t>(waiting)> got) {
+    const auto held = static_cast<std::uint32_t>(waiting);
+    if (got < wanted && held > got) {
         DWORD read = 0;
         ReadFile(HandleOf(*this), buffer + got, wanted - got, &read, nullptr);
         got += read;

@@ -193,13 +193,7 @@ INT_PTR TfrmConfig::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 return TRUE;
             }
             return FALSE;
-        case WM_DPICHANGED: {
-            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-            SetWindowPos(dialog_, nullptr, suggested->left, suggested->top, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            Layout(HIWORD(wParam));
-            return TRUE;
-        }
+        case WM_DPICHANGED: Layout(MoveForNewDpi(dialog_, wParam, lParam)); return TRUE;
         default: return FALSE;
     }
 }
