@@ -8,7 +8,7 @@
 
 #include "app/ConfigPresenter.h"
 #include "app/FakeViews.h"
-#include "app/PortCases.h"
+#include "support/PortCases.h"
 
 namespace ktrb {
 namespace {
@@ -46,7 +46,7 @@ struct Dialog {
 
 TEST(ConfigPresenterTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 {
-    for (const apptest::PreselectCase& c : apptest::kPreselectCases) {
+    for (const test::PreselectCase& c : test::kPreselectCases) {
         Dialog d(c.entries, c.comPortNo);
         EXPECT_EQ(d.view.entries, c.entries) << c.comPortNo;
         EXPECT_EQ(d.view.selected, c.selected) << "ComPortNo " << c.comPortNo;
@@ -56,7 +56,7 @@ TEST(ConfigPresenterTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 
 TEST(ConfigPresenterTest, OkTakesThePortOfTheChosenEntry)
 {
-    for (const apptest::ChosenEntryCase& c : apptest::kChosenEntryCases) {
+    for (const test::ChosenEntryCase& c : test::kChosenEntryCases) {
         Dialog d(c.entries, 3);
         d.view.selected = c.choose;
         d.presenter.btnOkClick();

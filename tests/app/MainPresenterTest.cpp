@@ -15,11 +15,11 @@
 #include "app/ClassicPorts.h"
 #include "app/FakeViews.h"
 #include "app/MainPresenter.h"
-#include "app/PortCases.h"
-#include "app/SmallFirmware.h"
 #include "app/U_About.h"
 #include "radio/WriteFirmware.h"
+#include "support/PortCases.h"
 #include "support/ScratchDir.h"
+#include "support/SmallFirmware.h"
 
 namespace ktrb {
 namespace {
@@ -30,8 +30,8 @@ using test::SetLocalMTime;
 using test::WorkingDirectory;
 namespace fs = std::filesystem;
 
-using apptest::Firmware;
-using apptest::kSumLine;
+using test::kSmallFirmwareSumLine;
+using test::SmallFirmware;
 
 std::optional<std::string> FileText(const fs::path& file)
 {
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(MainPresenterTest, CreationRunsItsStepsInOrder)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     openPorts_ = {4, 6};
     Window& w = Open();
 
@@ -112,7 +112,7 @@ TEST_F(MainPresenterTest, CreationRunsItsStepsInOrder)
         "SetStatusDirectory " + dir,
         "SetWriteEnabled 1",
         "ShowFileList QP318_V0001.SFL",
-        std::string("SetMemoLines Sample|") + kSumLine,
+        std::string("SetMemoLines Sample|") + kSmallFirmwareSumLine,
         "probe 1",
         "probe 2",
         "probe 3",
@@ -173,7 +173,7 @@ TEST_F(MainPresenterTest, AnErrorInCreationIsShownAndEndsCreationThere)
 
     // A first file that cannot be read: the list is there, nothing after it.
     AddFile("QP318_V0002.SFL", "first header\r\nS00600004844521B\r\nS104ZZ0000FB\r\n", 2);
-    AddFile("QP318_V0001.SFL", Firmware({"older"}), 1);
+    AddFile("QP318_V0001.SFL", SmallFirmware({"older"}), 1);
     Window& w2 = Open();
     ASSERT_EQ(w2.boxes.asked.size(), 1u);
     EXPECT_TRUE(w2.boxes.asked[0].errorBox);
@@ -189,7 +189,7 @@ TEST_F(MainPresenterTest, AnErrorInCreationIsShownAndEndsCreationThere)
 
 TEST_F(MainPresenterTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
-    for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
+    for (const test::StartUpPortCase& c : test::kStartUpPortCases) {
         fs::remove("KTRB583.ini");
         if (c.settings) std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
@@ -203,26 +203,27 @@ TEST_F(MainPresenterTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 
 TEST_F(MainPresenterTest, ListIsNewestFirstAndItsFirstFileIsSelected)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"one"}), 1, 10);
-    AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
-    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);  // midnight: the date alone
-    AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
-    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);  // not listed without -M
+    AddFile("QP318_V0001.SFL", SmallFirmware({"one"}), 1, 10);
+    AddFile("QP318_V0002.SFL", SmallFirmware({"two"}), 1, 10);
+    AddFile("QP318_V0003.SFL", SmallFirmware({"three"}), 1, 0);  // midnight: the date alone
+    AddFile("QP318_V0004.SFL", SmallFirmware({"four"}), 2, 9);
+    AddFile("QP318_V0005.mot", SmallFirmware({"mot"}), 9, 9);  // not listed without -M
     Window& w = Open();
 
     EXPECT_EQ(Listed(),
               (std::vector<std::string>{"QP318_V0004.SFL", "QP318_V0002.SFL", "QP318_V0001.SFL", "QP318_V0003.SFL"}));
     EXPECT_EQ(w.view.rows[3].date, "2026/03/01");
     EXPECT_EQ(w.state.SelectedFile, "QP318_V0004.SFL");
-    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"four", kSumLine}));
+    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"four", kSmallFirmwareSumLine}));
     EXPECT_TRUE(w.view.writeEnabled);
 
     // With -M every *.mot file is listed, but only QP318/qp318 names are shown.
-    AddFile("abc.mot", Firmware({"abc"}), 5);
-    AddFile("qp318_lower.MOT", Firmware({"lower"}), 3);
+    AddFile("abc.mot", SmallFirmware({"abc"}), 5);
+    AddFile("qp318_lower.MOT", SmallFirmware({"lower"}), 3);
     Window& mot = Open({"-M"});
     EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0005.mot", "abc.mot", "qp318_lower.MOT"}));
-    const std::vector<std::vector<std::string>> shown = {{"mot", kSumLine}, {}, {"lower", kSumLine}};
+    const std::vector<std::vector<std::string>> shown = {
+        {"mot", kSmallFirmwareSumLine}, {}, {"lower", kSmallFirmwareSumLine}};
     for (int row : {2, 1, 0}) {
         mot.view.currentRow = row;
         mot.view.RowEvent(true, false);
@@ -249,7 +250,7 @@ TEST_F(MainPresenterTest, AnEmptyFolderLeavesTheTitleRowAloneAndWriteOff)
 
 TEST_F(MainPresenterTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 {
-    AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
+    AddFile("QP318_V0002.SFL", SmallFirmware({"good"}), 2);
     AddFile("QP318_V0001.SFL", "only text\r\nno records\r\n", 1);
     Window& w = Open();
     ASSERT_TRUE(w.view.writeEnabled);
@@ -262,7 +263,7 @@ TEST_F(MainPresenterTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 
     w.view.currentRow = 0;
     w.view.RowEvent(true, false);
-    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"good", kSumLine}));
+    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"good", kSmallFirmwareSumLine}));
     EXPECT_FALSE(w.view.writeEnabled);  // a selection never switches it on
 
     w.presenter.Guarded([&] { w.presenter.btnReloadClick(); });
@@ -274,7 +275,7 @@ TEST_F(MainPresenterTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 TEST_F(MainPresenterTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
 {
     // The good file first: its date lies after the folder's (now).
-    dir_.Write("QP318_V0002.SFL", Firmware({"good"}));
+    dir_.Write("QP318_V0002.SFL", SmallFirmware({"good"}));
     SetLocalMTime(dir_.Path() / "QP318_V0002.SFL", 2099, 3, 1, 10, 0, 0);
     Window& w = Open();
     fs::create_directory("QP318_V0001.SFL");  // a folder whose name matches
@@ -297,7 +298,7 @@ TEST_F(MainPresenterTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrit
 TEST_F(MainPresenterTest, TheHighlightedRowIsAlwaysTheCurrentOne)
 {
     for (int day = 1; day <= 3; ++day)
-        AddFile("QP318_V000" + std::to_string(day) + ".SFL", Firmware({"file " + std::to_string(day)}), day);
+        AddFile("QP318_V000" + std::to_string(day) + ".SFL", SmallFirmware({"file " + std::to_string(day)}), day);
     // Listed newest first: row 0 is QP318_V0003.SFL, row 2 QP318_V0001.SFL.
     struct Case {
         const char* what;
@@ -332,12 +333,12 @@ TEST_F(MainPresenterTest, TheHighlightedRowIsAlwaysTheCurrentOne)
 
 TEST_F(MainPresenterTest, SelectingTheCurrentRowAgainRereadsTheFile)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"before"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"before"}));
     Window& w = Open();
-    dir_.Write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    dir_.Write("QP318_V0001.SFL", SmallFirmware({"after", "edit"}));
     w.state.KeyIndex = 17;
     w.view.RowEvent(false, true);
-    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"after", "edit", kSumLine}));
+    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"after", "edit", kSmallFirmwareSumLine}));
     EXPECT_EQ(w.state.KeyIndex, 0);
 }
 
@@ -345,7 +346,7 @@ TEST_F(MainPresenterTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEnter
 {
     AddFile("QP318_V0001.SFL", "no S0 line\r\n");
     fs::create_directory("other");
-    AddFile("other/QP318_V0009.SFL", Firmware({"other"}));
+    AddFile("other/QP318_V0009.SFL", SmallFirmware({"other"}));
     const std::string start = fs::current_path().string();
     const std::string other = (fs::current_path() / "other").string();
 
@@ -509,7 +510,7 @@ TEST_F(MainPresenterTest, ConfigureWithoutPortsShowsTheErrorAndChangesNothing)
 // progress window, no progress bar.
 TEST_F(MainPresenterTest, AnErrorThatEscapesTheWriteLeavesTheWindowUsable)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     Window& w = Open();
     w.view.throwOnProgressShow = true;
     w.presenter.Guarded([&] { w.presenter.btnWRITEClick(); });

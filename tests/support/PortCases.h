@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ktrb::apptest {
+namespace ktrb::test {
 
 // The port choices of the main window and the configuration dialog, as case
 // tables that the presenter's tests and the Qt views' tests both run.
@@ -58,4 +58,4 @@ inline const ChosenEntryCase kChosenEntryCases[] = {
     {"not a number: ComPortNo", {"COMX"}, 0, 3},
 };
 
-}  // namespace ktrb::apptest
+}  // namespace ktrb::test

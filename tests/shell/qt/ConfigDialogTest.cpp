@@ -11,13 +11,13 @@
 #include <optional>
 #include <sstream>
 
-#include "app/PortCases.h"
 #include "radio/WriteUi.h"
 #include "shell/qt/ShellTestSupport.h"
 #include "shell/qt/TfrmConfig.h"
 #include "shell/qt/TfrmMain.h"
 #include "shell/qt/U_Message.h"
 #include "support/FakeSysfs.h"
+#include "support/PortCases.h"
 #include "support/ScratchDir.h"
 
 namespace ktrb {
@@ -128,7 +128,7 @@ TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
 
 TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 {
-    for (const apptest::PreselectCase& c : apptest::kPreselectCases) {
+    for (const test::PreselectCase& c : test::kPreselectCases) {
         TfrmConfig& d = Open(c.entries, c.comPortNo);
         EXPECT_EQ(d.cmbCom->count(), static_cast<int>(c.entries.size())) << c.comPortNo;
         EXPECT_EQ(d.cmbCom->currentIndex(), c.selected) << "ComPortNo " << c.comPortNo;
@@ -138,7 +138,7 @@ TEST_F(ConfigDialogTest, PreselectsTheFirstEntryContainingThePortElseTheFirst)
 
 TEST_F(ConfigDialogTest, OkTakesThePortOfTheChosenEntry)
 {
-    for (const apptest::ChosenEntryCase& c : apptest::kChosenEntryCases) {
+    for (const test::ChosenEntryCase& c : test::kChosenEntryCases) {
         TfrmConfig& d = Open(c.entries, 3);
         d.cmbCom->setCurrentIndex(c.choose);
         presenter_->SelectedPortNo = 7;  // what the caller put in; OK replaces it

@@ -12,8 +12,6 @@
 #include <optional>
 #include <set>
 
-#include "app/PortCases.h"
-#include "app/SmallFirmware.h"
 #include "app/U_About.h"
 #include "radio/WriteUi.h"
 #include "shell/qt/LocaleDates.h"
@@ -21,7 +19,9 @@
 #include "shell/qt/TfrmMain.h"
 #include "shell/qt/U_Message.h"
 #include "support/FakeSysfs.h"
+#include "support/PortCases.h"
 #include "support/ScratchDir.h"
+#include "support/SmallFirmware.h"
 
 namespace ktrb {
 namespace {
@@ -30,8 +30,8 @@ using test::ScratchDir;
 using test::SetLocalMTime;
 using test::WorkingDirectory;
 
-using apptest::Firmware;
-using apptest::kSumLine;
+using test::kSmallFirmwareSumLine;
+using test::SmallFirmware;
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -122,7 +122,7 @@ protected:
 
 TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     TfrmMain& w = Open();
 
     EXPECT_EQ(frmMain, &w);
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
 
 TEST_F(MainWindowTest, VersionBlockWithoutTranslationOpensTheWindowInItsDesignState)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     std::ofstream("KTRB583.ini") << "7";
     VersionTable table = ProductVersionTable("KTRB583", "0.01");
     table.translations.clear();
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, NoVersionBlockGivesAnEmptyNameAndVersion)
 TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
 {
     AddFile("QP318_V0002.SFL", "first header\r\nS00600004844521B\r\nS1XX000000FB\r\n", 2);
-    AddFile("QP318_V0001.SFL", Firmware({"fine"}), 1);
+    AddFile("QP318_V0001.SFL", SmallFirmware({"fine"}), 1);
     std::ofstream("KTRB583.ini") << "7";
     SetNextAnswer(kResultOk);
 
@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, ABadFirstFileEndsStartUpBeforeThePortSelection)
 
 TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 {
-    for (const apptest::StartUpPortCase& c : apptest::kStartUpPortCases) {
+    for (const test::StartUpPortCase& c : test::kStartUpPortCases) {
         std::filesystem::remove("KTRB583.ini");
         if (c.settings) std::ofstream("KTRB583.ini", std::ios::binary) << *c.settings;
         openPorts_ = c.open;
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, StartUpPortFromTheSettingsFileOrTheFirstPortThatOpens)
 
 TEST_F(MainWindowTest, HintsFollowThePointerAndTheBackgroundClearsThem)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     TfrmMain& w = OpenShown();
     const std::string untouched = "The writing procedure is completed.";
     struct Step {
@@ -375,12 +375,12 @@ TEST_F(MainWindowTest, HintsFollowThePointerAndTheBackgroundClearsThem)
 
 TEST_F(MainWindowTest, ListIsNewestDateTextFirstWithNamesBreakingTies)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"one"}), 1, 10);
-    AddFile("QP318_V0002.SFL", Firmware({"two"}), 1, 10);
-    AddFile("QP318_V0003.SFL", Firmware({"three"}), 1, 0);  // midnight: the date alone
-    AddFile("QP318_V0004.SFL", Firmware({"four"}), 2, 9);
-    AddFile("QP318_V0005.mot", Firmware({"mot"}), 9, 9);  // not listed without -M
-    AddFile("QP318_V06.SFL", Firmware({"short"}), 9, 9);  // name does not match
+    AddFile("QP318_V0001.SFL", SmallFirmware({"one"}), 1, 10);
+    AddFile("QP318_V0002.SFL", SmallFirmware({"two"}), 1, 10);
+    AddFile("QP318_V0003.SFL", SmallFirmware({"three"}), 1, 0);  // midnight: the date alone
+    AddFile("QP318_V0004.SFL", SmallFirmware({"four"}), 2, 9);
+    AddFile("QP318_V0005.mot", SmallFirmware({"mot"}), 9, 9);  // not listed without -M
+    AddFile("QP318_V06.SFL", SmallFirmware({"short"}), 9, 9);  // name does not match
     TfrmMain& w = Open();
 
     EXPECT_EQ(Listed(),
@@ -390,16 +390,16 @@ TEST_F(MainWindowTest, ListIsNewestDateTextFirstWithNamesBreakingTies)
     // The first row is selected at once.
     EXPECT_EQ(w.grdFileList->currentRow(), 0);
     EXPECT_EQ(w.State().SelectedFile, "QP318_V0004.SFL");
-    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"four", kSumLine}));
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"four", kSmallFirmwareSumLine}));
     EXPECT_TRUE(w.btnWRITE->isEnabled());
 }
 
 TEST_F(MainWindowTest, DateTextsAreTheLocalesAndSortAsText)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"jan"}), 1, 10);
+    AddFile("QP318_V0001.SFL", SmallFirmware({"jan"}), 1, 10);
     std::filesystem::last_write_time("QP318_V0001.SFL", std::filesystem::last_write_time("QP318_V0001.SFL"));
     SetLocalMTime(dir_.Path() / "QP318_V0001.SFL", 2026, 1, 31, 22, 5, 7);  // odd seconds are cut to even
-    AddFile("QP318_V0002.SFL", Firmware({"feb"}), 1, 8);
+    AddFile("QP318_V0002.SFL", SmallFirmware({"feb"}), 1, 8);
     SetLocalMTime(dir_.Path() / "QP318_V0002.SFL", 2026, 2, 1, 8, 0, 0);
     struct Case {
         QLocale locale;
@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, DateTextsAreTheLocalesAndSortAsText)
 
 TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
 {
-    AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
+    AddFile("QP318_V0002.SFL", SmallFirmware({"good"}), 2);
     AddFile("QP318_V0001.SFL", "only text\r\nno records\r\n", 1);
     TfrmMain& w = OpenShown();
     ASSERT_TRUE(w.btnWRITE->isEnabled());
@@ -451,7 +451,7 @@ TEST_F(MainWindowTest, AFileWithoutAnS0LineSwitchesWriteOffUntilAReload)
     // A click on the good file shows it but leaves WRITE off.
     ClickRow(0);
     EXPECT_EQ(w.State().SelectedFile, "QP318_V0002.SFL");
-    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"good", kSumLine}));
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"good", kSmallFirmwareSumLine}));
     EXPECT_FALSE(w.btnWRITE->isEnabled());
 
     QTest::mouseClick(w.btnReload, Qt::LeftButton);
@@ -478,7 +478,7 @@ TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
     for (const Case& c : cases) {
         std::filesystem::remove_all("QP318_V0001.SFL");
         std::filesystem::remove_all("QP318_V0002.SFL");
-        AddFile("QP318_V0002.SFL", Firmware({"good"}), 2);
+        AddFile("QP318_V0002.SFL", SmallFirmware({"good"}), 2);
         TfrmMain& w = OpenShown();
         c.make(dir_);
         SetLocalMTime(dir_.Path() / "QP318_V0001.SFL", 2026, 3, 1, 10, 0, 0);
@@ -499,10 +499,10 @@ TEST_F(MainWindowTest, ASelectionThatCannotBeReadShowsTheErrorBoxAndKeepsWrite)
 
 TEST_F(MainWindowTest, MotModeListsEveryMotFileButShowsOnlyQp318Names)
 {
-    AddFile("abc.mot", Firmware({"abc"}), 5);
-    AddFile("Qp318_mixed.mot", Firmware({"mixed"}), 4);
-    AddFile("qp318_lower.MOT", Firmware({"lower"}), 3);
-    AddFile("QP318_V0001.SFL", Firmware({"sfl"}), 9);  // not listed with -M
+    AddFile("abc.mot", SmallFirmware({"abc"}), 5);
+    AddFile("Qp318_mixed.mot", SmallFirmware({"mixed"}), 4);
+    AddFile("qp318_lower.MOT", SmallFirmware({"lower"}), 3);
+    AddFile("QP318_V0001.SFL", SmallFirmware({"sfl"}), 9);  // not listed with -M
     TfrmMain& w = OpenShown({"-M"});
 
     EXPECT_EQ(Listed(), (std::vector<std::string>{"abc.mot", "Qp318_mixed.mot", "qp318_lower.MOT"}));
@@ -510,7 +510,7 @@ TEST_F(MainWindowTest, MotModeListsEveryMotFileButShowsOnlyQp318Names)
         int row;
         std::vector<std::string> memo;
     };
-    const Step steps[] = {{0, {}}, {1, {}}, {2, {"lower", kSumLine}}, {0, {}}};
+    const Step steps[] = {{0, {}}, {1, {}}, {2, {"lower", kSmallFirmwareSumLine}}, {0, {}}};
     for (const Step& s : steps) {
         w.Memo1->setPlainText("stale");
         ClickRow(s.row);
@@ -532,13 +532,13 @@ TEST_F(MainWindowTest, AnEmptyFolderLeavesTheTitleRowAloneAndWriteOff)
 
 TEST_F(MainWindowTest, SelectingTheSelectedRowAgainRereadsTheFile)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"before"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"before"}));
     TfrmMain& w = OpenShown();
-    ASSERT_EQ(MemoLines(), (std::vector<std::string>{"before", kSumLine}));
-    dir_.Write("QP318_V0001.SFL", Firmware({"after", "edit"}));
+    ASSERT_EQ(MemoLines(), (std::vector<std::string>{"before", kSmallFirmwareSumLine}));
+    dir_.Write("QP318_V0001.SFL", SmallFirmware({"after", "edit"}));
     w.State().KeyIndex = 17;
     ClickRow(0);
-    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"after", "edit", kSumLine}));
+    EXPECT_EQ(MemoLines(), (std::vector<std::string>{"after", "edit", kSmallFirmwareSumLine}));
     EXPECT_EQ(w.State().KeyIndex, 0);
 }
 
@@ -642,7 +642,7 @@ TEST_F(MainWindowTest, BrowseChangesTheFolderOnlyWhenOneIsChosenAndCanBeEntered)
 {
     AddFile("QP318_V0001.SFL", "no S0 line\r\n");
     std::filesystem::create_directory("other");
-    AddFile("other/QP318_V0009.SFL", Firmware({"other"}));
+    AddFile("other/QP318_V0009.SFL", SmallFirmware({"other"}));
     const std::string start = QDir::currentPath().toStdString();
     const std::string other = start + "/other";
 
@@ -714,7 +714,7 @@ TEST_F(MainWindowTest, TimerComTicksOnceAndMarksTheReplyTimedOut)
 
 TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder)
 {
-    AddFile("QP318_V0001.SFL", Firmware({"Sample"}));
+    AddFile("QP318_V0001.SFL", SmallFirmware({"Sample"}));
     TfrmMain& w = OpenShown();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));

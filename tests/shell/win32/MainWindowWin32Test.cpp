@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "app/SmallFirmware.h"
 #include "app/U_About.h"
 #include "shell/win32/TfrmMain.h"
 #include "shell/win32/TfrmMsg.h"
 #include "shell/win32/Win32TestSupport.h"
 #include "support/ScratchDir.h"
+#include "support/SmallFirmware.h"
 
 namespace ktrb {
 namespace {
 
-using apptest::Firmware;
+using test::SmallFirmware;
 using win32test::PumpUntil;
 using win32test::Settle;
 using win32test::TextOf;
@@ -39,7 +39,7 @@ protected:
         if (!win32test::CanMakeWindows()) GTEST_SKIP() << "no display: windows cannot be made here";
         for (int day = 1; day <= 3; ++day) {
             const std::string name = "QP318_V000" + std::to_string(day) + ".SFL";
-            dir_.Write(name, Firmware({"Firmware " + std::string(1, static_cast<char>('A' + day - 1))}));
+            dir_.Write(name, SmallFirmware({"Firmware " + std::string(1, static_cast<char>('A' + day - 1))}));
             test::SetLocalMTime(dir_.Path() / name, 2026, 3, day, 10, 0, 0);
         }
         cwd_.emplace(dir_.Path());
@@ -132,7 +132,7 @@ TEST_F(MainWindowWin32Test, RowEventsOfTheListReachThePresenter)
 // file changed on disk shows its new lines.
 TEST_F(MainWindowWin32Test, AClickOnTheCurrentRowSelectsItAgain)
 {
-    dir_.Write(kFiles[0], Firmware({"Firmware C, rebuilt"}));
+    dir_.Write(kFiles[0], SmallFirmware({"Firmware C, rebuilt"}));
     RECT row{};
     ListView_GetItemRect(Window().grdFileList, 0, &row, LVIR_LABEL);
     const LPARAM at = MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2);
