@@ -4,7 +4,9 @@
 #       compiler flags (dpkg-buildflags, hardening on), without tests
 #       ($KTRB_PKG_BUILD_DIR);
 #   build-mingw/ktrb583-<version>-win64.zip  from the MinGW cross-build of
-#       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR).
+#       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR), with the sample
+#       firmware of a host build ($KTRB_SAMPLES_DIR; by default that of the
+#       .deb's build, made here if it is not there yet).
 #
 #   scripts/package.sh [deb|zip] [-- CMAKE_ARGS...]
 #
@@ -45,8 +47,19 @@ for kind in "${kinds[@]}"; do
       ls "$build_dir"/ktrb583_*.deb
       ;;
     zip)
+      samples="${KTRB_SAMPLES_DIR:-}"
+      if [[ -z "$samples" ]]; then
+        # The cross-build cannot run the generator: the host build of the .deb makes the samples.
+        host_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
+        [[ -f "$host_dir/CMakeCache.txt" ]] ||
+          cmake -S . -B "$host_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKTRB_BUILD_GUI=OFF \
+            -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF "$@" >/dev/null
+        cmake --build "$host_dir" --parallel "$jobs" --target ktrb583-samples >/dev/null
+        samples="$host_dir/samples"
+      fi
+      samples="$(cd "$samples" && pwd)"
       build_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
-      KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh "$@" >/dev/null
+      KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh -DKTRB_ZIP_SAMPLES_DIR="$samples" "$@" >/dev/null
       rm -f "$build_dir"/ktrb583-*-win*.zip
       (cd "$build_dir" && cpack -G ZIP >/dev/null)
       ls "$build_dir"/ktrb583-*-win*.zip

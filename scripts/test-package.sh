@@ -8,10 +8,12 @@
 # its desktop program (without a display) answer --help, and its manual
 # pages render without a warning.
 #
-# The zip: it holds the programs (ktrb583.exe and ktrb583-cli.exe), the README and the licence texts; its
-# programs are stripped and import Windows system DLLs only; its ktrb583-cli.exe runs under
-# Wine (/usr/lib/wine/wine64 or $KTRB_WINE) and reads the sample firmware as
-# the Linux program does. Without Wine that last part is left out.
+# The zip: it holds the programs (ktrb583.exe and ktrb583-cli.exe), the sample
+# firmware, the README and the licence texts; its programs are stripped and
+# import Windows system DLLs only; under Wine (/usr/lib/wine/wine64 or
+# $KTRB_WINE) its ktrb583-cli.exe reads its sample as the Linux program does
+# and writes it into the simulated radio, as its README suggests. Without Wine
+# that last part is left out.
 #
 # Arguments go to the packages' configure steps (scripts/package.sh).
 set -euo pipefail
@@ -101,7 +103,8 @@ echo "The .deb: installed files, desktop entry, metainfo, manual pages and progr
 echo "== $zip: $(du -k "$zip" | cut -f1) KiB"
 unzip -q "$zip" -d "$scratch/zip"
 top="$scratch/zip/$(basename "$zip" .zip)"
-for file in ktrb583.exe ktrb583-cli.exe README.txt LICENSE.txt licenses/GCC-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt; do
+for file in ktrb583.exe ktrb583-cli.exe samples/QP318_V0001.SFL samples/QP318_V0001.mot README.txt LICENSE.txt \
+    licenses/GCC-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt; do
   [[ -s "$top/$file" ]] || fail "the zip lacks $file"
 done
 # Only the DLLs that come with Windows: the C++ runtime is linked in.
@@ -120,9 +123,12 @@ if [[ -x "$wine" ]]; then
   gui_version=$("$wine" "$top/ktrb583.exe" --version | tr -d '\r')
   [[ "$gui_version" == "KTRB583 $version" ]] || fail "ktrb583.exe --version under Wine: $gui_version"
   expected=$(cd "$samples" && "$cli" info QP318_V0001.SFL)
-  actual=$(cd "$samples" && "$wine" "$top/ktrb583-cli.exe" info QP318_V0001.SFL | tr -d '\r')
+  actual=$(cd "$top/samples" && "$wine" "$top/ktrb583-cli.exe" info QP318_V0001.SFL | tr -d '\r')
   [[ "$actual" == "$expected" ]] || fail "ktrb583-cli.exe info under Wine differs from Linux: $actual"
-  echo "The zip: ktrb583-cli.exe runs under Wine and reads the sample as the Linux program does"
+  (cd "$top" && "$wine" ktrb583-cli.exe write 'samples\QP318_V0001.SFL' --simulate) >"$scratch/wine-write.log" 2>&1 ||
+    { cat "$scratch/wine-write.log" >&2; fail "the zip's ktrb583-cli.exe did not write its sample under Wine"; }
+  grep -q "The sums match" "$scratch/wine-write.log" || fail "the simulated write under Wine did not end with matching sums"
+  echo "The zip: under Wine ktrb583-cli.exe reads its sample as the Linux program does and writes it"
 else
   echo "Wine is not installed ($wine): the zip's programs were not run"
 fi
