@@ -7,7 +7,7 @@ scripts/check-format.sh
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
 cd ..
-# The Windows code must at least compile: cross-build the core and the CLI.
+# The Windows code must at least compile: cross-build the programs (the CLI and the desktop program).
 scripts/cross-windows.sh
 # Robustness: the Windows tests under Wine, the sanitizer build, a short fuzzing run.
 KTRB_WIN_BUILD_DIR=build-mingw scripts/test-windows.sh  # reuses the cross-build above

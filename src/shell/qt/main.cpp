@@ -1,6 +1,7 @@
 // ktrb583: the desktop program. Refuses to run beside another copy, then
 // creates the one main window and runs the GUI until that window closes.
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,6 +22,10 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName("ktrb583");
+    // The installed menu entry and icon: the desktop ties the window to its
+    // entry, and the window shows the icon (none when run from a build).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KTRB_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(KTRB_APP_ID)));
     // The application title (ktrb::kApplicationTitle) captions the error box
     // and the custom message kind. It is not Qt's display name, which Qt
     // would append to every window caption.
