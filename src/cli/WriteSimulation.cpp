@@ -29,13 +29,13 @@ bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOption
 
 void WriteSimulation::Finish()
 {
-    radio_.RequestStop();
-    radio_.WaitDone(kFinishTimeout);
+    radio_->RequestStop();
+    radio_->WaitDone(kFinishTimeout);
 }
 
 std::string WriteSimulation::Summary() const
 {
-    const sim::SimReport report = radio_.Report();
+    const sim::SimReport report = radio_->Report();
     std::string text = "simulated radio: " + std::to_string(report.blocks) + " blocks programmed, " +
                        std::to_string(report.sessionsServed) + " attempt(s) served";
     for (const std::string& fault : report.faultsHit) text += ", fault " + fault;

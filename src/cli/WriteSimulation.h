@@ -32,16 +32,16 @@ public:
     // Lets the radio finish and stops it.
     void Finish();
     // The radio's memory after the write (512 KiB).
-    std::vector<std::uint8_t> Flash() const { return radio_.Flash(); }
+    std::vector<std::uint8_t> Flash() const { return radio_->Flash(); }
     // The radio's own account of the run, one line.
     std::string Summary() const;
 
 protected:
-    // radio is the derived class's own, not yet built when this runs.
-    explicit WriteSimulation(sim::Radio& radio) : radio_(radio) {}
+    // The derived class's radio, named once it is built (in its constructor's body).
+    void SetRadio(sim::Radio& radio) { radio_ = &radio; }
 
 private:
-    sim::Radio& radio_;
+    sim::Radio* radio_ = nullptr;
 };
 
 // For the systems' Start: the radio's options from FAULTS (false with the

@@ -16,8 +16,9 @@ namespace {
 class PtySimulation : public WriteSimulation {
 public:
     PtySimulation(sim::SimOptions options, std::string dir)
-        : WriteSimulation(radio_), dir_(std::move(dir)), path_(dir_ + "/ttyUSB0"), radio_(std::move(options))
+        : dir_(std::move(dir)), path_(dir_ + "/ttyUSB0"), radio_(std::move(options))
     {
+        SetRadio(radio_);
     }
     ~PtySimulation() override
     {

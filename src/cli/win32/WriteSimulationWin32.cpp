@@ -10,8 +10,9 @@ namespace {
 // in memory, and the writer opens the cable's ports instead of a COM port.
 class CableSimulation : public WriteSimulation {
 public:
-    explicit CableSimulation(sim::SimOptions options) : WriteSimulation(radio_), radio_(std::move(options), cable_)
+    explicit CableSimulation(sim::SimOptions options) : radio_(std::move(options), cable_)
     {
+        SetRadio(radio_);
         radio_.Start();
     }
     ~CableSimulation() override { Finish(); }
