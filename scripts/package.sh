@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the packages:
 #   build-pkg/ktrb583_<version>_<arch>.deb  a Release build with Debian's
-#       compiler flags (dpkg-buildflags, hardening on), without tests
-#       ($KTRB_PKG_BUILD_DIR);
+#       compiler flags (scripts/release-flags.sh), without tests
+#       ($KTRB_PKG_BUILD_DIR; the test command names build/, whose flags
+#       are the same, and packages its programs);
 #   build-mingw/ktrb583-<version>-win64.zip  from the MinGW cross-build of
 #       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR), with the sample
 #       firmware of a host build ($KTRB_SAMPLES_DIR; by default that of the
@@ -23,6 +24,7 @@ if [[ $# -gt 0 && "$1" != "--" ]]; then
 fi
 [[ "${1:-}" == "--" ]] && shift
 jobs="${KTRB_JOBS:-$(nproc)}"
+source scripts/release-flags.sh
 # The manual pages' date: the last commit's, so that a rebuild gives the same pages.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
   export SOURCE_DATE_EPOCH
@@ -32,15 +34,13 @@ for kind in "${kinds[@]}"; do
   case "$kind" in
     deb)
       build_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
-      export DEB_BUILD_MAINT_OPTIONS="hardening=+all" DEB_CXXFLAGS_MAINT_STRIP="-g"  # stripped anyway
-      # A packager's build: CMake's Release (-O3) over Debian's hardening
-      # flags, warnings as errors.
-      cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKTRB_WERROR=ON \
-        -DCMAKE_INSTALL_PREFIX=/usr \
-        -DKTRB_BUILD_GUI=ON -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF \
-        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-        "$@" >/dev/null
+      # A build made here holds the programs alone; an existing one keeps its
+      # tests (they install nothing).
+      only_programs=()
+      [[ -f "$build_dir/CMakeCache.txt" ]] ||
+        only_programs=(-DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF)
+      cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DCMAKE_INSTALL_PREFIX=/usr -DKTRB_BUILD_GUI=ON \
+        "${only_programs[@]}" "$@" >/dev/null
       cmake --build "$build_dir" --parallel "$jobs"
       rm -f "$build_dir"/ktrb583_*.deb
       (cd "$build_dir" && cpack -G DEB >/dev/null)
@@ -52,7 +52,7 @@ for kind in "${kinds[@]}"; do
         # The cross-build cannot run the generator: the host build of the .deb makes the samples.
         host_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
         [[ -f "$host_dir/CMakeCache.txt" ]] ||
-          cmake -S . -B "$host_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKTRB_BUILD_GUI=OFF \
+          cmake -S . -B "$host_dir" -G Ninja "${release_flags[@]}" -DKTRB_BUILD_GUI=OFF \
             -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF "$@" >/dev/null
         cmake --build "$host_dir" --parallel "$jobs" --target ktrb583-samples >/dev/null
         samples="$host_dir/samples"

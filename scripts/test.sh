@@ -12,7 +12,7 @@ scripts/cross-windows.sh
 # Robustness: the Windows tests under Wine, the sanitizer build, a short fuzzing run.
 KTRB_WIN_BUILD_DIR=build-mingw scripts/test-windows.sh  # reuses the cross-build above
 scripts/test-sanitize.sh
-scripts/test-fuzz.sh
-# Installable: the .deb (a packager's Release build, warnings as errors) and the
-# Windows zip, built and checked as users get them.
-scripts/test-package.sh
+KTRB_FUZZ_SECONDS=10 scripts/test-fuzz.sh  # a short run: each target 10 s
+# Installable: the .deb (made from build/, whose flags are the packager's) and
+# the Windows zip, built and checked as users get them.
+KTRB_PKG_BUILD_DIR=build scripts/test-package.sh
