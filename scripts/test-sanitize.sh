@@ -14,7 +14,10 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build_dir"
+# Three tests per core: most of them wait on a line or a timer, not on the
+# CPU ($KTRB_TEST_JOBS overrides).
+test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 # The write scenarios and the fault matrix run here once, on the cable in
 # memory; their second run through the real driver on ptys (OnPty.) adds
 # nothing that the driver's own tests under the sanitizers do not cover.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E '^OnPty\.'
+ctest --output-on-failure --parallel "$test_jobs" --timeout 300 -E '^OnPty\.'

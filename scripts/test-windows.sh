@@ -71,8 +71,11 @@ if command -v xvfb-run >/dev/null; then
 else
   echo "No xvfb-run: the Win32 views' tests skip"
 fi
+# Three tests per core: most of them wait on a line or a timer, not on the
+# CPU ($KTRB_TEST_JOBS overrides).
+test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 wine_tests_start=$SECONDS
-(cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 120 \
+(cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$test_jobs" --timeout 120 \
                           --repeat until-pass:2 -E "$wine_skipped")
 echo "The tests under Wine took $((SECONDS - wine_tests_start)) s"
 

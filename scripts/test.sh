@@ -4,8 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 scripts/check-format.sh
+# Three tests per core: most of them wait on a line or a timer, not on the
+# CPU ($KTRB_TEST_JOBS overrides).
+test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --output-on-failure --parallel "$test_jobs" --timeout 300
 cd ..
 # The Windows code must at least compile: cross-build the programs (the CLI and the desktop program).
 scripts/cross-windows.sh
