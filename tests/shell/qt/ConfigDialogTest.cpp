@@ -90,27 +90,13 @@ TEST_F(ConfigDialogTest, LayoutFocusAndButtons)
     // Centred over the main window.
     EXPECT_EQ(d.geometry().center(), owner_->geometry().center());
 
-    struct Place {
-        const char* name;
-        QWidget* control;
-        QRect geometry;
-        QString text;
-    };
-    const Place places[] = {
+    shelltest::ExpectPlaces({
         {"Panel1", d.Panel1, {0, 0, 311, 139}, {}},
         {"Panel2", d.Panel2, {26, 26, 105, 21}, " Com &Port"},
         {"cmbCom", d.cmbCom, {138, 26, 145, 21}, {}},
         {"btnOk", d.btnOk, {130, 90, 75, 25}, "&Ok"},
         {"btnCancel", d.btnCancel, {210, 90, 75, 25}, "&Cancel"},
-    };
-    for (const Place& p : places) {
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-        if (auto* button = qobject_cast<QPushButton*>(p.control)) {
-            EXPECT_EQ(button->text(), p.text) << p.name;
-            EXPECT_FALSE(button->isDefault()) << p.name;
-            EXPECT_FALSE(button->autoDefault()) << p.name;
-        }
-    }
+    });
     EXPECT_EQ(d.Panel2->text(), " Com &Port");
     EXPECT_EQ(d.Panel2->frameShadow(), QFrame::Sunken);
     EXPECT_FALSE(d.cmbCom->isEditable());

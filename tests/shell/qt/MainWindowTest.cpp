@@ -154,13 +154,7 @@ TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
     EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(w.font().pixelSize(), 12);
 
-    struct Place {
-        const char* name;
-        QWidget* control;
-        QRect geometry;
-        QString text;
-    };
-    const Place places[] = {
+    shelltest::ExpectPlaces({
         {"Panel1", w.Panel1, {0, 0, 617, 400}, {}},
         {"grdFileList", w.grdFileList, {12, 12, 341, 161}, {}},
         {"Memo1", w.Memo1, {12, 190, 341, 176}, {}},
@@ -178,13 +172,7 @@ TEST_F(MainWindowTest, CreationSetsTextsAndLaysOutEveryControl)
         {"imgGreen", w.imgGreen, {592, 7, 16, 16}, {}},
         {"imgRed", w.imgRed, {592, 7, 16, 16}, {}},
         {"imgYellow", w.imgYellow, {592, 7, 16, 16}, {}},
-    };
-    for (const Place& p : places) {
-        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
-        if (auto* button = qobject_cast<QPushButton*>(p.control)) {
-            EXPECT_EQ(button->text(), p.text) << p.name;
-        }
-    }
+    });
     EXPECT_EQ(w.ProgressBar->parentWidget(), w.Panel7);
     EXPECT_EQ(w.Label1->parentWidget(), w.Panel7);
     EXPECT_TRUE(w.Label1->wordWrap());

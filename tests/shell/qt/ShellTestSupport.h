@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,28 @@ inline void PressKey(QMessageBox& box, Qt::Key key)
 {
     QWidget* target = box.focusWidget() != nullptr ? box.focusWidget() : &box;
     QTest::keyClick(target, key);
+}
+
+// A control's place in its window and, for a button, its caption.
+struct ControlPlace {
+    const char* name;
+    QWidget* control;
+    QRect geometry;
+    QString text;
+};
+
+// Expects every control at its place and every button with its caption, and
+// no button the default one (Enter goes to the focused button).
+inline void ExpectPlaces(std::initializer_list<ControlPlace> places)
+{
+    for (const ControlPlace& p : places) {
+        EXPECT_EQ(p.control->geometry(), p.geometry) << p.name;
+        if (auto* button = qobject_cast<QPushButton*>(p.control)) {
+            EXPECT_EQ(button->text(), p.text) << p.name;
+            EXPECT_FALSE(button->isDefault()) << p.name;
+            EXPECT_FALSE(button->autoDefault()) << p.name;
+        }
+    }
 }
 
 }  // namespace ktrb::shelltest
