@@ -150,7 +150,11 @@ RadioResult PortWriter::Result(const MemoryImage& image) const
 
     if (simulation_) {
         const std::vector<std::uint8_t> flash = simulation_->Flash();
-        r.memoryMatches = flash.size() == image.size() && std::equal(flash.begin(), flash.end(), image.begin());
+        const std::size_t common = std::min(flash.size(), image.size());
+        r.firstMemoryDifference = static_cast<std::size_t>(
+            std::mismatch(flash.begin(), flash.begin() + static_cast<std::ptrdiff_t>(common), image.begin()).first -
+            flash.begin());
+        r.memoryMatches = flash.size() == image.size() && r.firstMemoryDifference == common;
         r.simulationSummary = simulation_->Summary();
     }
     return r;

@@ -58,7 +58,6 @@ public:
     // Whether the write ended because of Ctrl-C.
     bool Cancelled() const;
     const ProgramState& State() const { return state_; }
-    WriteSimulation* Simulation() const { return simulation_.get(); }
 
 private:
     PortTarget target_;

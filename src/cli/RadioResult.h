@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ struct RadioResult {
     std::string reason;            // in words
     std::string advice;            // what to do about a port error; empty when none
 
-    // A simulated radio's account: whether its memory equals the image, and one line.
+    // A simulated radio's account: whether its memory equals the image (and
+    // where it first differs), and one line.
     std::optional<bool> memoryMatches;
+    std::size_t firstMemoryDifference = 0;
     std::string simulationSummary;
 };
 

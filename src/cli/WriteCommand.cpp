@@ -231,7 +231,7 @@ private:
         RadioResult result = writer.Result(image);
         if (writer.Outcome() == WriteOutcome::Written) {
             // A Ctrl-C that came after the write had succeeded changes nothing.
-            ReportSums(human, result, writer.Simulation(), image);
+            ReportSums(human, result);
         } else if (result.outcome == RadioOutcome::Cancelled) {
             context.err << "ktrb583-cli: " << CancelledText(writer.ProgrammingReached()) << std::endl;
         }
@@ -239,8 +239,7 @@ private:
     }
 
     // The verdict on the sums (the sums themselves were shown as the write read them).
-    static void ReportSums(std::ostream& out, const RadioResult& result, WriteSimulation* simulation,
-                           const MemoryImage& image)
+    static void ReportSums(std::ostream& out, const RadioResult& result)
     {
         if (result.outcome == RadioOutcome::SumNotRead) {
             out << "The radio did not report its sum: the write cannot be confirmed." << std::endl;
@@ -249,15 +248,12 @@ private:
         } else {
             out << "The sums differ: the radio does not hold the image." << std::endl;
         }
-        if (simulation != nullptr) {
-            const std::vector<std::uint8_t> flash = simulation->Flash();
-            std::size_t first = 0;
-            while (first < image.size() && first < flash.size() && flash[first] == image[first]) ++first;
-            if (flash.size() == image.size() && first == image.size()) {
+        if (result.memoryMatches) {
+            if (*result.memoryMatches) {
                 out << "The simulated radio's memory equals the image." << std::endl;
             } else {
                 char where[64];
-                std::snprintf(where, sizeof where, "first difference at 0x%05zX", first);
+                std::snprintf(where, sizeof where, "first difference at 0x%05zX", result.firstMemoryDifference);
                 out << "The simulated radio's memory differs from the image (" << where << ")." << std::endl;
             }
             out << result.simulationSummary << std::endl;
