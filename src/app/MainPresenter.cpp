@@ -9,7 +9,7 @@
 #include "radio/BootLink.h"
 #include "radio/WriteFirmware.h"
 #include "serial/PortChoice.h"
-#include "serial/TCRsDrv.h"
+#include "writer/MakeBootLink.h"
 
 namespace ktrb {
 
@@ -43,12 +43,6 @@ MainPresenter::MainPresenter(ProgramState& state, Host& host, MainView& view, Fo
 }
 
 MainPresenter::~MainPresenter() = default;
-
-// The one place that makes boot links: the start-up probe's and each write's.
-std::unique_ptr<BootLink> MainPresenter::MakeBootLink()
-{
-    return std::make_unique<BootLink>(state_, host_, SystemPortFactory());
-}
 
 // TimerCom runs from the window's creation; FormCreate shortens its interval.
 void MainPresenter::WindowCreated()
@@ -100,7 +94,7 @@ void MainPresenter::StartUpPortSelection()
     std::unique_ptr<BootLink> link;
     PortProbe probe = options_.probePort;
     if (!probe) {
-        link = MakeBootLink();
+        link = MakeBootLink(state_, host_, options_.ports);
         probe = [&link](std::int32_t portNumber) { return link->ProbePort(portNumber); };
     }
     view_.SetPortText(SelectStartupPort(state_, probe));
@@ -153,8 +147,8 @@ void MainPresenter::btnBrowseClick()
 // It returns when the write has ended; meanwhile its waits dispatch events.
 void MainPresenter::btnWRITEClick()
 {
-    std::unique_ptr<BootLink> link =
-        MakeBootLink();  // its idle poll as KTRB583_POLL says (waiting for input by default)
+    // Its idle poll as KTRB583_POLL says (waiting for input by default).
+    const std::unique_ptr<BootLink> link = MakeBootLink(state_, host_, options_.ports);
     link->SetTrace(options_.lineTrace);
     WindowWriteUi ui(view_, boxes_);
     try {

@@ -16,7 +16,6 @@
 
 namespace ktrb {
 
-class BootLink;
 class VersionSource;
 
 // What the main window's behaviour takes from its surroundings besides its
@@ -27,6 +26,7 @@ struct MainPresenterOptions {
     DateTextFormat dateFormat = DefaultDateTextFormat();  // the file list's dates: the user's locale, else year first
     PortProbe probePort;                                  // the start-up probe: a boot link's ProbePort
     PortLister listPorts;                                 // the Configure list: ListComPorts
+    PortFactory ports;                                    // the ports a boot link opens: SystemPortFactory()
     ByteTrace* lineTrace = nullptr;                       // sees every chunk a write sends and receives
 };
 
@@ -94,7 +94,6 @@ public:
     static constexpr int kTimerComMs = 500;         // TimerCom's interval after FormCreate
 
 private:
-    std::unique_ptr<BootLink> MakeBootLink();
     void StartUpPortSelection();
 
     ProgramState& state_;

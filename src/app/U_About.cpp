@@ -34,7 +34,7 @@ std::optional<std::string> EmbeddedVersionSource::QueryValue(const std::string& 
         return bytes;
     }
     const std::string prefix = kStringFileInfo;
-    if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    if (!path.starts_with(prefix)) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
     const auto slash = rest.find('\\');
     if (slash == std::string::npos) return std::nullopt;

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "cli/PortHints.h"
-#include "cli/RadioResult.h"
+#include "cli/SummaryTable.h"
 #include "radio/WriteFirmware.h"
+#include "writer/PortHints.h"
 
 namespace ktrb::cli {
 
@@ -106,5 +106,19 @@ void BoardWriteUi::NoteRate(std::uint32_t baudRate)
 void BoardWriteUi::OnSent(const std::uint8_t*, std::size_t, std::uint32_t baudRate) { NoteRate(baudRate); }
 
 void BoardWriteUi::OnReceived(const std::uint8_t*, std::size_t, std::uint32_t baudRate) { NoteRate(baudRate); }
+
+void BoardWriteUi::Ended(const RadioResult& result)
+{
+    const std::string ended = OutcomeText(result);
+    board_.Update(line_, [&ended](LiveBoard::Line& l) { l.ended = ended; });
+    if (!board_.Live()) board_.Say(line_, ended, result.outcome != RadioOutcome::Written);
+}
+
+RadioFace BoardFace(LiveBoard& board, std::size_t line, int retries, const std::atomic<bool>& interrupted)
+{
+    auto ui = std::make_unique<BoardWriteUi>(board, line, retries, interrupted);
+    BoardWriteUi& face = *ui;
+    return RadioFace{std::move(ui), &face, [&face](const RadioResult& result) { face.Ended(result); }};
+}
 
 }  // namespace ktrb::cli

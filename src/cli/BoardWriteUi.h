@@ -6,7 +6,9 @@
 
 #include "cli/LiveBoard.h"
 #include "cli/WindowlessWriteUi.h"
-#include "serial/TCRsDrv.h"
+#include "serial/Port.h"
+#include "writer/BatchWrite.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 
@@ -14,7 +16,8 @@ namespace ktrb::cli {
 // answered OK; "Problem on COM port" is answered OK at once while retries
 // are left and no Ctrl-C came (nobody is asked: the others keep writing),
 // else Cancel. Failures and retries are said on lines of their own. As a
-// ByteTrace it sees the line's bit rate.
+// ByteTrace it sees the line's bit rate. At the end the line shows how the
+// radio's write ended.
 class BoardWriteUi : public WindowlessWriteUi, public ByteTrace {
 public:
     static constexpr int kPlainStepPercent = 10;  // a plain progress line per this much
@@ -34,6 +37,8 @@ public:
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
     void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
 
+    void Ended(const RadioResult& result);
+
 private:
     void NoteRate(std::uint32_t baudRate);
 
@@ -47,5 +52,8 @@ private:
     int lastPercentShown_ = -1;
     std::uint32_t bitRate_ = 0;
 };
+
+// A batch's face for the radio on this line of the board.
+RadioFace BoardFace(LiveBoard& board, std::size_t line, int retries, const std::atomic<bool>& interrupted);
 
 }  // namespace ktrb::cli

@@ -1,73 +1,34 @@
 #include "cli/Cli.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <sstream>
-#include <system_error>
 
-#include "cli/Command.h"
+#include "cli/Commands.h"
 
 namespace ktrb::cli {
 
 namespace {
 
-constexpr const char* kProgramName = "ktrb583-cli";
+struct CommandEntry {
+    const char* name;
+    const char* description;  // its line in the help
+    std::unique_ptr<Command> (*make)();
+};
 
-std::vector<CommandEntry>& Registry()
-{
-    static std::vector<CommandEntry> entries;  // filled during static initialisation
-    return entries;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// The commands of ktrb583-cli, in the order the help lists them.
+constexpr CommandEntry kCommands[] = {
+    {"info", "Show a firmware file's header lines and its [CHECK SUM] line", MakeInfoCommand},
+    {"sum", "Print the 32-bit sum of a firmware file's 512 KiB image", MakeSumCommand},
+    {"image", "Write a firmware file's 512 KiB memory image as a binary file", MakeImageCommand},
+    {"decode", "Write the deciphered (plain S-record) text of a firmware file", MakeDecodeCommand},
+    {"encode", "Write the enciphered (.SFL) form of a plain firmware file", MakeEncodeCommand},
+    {"write", "Write a firmware file into the radio (or, with --simulate, into a simulated one)", MakeWriteCommand},
+    {"list", "List the firmware files of a folder, newest date text first", MakeListCommand},
+    {"ports", "List the serial ports (COM numbers) with the interface cable kind behind each", MakePortsCommand},
 };
 
 }  // namespace
-
-bool AddCommandEntry(CommandEntry entry)
-{
-    Registry().push_back(std::move(entry));
-    return true;
-}
-
-std::vector<CommandEntry> RegisteredCommands()
-{
-    std::vector<CommandEntry> entries = Registry();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const CommandEntry& a, const CommandEntry& b) { return a.order < b.order; });
-    return entries;
-}
-
-int Fail(CommandContext& context, const std::string& message)
-{
-    context.err << kProgramName << ": " << message << "\n";
-    return kExitFailure;
-}
-
-bool WriteOutput(CommandContext& context, const std::string& path, std::string_view bytes)
-{
-    if (path.empty() || path == "-") {
-        context.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        context.out.flush();
-        return true;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        Fail(context, path + ": cannot create the file: " + std::generic_category().message(errno));
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const int error = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        Fail(context, path + ": cannot write the file: " + std::generic_category().message(written ? errno : error));
-        return false;
-    }
-    return true;
-}
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
@@ -86,7 +47,7 @@ int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         std::unique_ptr<Command> command;
     };
     std::vector<Bound> commands;
-    for (const CommandEntry& entry : RegisteredCommands()) {
+    for (const CommandEntry& entry : kCommands) {
         Bound bound{app.add_subcommand(entry.name, entry.description), entry.make()};
         bound.command->Setup(*bound.app);
         commands.push_back(std::move(bound));

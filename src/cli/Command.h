@@ -1,16 +1,17 @@
 #pragma once
 
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
 #include "state/ProgramState.h"
 
 namespace ktrb::cli {
+
+constexpr const char* kProgramName = "ktrb583-cli";
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 2;  // bad usage, or a file that cannot be read, parsed or written
@@ -31,26 +32,6 @@ public:
     virtual void Setup(CLI::App& app) = 0;
     virtual int Run(CommandContext& context) = 0;
 };
-
-struct CommandEntry {
-    std::string name;
-    std::string description;
-    int order = 0;  // place in the help listing, smallest first
-    std::unique_ptr<Command> (*make)() = nullptr;
-};
-
-// The registered commands, in help order.
-std::vector<CommandEntry> RegisteredCommands();
-bool AddCommandEntry(CommandEntry entry);
-
-// Registers a command from its own source file, with one line at namespace scope:
-//   [[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>("write", "Writes ...", 50);
-template <class T>
-bool RegisterCommand(std::string name, std::string description, int order)
-{
-    return AddCommandEntry(CommandEntry{std::move(name), std::move(description), order,
-                                        [] { return std::unique_ptr<Command>(std::make_unique<T>()); }});
-}
 
 // Prints "ktrb583-cli: message" on the error stream; returns kExitFailure.
 int Fail(CommandContext& context, const std::string& message);

@@ -1,5 +1,5 @@
 // decode FILE [-o OUT]: the deciphered text of an enciphered file.
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/ImageFile.h"
 #include "image/SflText.h"
 #include "image/TextLines.h"
@@ -31,9 +31,8 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool decodeRegistered =
-    RegisterCommand<DecodeCommand>("decode", "Write the deciphered (plain S-record) text of a firmware file", 40);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeDecodeCommand() { return std::make_unique<DecodeCommand>(); }
 
 }  // namespace ktrb::cli

@@ -1,5 +1,5 @@
 // encode FILE [-o OUT]: the enciphered form of a plain firmware file.
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/ImageFile.h"
 #include "image/SflText.h"
 #include "image/TextLines.h"
@@ -31,9 +31,8 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool encodeRegistered =
-    RegisterCommand<EncodeCommand>("encode", "Write the enciphered (.SFL) form of a plain firmware file", 41);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeEncodeCommand() { return std::make_unique<EncodeCommand>(); }
 
 }  // namespace ktrb::cli

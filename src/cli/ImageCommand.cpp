@@ -1,5 +1,5 @@
 // image FILE -o OUT: the 524,288-byte memory image, 0xFF where no record writes.
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/ImageFile.h"
 
 namespace ktrb::cli {
@@ -31,9 +31,8 @@ private:
     std::string output_;
 };
 
-[[maybe_unused]] const bool imageRegistered =
-    RegisterCommand<ImageCommand>("image", "Write a firmware file's 512 KiB memory image as a binary file", 30);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeImageCommand() { return std::make_unique<ImageCommand>(); }
 
 }  // namespace ktrb::cli

@@ -1,7 +1,7 @@
 // info FILE: the header lines and the "[CHECK SUM]" line, as the window shows them.
 #include <vector>
 
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/FileList.h"
 #include "image/ImageFile.h"
 
@@ -37,9 +37,8 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool infoRegistered =
-    RegisterCommand<InfoCommand>("info", "Show a firmware file's header lines and its [CHECK SUM] line", 10);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeInfoCommand() { return std::make_unique<InfoCommand>(); }
 
 }  // namespace ktrb::cli

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/FileList.h"
 
 namespace ktrb::cli {
@@ -37,9 +37,8 @@ private:
     bool motMode_ = false;
 };
 
-[[maybe_unused]] const bool listRegistered =
-    RegisterCommand<ListCommand>("list", "List the firmware files of a folder, newest date text first", 50);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeListCommand() { return std::make_unique<ListCommand>(); }
 
 }  // namespace ktrb::cli

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "serial/ComPorts.h"
 
@@ -54,9 +54,8 @@ private:
     bool json_ = false;
 };
 
-[[maybe_unused]] const bool portsRegistered = RegisterCommand<PortsCommand>(
-    "ports", "List the serial ports (COM numbers) with the interface cable kind behind each", 60);
-
 }  // namespace
+
+std::unique_ptr<Command> MakePortsCommand() { return std::make_unique<PortsCommand>(); }
 
 }  // namespace ktrb::cli

@@ -28,6 +28,7 @@ void RadioJson(JsonWriter& json, const RadioResult& r)
     json.Key("device").StringOrNull(r.device);
     json.Key("outcome").String(OutcomeName(r.outcome));
     json.Key("attempts").Integer(r.attempts);
+    json.Key("blocksAcknowledged").Integer(r.blocksAcknowledged);
     json.Key("radioSum").StringOrNull(r.radioSum);
     json.Key("seconds").Number(r.seconds, kSecondsDecimals);
     json.Key("failure");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RadioResult.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 

@@ -1,7 +1,5 @@
 // sum FILE: the image sum alone, eight upper-case hex digits.
-#include <cstdio>
-
-#include "cli/Command.h"
+#include "cli/Commands.h"
 #include "image/ImageFile.h"
 
 namespace ktrb::cli {
@@ -20,9 +18,7 @@ public:
         try {
             context.state.KeyIndex = 0;
             const ImageFile image = ReadImageFile(file_, context.state);
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%8.8X", static_cast<unsigned>(SumImage(*image.image)));
-            context.out << digits << '\n';
+            context.out << SumHex(SumImage(*image.image)) << '\n';
             return kExitSuccess;
         } catch (const ImageError& e) {
             return Fail(context, e.what());
@@ -33,9 +29,8 @@ private:
     std::string file_;
 };
 
-[[maybe_unused]] const bool sumRegistered =
-    RegisterCommand<SumCommand>("sum", "Print the 32-bit sum of a firmware file's 512 KiB image", 20);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeSumCommand() { return std::make_unique<SumCommand>(); }
 
 }  // namespace ktrb::cli

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RadioResult.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 

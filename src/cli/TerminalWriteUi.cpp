@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cli/PortHints.h"
-#include "cli/RadioResult.h"
 #include "radio/WriteFirmware.h"
+#include "writer/PortHints.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 

@@ -12,21 +12,21 @@
 #include <optional>
 #include <system_error>
 
-#include "cli/BatchWrite.h"
-#include "cli/Command.h"
+#include "cli/BoardWriteUi.h"
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
 #include "cli/LiveBoard.h"
-#include "cli/PortTarget.h"
-#include "cli/PortWriter.h"
-#include "cli/RadioResult.h"
 #include "cli/ResultJson.h"
 #include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
-#include "cli/WriteSimulation.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
-#include "radio/WriteFirmware.h"
 #include "sim/Faults.h"
+#include "writer/BatchWrite.h"
+#include "writer/PortTarget.h"
+#include "writer/PortWriter.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 
@@ -132,8 +132,7 @@ public:
             Fail(context, e.what());
             return Finish(context, report);
         }
-        char sum[16];
-        std::snprintf(sum, sizeof sum, "%08X", static_cast<unsigned>(SumImage(*image.image)));
+        const std::string sum = SumHex(SumImage(*image.image));
         report.pcSum = sum;
 
         if (!jsonFile_.empty()) {
@@ -183,7 +182,14 @@ public:
             InterruptGuard interruptGuard;
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
-            report.radios = RunBatch(writers, board, settings_, *image.image);
+            std::vector<std::size_t> lines;
+            for (const auto& writer : writers) lines.push_back(board.Add(writer->Target().label));
+            board.Start();
+            report.radios = RunBatch(
+                writers,
+                [&](const PortWriter&, std::size_t i) { return BoardFace(board, lines[i], retries_, gInterrupted); },
+                *image.image);
+            board.Stop();
             human << '\n' << SummaryTable(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
@@ -229,11 +235,11 @@ private:
         TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, gInterrupted, std::move(waitForEnter));
         writer.Run(ui);
         RadioResult result = writer.Result(image);
-        if (writer.Outcome() == WriteOutcome::Written) {
+        if (result.outcome == RadioOutcome::Cancelled) {
+            context.err << "ktrb583-cli: " << result.reason << std::endl;
+        } else if (result.outcome != RadioOutcome::Failed) {
             // A Ctrl-C that came after the write had succeeded changes nothing.
             ReportSums(human, result);
-        } else if (result.outcome == RadioOutcome::Cancelled) {
-            context.err << "ktrb583-cli: " << CancelledText(writer.ProgrammingReached()) << std::endl;
         }
         return result;
     }
@@ -291,9 +297,8 @@ private:
     JsonDestination json_;
 };
 
-[[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>(
-    "write", "Write a firmware file into the radio (or, with --simulate, into a simulated one)", 50);
-
 }  // namespace
+
+std::unique_ptr<Command> MakeWriteCommand() { return std::make_unique<WriteCommand>(); }
 
 }  // namespace ktrb::cli

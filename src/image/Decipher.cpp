@@ -62,8 +62,6 @@ std::int32_t ShiftRun(std::string_view line, std::size_t start, std::int32_t k, 
     return k;
 }
 
-bool BeginsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
-
 }  // namespace
 
 const std::array<std::uint8_t, kDecipherKeyLength> DecipherKey = kKey;
@@ -72,7 +70,7 @@ void DecipherLineInto(std::string_view line, std::int32_t& keyIndex, std::string
 {
     out.resize(line.size());
     std::size_t start = 0;
-    if (BeginsWith(line, "VS")) {
+    if (line.starts_with("VS")) {
         out[0] = 'S';
         out[1] = '0';
         start = 2;
@@ -91,7 +89,7 @@ void EncipherLineInto(std::string_view line, std::int32_t& keyIndex, bool asS0Li
 {
     out.resize(line.size());
     std::size_t start = 0;
-    if (asS0Line && BeginsWith(line, "S0")) {
+    if (asS0Line && line.starts_with("S0")) {
         out[0] = 'V';
         out[1] = 'S';
         start = 2;

@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool BeginsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Byte-wise comparison of 8-bit texts, each byte unsigned; a text that is the
@@ -177,7 +175,7 @@ bool ReadHeaderLines(const std::string& fileName, std::vector<std::string>& head
     FileLineReader lines(fileName);
     std::string_view line;
     while (lines.Next(line)) {
-        if (BeginsWith(line, "S0") || BeginsWith(line, "VS")) return true;
+        if (line.starts_with("S0") || line.starts_with("VS")) return true;
         headerLines.emplace_back(line);
     }
     return false;
@@ -188,7 +186,7 @@ FileSelection SelectFirmwareFile(ProgramState& state, const std::string& name)
     FileSelection selection;
     state.SelectedFile = name;
     state.KeyIndex = 0;
-    if (!BeginsWith(name, "QP318") && !BeginsWith(name, "qp318")) return selection;
+    if (!name.starts_with("QP318") && !name.starts_with("qp318")) return selection;
     try {
         std::vector<std::string> headerLines;
         if (!ReadHeaderLines(name, headerLines)) {

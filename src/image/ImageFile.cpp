@@ -152,19 +152,7 @@ private:
     long lineNumber_ = 0;
 };
 
-bool BeginsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
-
-std::string Composed(const std::string& fileName, long line, const std::string& message)
-{
-    return line > 0 ? fileName + ":" + std::to_string(line) + ": " + message : fileName + ": " + message;
-}
-
 }  // namespace
-
-ImageError::ImageError(std::string fileName, long line, const std::string& message)
-    : std::runtime_error(Composed(fileName, line, message)), fileName_(std::move(fileName)), line_(line)
-{
-}
 
 std::int32_t ImageFile::LastBlockNumber() const
 {
@@ -194,7 +182,7 @@ ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState
                              "the file ends after " + std::to_string(lines.LineNumber()) +
                                  " header lines without an S0 record (no line holds \"S0\" or begins \"VS\")");
         }
-        if (BeginsWith(line, "VS")) {
+        if (line.starts_with("VS")) {
             decipher = true;
             DecipherLineInto(line, state.KeyIndex, deciphered);
             line = deciphered;
@@ -232,12 +220,14 @@ std::uint32_t SumImage(const MemoryImage& image)
     return std::accumulate(image.begin(), image.end(), std::uint32_t{0});
 }
 
-std::string SumLine(std::uint32_t sum)
+std::string SumHex(std::uint32_t sum)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "     [CHECK SUM]    %8.8X", static_cast<unsigned>(sum));
+    char text[16];
+    std::snprintf(text, sizeof text, "%8.8X", static_cast<unsigned>(sum));
     return text;
 }
+
+std::string SumLine(std::uint32_t sum) { return "     [CHECK SUM]    " + SumHex(sum); }
 
 std::string ComputeImageSum(ProgramState& state)
 {

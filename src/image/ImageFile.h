@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "image/ImageError.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -15,20 +15,6 @@ constexpr std::size_t kImageSize = 0x80000;  // 512 KiB, one byte per chip addre
 
 // One byte per chip address 0x00000..0x7FFFF; 0xFF where no record writes.
 using MemoryImage = std::array<std::uint8_t, kImageSize>;
-
-// A firmware file that cannot be read: the file cannot be opened or read, a
-// field is not a hexadecimal number, a record reaches outside the image, or
-// the file has no S0 line. what() names the file and, where there is one, the line.
-class ImageError : public std::runtime_error {
-public:
-    ImageError(std::string fileName, long line, const std::string& message);
-    const std::string& FileName() const { return fileName_; }
-    long Line() const { return line_; }  // 1-based; 0 when the fault is not on a line
-
-private:
-    std::string fileName_;
-    long line_;
-};
 
 // The image of a file with its last data record, from which the transfer
 // takes its last block number.
@@ -48,6 +34,8 @@ ImageFile ReadImageFile(const std::string& fileName, ProgramState& state);
 ImageFile ReadImageText(std::string_view text, const std::string& fileName, ProgramState& state);
 
 std::uint32_t SumImage(const MemoryImage& image);
+// A sum as eight upper-case hex digits: "0556D4C7".
+std::string SumHex(std::uint32_t sum);
 
 // "     [CHECK SUM]    %8.8X" for state.SelectedFile. Throws ImageError.
 std::string ComputeImageSum(ProgramState& state);

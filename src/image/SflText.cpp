@@ -4,14 +4,12 @@
 #include <cstdio>
 
 #include "image/Decipher.h"
-#include "image/ImageFile.h"
+#include "image/ImageError.h"
 #include "image/TextLines.h"
 
 namespace ktrb {
 
 namespace {
-
-bool BeginsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Bytes the line rules cannot carry inside a line.
 bool IsUncarriable(char c) { return c == '\n' || c == '\r' || c == 0x1A; }
@@ -28,7 +26,7 @@ void CheckCarriable(const std::string& enciphered, bool s0Line, const std::strin
                                  byte + ", which a firmware line cannot carry");
         }
     }
-    if (!s0Line && BeginsWith(enciphered, "VS")) {
+    if (!s0Line && enciphered.starts_with("VS")) {
         throw ImageError(fileName, lineNumber,
                          "cannot be enciphered: the enciphered line would begin \"VS\" and be read as an S0 line");
     }
@@ -47,7 +45,7 @@ std::string DecipherFileText(std::string_view text)
     bool header = true;
     bool decipher = false;
     while (lines.Next(line)) {
-        if (header && BeginsWith(line, "VS")) decipher = true;
+        if (header && line.starts_with("VS")) decipher = true;
         if (decipher) {
             DecipherLineInto(line, keyIndex, deciphered);
             line = deciphered;
@@ -71,7 +69,7 @@ std::string EncipherFileText(std::string_view text, const std::string& fileName)
     bool header = true;
     while (lines.Next(line)) {
         if (header) {
-            if (BeginsWith(line, "VS")) {
+            if (line.starts_with("VS")) {
                 throw ImageError(fileName, lines.LineNumber(),
                                  "the line begins \"VS\": the file is enciphered already");
             }
@@ -80,7 +78,7 @@ std::string EncipherFileText(std::string_view text, const std::string& fileName)
                 out += lines.Ending();
                 continue;
             }
-            if (!BeginsWith(line, "S0")) {
+            if (!line.starts_with("S0")) {
                 throw ImageError(fileName, lines.LineNumber(),
                                  "the header line holds \"S0\"; the enciphered form would end its header here "
                                  "without deciphering");

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/ImageFile.h"
+#include "image/ImageError.h"
 
 namespace ktrb {
 

@@ -94,9 +94,11 @@ public:
 
     // The bit rate at which the last handshake synchronised, 0 when it did not.
     std::int32_t SyncRate() const { return syncRate_; }
-    // Programming blocks the last transfer sent.
+    // Programming blocks the last transfer sent, and those the radio acknowledged.
     std::int32_t BlocksSent() const { return blocksSent_; }
     void SetBlocksSent(std::int32_t count) { blocksSent_ = count; }
+    std::int32_t BlocksAcknowledged() const { return blocksAcknowledged_; }
+    void SetBlocksAcknowledged(std::int32_t count) { blocksAcknowledged_ = count; }
 
     ProgramState& State() { return link_.State(); }
 
@@ -110,6 +112,7 @@ private:
     int noteSystemError_ = 0;
     std::int32_t syncRate_ = 0;
     std::int32_t blocksSent_ = 0;
+    std::int32_t blocksAcknowledged_ = 0;
 };
 
 // "0x4B" for a byte, as the notes name commands and replies.

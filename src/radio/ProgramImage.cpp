@@ -34,17 +34,13 @@ std::int32_t CheckedLastBlockNumber(const ImageFile& file, const std::string& fi
     return lastBlock;
 }
 
-std::string FormatPcSum(std::uint32_t sum)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "CHECKSUM\r\n        %8.8X (PC)", static_cast<unsigned>(sum));
-    return text;
-}
+std::string FormatPcSum(std::uint32_t sum) { return "CHECKSUM\r\n        " + SumHex(sum) + " (PC)"; }
 
 std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
 {
     exchanges.ClearNote();
     exchanges.SetBlocksSent(0);
+    exchanges.SetBlocksAcknowledged(0);
     ProgramState& state = exchanges.State();
     ui.PrepareProgressBar();
     const ImageFile file = ReadImageFile(state.SelectedFile, state);
@@ -74,6 +70,7 @@ std::int32_t ProgramImage(Exchanges& exchanges, WriteUi& ui)
             exchanges.SetNote("the radio answered " + name + " with " + HexByte(reply) + " instead of 0x06");
             return 1;
         }
+        exchanges.SetBlocksAcknowledged(block + 1);
     }
 
     if (exchanges.Cancelled()) {

@@ -1,5 +1,6 @@
 #include "radio/WriteFirmware.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "image/ImageFile.h"
@@ -72,15 +73,23 @@ std::optional<AttemptFailure> WriteProcedure::RunSteps()
     }
     ui_.StepStarted("ProgramImage");
     const std::int32_t transfer = ProgramImage(exchanges_, ui_);
-    programming_ = transfer == 0                 ? Programming::Done
-                   : exchanges_.BlocksSent() > 0 ? Programming::Begun
-                                                 : Programming::NotBegun;
+    NoteProgramming(transfer == 0                 ? Programming::Done
+                    : exchanges_.BlocksSent() > 0 ? Programming::Begun
+                                                  : Programming::NotBegun);
     if (transfer != 0) return Failure("ProgramImage", transfer);
     ui_.StepStarted("Exchange4F");
     if (const std::int32_t result = exchanges_.Exchange4F(); result != 0) return Failure("Exchange4F", result);
     ui_.StepStarted("ReadChipSum");
     if (const std::int32_t result = exchanges_.ReadChipSum(); result != 0) return Failure("ReadChipSum", result);
     return std::nullopt;
+}
+
+// What this attempt's transfer did to the radio. A transfer that sent no
+// block leaves the radio as the attempts before left it.
+void WriteProcedure::NoteProgramming(Programming reached)
+{
+    if (reached != Programming::NotBegun) result_.programming = reached;
+    result_.blocksAcknowledged = std::max(result_.blocksAcknowledged, exchanges_.BlocksAcknowledged());
 }
 
 // The whole file is read before the radio is touched, so that a file that
@@ -95,7 +104,7 @@ bool WriteProcedure::FileReadable()
         (void)CheckedLastBlockNumber(file, scratch.SelectedFile);
         return true;
     } catch (const std::exception& e) {
-        fileError_ = e.what();
+        result_.fileError = e.what();
         return false;
     }
 }
@@ -113,14 +122,14 @@ void WriteProcedure::SetLamp(std::int32_t code)
     lamp_ = code;
 }
 
-std::int32_t WriteProcedure::Run()
+WriteResult WriteProcedure::Run()
 {
     ProgramState& st = link_.State();
     ui_.SetMainWindowEnabled(false);
     st.StopFlag = false;
     st.CancelRequested = false;
     Finish(Attempt());
-    return 0;
+    return result_;
 }
 
 // Attempts until one ends the write: it succeeded and "Ok ?" was answered,
@@ -131,6 +140,7 @@ WriteOutcome WriteProcedure::Attempt()
     ProgramState& st = link_.State();
     for (;;) {
         if (Cancelled()) return WriteOutcome::Stopped;
+        ++result_.attempts;
         st.KeyIndex = 0;
         // Only this attempt's read-back may show a radio sum: one that gets
         // no answer must not leave an earlier write's sum beside the new one.
@@ -139,8 +149,6 @@ WriteOutcome WriteProcedure::Attempt()
         // A failed attempt may leave the handshake's stop in force (its first
         // send after the handshake failed); it must not stop the next one.
         st.StopFlag = false;
-        ++attempts_;
-        programming_ = Programming::NotBegun;
         SetLamp(LampBusy);
         ui_.SetInstruction(kTextNowWriting);
         ui_.ShowProgressWindow(st.ProductName);
@@ -150,7 +158,7 @@ WriteOutcome WriteProcedure::Attempt()
         try {
             failed = RunSteps();
         } catch (const std::exception& e) {
-            fileError_ = e.what();
+            result_.fileError = e.what();
             return WriteOutcome::FileErrorInTransfer;
         }
 
@@ -172,7 +180,7 @@ WriteOutcome WriteProcedure::Attempt()
 
         // The attempt failed. Only the user's Cancel ends it quietly; a
         // StopFlag that an exchange left set is an ordinary failure.
-        lastFailure_ = failed;
+        result_.lastFailure = failed;
         link_.CloseBootLink();
         ui_.HideProgressBar();
         if (Cancelled()) return WriteOutcome::Stopped;
@@ -196,25 +204,28 @@ void WriteProcedure::Finish(WriteOutcome outcome)
     ProgramState& st = link_.State();
     link_.CloseBootLink();
     ui_.HideProgressBar();
-    // A Cancel once programming had begun leaves a radio that must be
-    // written again: it must not look ready.
-    if (outcome == WriteOutcome::Stopped && programming_ != Programming::NotBegun) {
+    // A Cancel once programming had begun, in this attempt or an earlier
+    // one, leaves a radio that must be written again: it must not look ready.
+    if (outcome == WriteOutcome::Stopped && result_.programming != Programming::NotBegun) {
         SetLamp(LampFailed);
-        ui_.SetInstruction(programming_ == Programming::Done ? kTextCancelledUnchecked : kTextCancelledUnfinished);
+        ui_.SetInstruction(result_.programming == Programming::Done ? kTextCancelledUnchecked
+                                                                    : kTextCancelledUnfinished);
     } else {
         SetLamp(LampReady);
     }
     st.StopFlag = true;
     ui_.SetMainWindowEnabled(true);
     ui_.DestroyProgressWindow();
-    outcome_ = outcome;
-    if (outcome == WriteOutcome::FileError || outcome == WriteOutcome::FileErrorInTransfer) ui_.ShowError(fileError_);
+    result_.outcome = outcome;
+    if (outcome == WriteOutcome::FileError || outcome == WriteOutcome::FileErrorInTransfer)
+        ui_.ShowError(result_.fileError);
 }
 
 std::int32_t WriteFirmware(BootLink& link, WriteUi& ui)
 {
     WriteProcedure procedure(link, ui);
-    return procedure.Run();
+    procedure.Run();
+    return 0;
 }
 
 }  // namespace ktrb

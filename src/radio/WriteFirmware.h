@@ -27,7 +27,7 @@ extern const char* const kTextProblemOnPort;        // the error box after a fai
 extern const char* const kTextCancelledUnfinished;  // Label1 after a Cancel once blocks had been sent
 extern const char* const kTextCancelledUnchecked;   // Label1 after a Cancel once the whole image was taken
 
-// How far the radio's memory got in the last attempt.
+// How far programming got.
 enum class Programming {
     NotBegun,  // no programming block sent
     Begun,     // blocks sent, not all of them acknowledged with the end block
@@ -40,8 +40,29 @@ enum class WriteOutcome {
     Written,              // all steps succeeded and the "Ok ?" box was answered OK
     Stopped,              // Cancel during an attempt: quietly unless programming had begun
     GaveUp,               // Cancel in the "Problem on COM port" box
-    FileError,            // the file could not be read before the port was opened; nothing sent
+    FileError,            // the file could not be read before the port was opened
     FileErrorInTransfer,  // the file could not be read again by the transfer; no block sent
+};
+
+// What came of one write, over all its attempts: the one account that every
+// front end reads.
+struct WriteResult {
+    WriteOutcome outcome = WriteOutcome::None;
+    // Attempts started, also one that ended because the file could not be read.
+    int attempts = 0;
+    // How far programming got, as the last attempt that sent a block left
+    // the radio: an attempt that ends before its first block does not undo
+    // what an earlier one wrote. NotBegun when no attempt sent a block.
+    Programming programming = Programming::NotBegun;
+    // The most programming blocks the radio acknowledged in any one attempt.
+    std::int32_t blocksAcknowledged = 0;
+    // The last failed attempt (also one that ended quietly), when there was one.
+    std::optional<AttemptFailure> lastFailure;
+    // Why the file could not be read (FileError, FileErrorInTransfer).
+    std::string fileError;
+
+    // The write ended reading the file before any attempt had opened the port.
+    bool NothingSent() const { return outcome == WriteOutcome::FileError && attempts <= 1; }
 };
 
 // The write procedure: attempts of the whole exchange sequence, with the
@@ -51,20 +72,13 @@ class WriteProcedure {
 public:
     WriteProcedure(BootLink& link, WriteUi& ui);
 
-    // Runs the write to its end; always returns 0.
-    std::int32_t Run();
-
-    WriteOutcome Outcome() const { return outcome_; }
-    int Attempts() const { return attempts_; }
-    Programming ProgrammingReached() const { return programming_; }
-    // The last failed attempt (also one that ended quietly), when there was one.
-    const std::optional<AttemptFailure>& LastFailure() const { return lastFailure_; }
-    // The error text of a file that could not be read.
-    const std::string& FileErrorText() const { return fileError_; }
+    // Runs the write to its end and tells what came of it.
+    WriteResult Run();
 
 private:
     WriteOutcome Attempt();
     std::optional<AttemptFailure> RunSteps();
+    void NoteProgramming(Programming reached);
     bool FileReadable();
     bool Cancelled();
     void SetLamp(std::int32_t code);
@@ -74,15 +88,11 @@ private:
     BootLink& link_;
     WriteUi& ui_;
     Exchanges exchanges_;
-    WriteOutcome outcome_ = WriteOutcome::None;
-    int attempts_ = 0;
-    Programming programming_ = Programming::NotBegun;
     std::int32_t lamp_ = 0;  // the lamp this write last set, 0 before it set one
-    std::optional<AttemptFailure> lastFailure_;
-    std::string fileError_;  // why the file could not be read
+    WriteResult result_;
 };
 
-// What the WRITE button does. Always returns 0.
+// What the WRITE button does: a WriteProcedure run to its end. Always returns 0.
 std::int32_t WriteFirmware(BootLink& link, WriteUi& ui);
 
 }  // namespace ktrb

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "image/ImageFile.h"
 #include "sim/SimOptions.h"
 
 namespace ktrb::sim {
@@ -50,8 +51,6 @@ std::string Number(double value)
 
 std::string SimReport::ToJson() const
 {
-    char sumHex[16];
-    std::snprintf(sumHex, sizeof sumHex, "%08X", static_cast<unsigned>(sum));
     auto hexByte = [](std::uint8_t byte) {
         char text[8];
         std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -65,7 +64,7 @@ std::string SimReport::ToJson() const
     json += "  \"ratesSeen\": " + Array(ratesSeen, integer) + ",\n";
     json += "  \"stopBitsSeen\": " + Array(stopBitsSeen, integer) + ",\n";
     json += "  \"sum\": " + std::to_string(sum) + ",\n";
-    json += "  \"sumHex\": " + Quoted(sumHex) + ",\n";
+    json += "  \"sumHex\": " + Quoted(SumHex(sum)) + ",\n";
     json += "  \"transferSeconds\": " + Number(transferSeconds) + ",\n";
     json += "  \"faultsHit\": " + Array(faultsHit, Quoted) + ",\n";
     json += "  \"endBlockSeen\": " + std::string(endBlockSeen ? "true" : "false") + ",\n";

@@ -1,10 +1,10 @@
-#include "cli/WriteSimulation.h"
+#include "sim/WriteSimulation.h"
 
 #include <chrono>
 
 #include "sim/Faults.h"
 
-namespace ktrb::cli {
+namespace ktrb::sim {
 
 namespace {
 
@@ -42,4 +42,4 @@ std::string WriteSimulation::Summary() const
     return text;
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb::sim

@@ -8,7 +8,7 @@
 #include "serial/Port.h"
 #include "sim/Radio.h"
 
-namespace ktrb::cli {
+namespace ktrb::sim {
 
 // --simulate [FAULTS]: a simulated radio inside the process for the write to
 // talk to: on POSIX on a pseudo-terminal in a temporary directory, through
@@ -48,4 +48,4 @@ private:
 // reason in error).
 bool SimOptionsFromFaults(const std::string& faults, int retries, sim::SimOptions& options, std::string& error);
 
-}  // namespace ktrb::cli
+}  // namespace ktrb::sim

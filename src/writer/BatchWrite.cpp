@@ -1,23 +1,18 @@
-#include "cli/BatchWrite.h"
+#include "writer/BatchWrite.h"
 
 #include <exception>
 #include <thread>
 
-#include "cli/BoardWriteUi.h"
-#include "cli/SummaryTable.h"
-
-namespace ktrb::cli {
+namespace ktrb {
 
 namespace {
 
 // One writer's whole run, in its own thread. Nothing may escape a thread.
-RadioResult WriteOne(PortWriter& writer, LiveBoard& board, std::size_t line, const WriteSettings& settings,
-                     const MemoryImage& image)
+RadioResult WriteOne(PortWriter& writer, RadioFace& face, const MemoryImage& image)
 {
     RadioResult result;
     try {
-        BoardWriteUi ui(board, line, settings.retries, *settings.interrupted);
-        writer.Run(ui, &ui);
+        writer.Run(*face.ui, face.lineWatcher);
         result = writer.Result(image);
     } catch (const std::exception& e) {
         result.port = writer.Target().label;
@@ -25,34 +20,28 @@ RadioResult WriteOne(PortWriter& writer, LiveBoard& board, std::size_t line, con
         result.outcome = RadioOutcome::Failed;
         result.reason = e.what();
     }
-    const std::string ended = OutcomeText(result);
-    board.Update(line, [&ended](LiveBoard::Line& l) { l.ended = ended; });
-    if (!board.Live()) {
-        const bool bad = result.outcome != RadioOutcome::Written;
-        board.Say(line, ended, bad);
-    }
+    if (face.ended) face.ended(result);
     return result;
 }
 
 }  // namespace
 
-std::vector<RadioResult> RunBatch(const std::vector<std::unique_ptr<PortWriter>>& writers, LiveBoard& board,
-                                  const WriteSettings& settings, const MemoryImage& image)
+std::vector<RadioResult> RunBatch(const std::vector<std::unique_ptr<PortWriter>>& writers,
+                                  const RadioFaceFactory& makeFace, const MemoryImage& image)
 {
-    std::vector<std::size_t> lines;
-    for (const auto& writer : writers) lines.push_back(board.Add(writer->Target().label));
-    board.Start();
+    std::vector<RadioFace> faces;
+    faces.reserve(writers.size());
+    for (std::size_t i = 0; i < writers.size(); ++i) faces.push_back(makeFace(*writers[i], i));
 
     std::vector<RadioResult> results(writers.size());
     {
         std::vector<std::jthread> threads;
         threads.reserve(writers.size());
         for (std::size_t i = 0; i < writers.size(); ++i) {
-            threads.emplace_back([&, i] { results[i] = WriteOne(*writers[i], board, lines[i], settings, image); });
+            threads.emplace_back([&, i] { results[i] = WriteOne(*writers[i], faces[i], image); });
         }
     }  // every writer has ended
-    board.Stop();
     return results;
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

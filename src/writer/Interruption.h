@@ -5,12 +5,13 @@
 #include "radio/PollingHost.h"
 #include "state/ProgramState.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
-// Ctrl-C as the write's Cancel button. The signal only sets `interrupted`;
-// the host turns it into the Cancel at every event dispatch and right
-// before every byte the write sends, so that nothing goes out after it.
-inline void ConnectCtrlC(PollingHost& host, ProgramState& state, const std::atomic<bool>& interrupted)
+// An interruption (Ctrl-C, a signal) as the write's Cancel button. The
+// signal only sets `interrupted`; the host turns it into the Cancel at every
+// event dispatch and right before every byte the write sends, so that
+// nothing goes out after it.
+inline void ConnectInterruption(PollingHost& host, ProgramState& state, const std::atomic<bool>& interrupted)
 {
     const auto notice = [&state, &interrupted] {
         if (interrupted) RequestCancel(state);
@@ -19,4 +20,4 @@ inline void ConnectCtrlC(PollingHost& host, ProgramState& state, const std::atom
     host.SetCancelCheck(notice);
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

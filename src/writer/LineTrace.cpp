@@ -1,9 +1,9 @@
-#include "cli/LineTrace.h"
+#include "writer/LineTrace.h"
 
 #include <cerrno>
 #include <system_error>
 
-namespace ktrb::cli {
+namespace ktrb {
 
 bool LineTrace::Open(const std::string& path, std::string& error)
 {
@@ -35,4 +35,16 @@ void LineTrace::Line(const char* direction, const std::uint8_t* data, std::size_
     std::fputc('\n', file_.get());
 }
 
-}  // namespace ktrb::cli
+void TraceTee::OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
+{
+    if (first_ != nullptr) first_->OnSent(data, count, baudRate);
+    if (second_ != nullptr) second_->OnSent(data, count, baudRate);
+}
+
+void TraceTee::OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
+{
+    if (first_ != nullptr) first_->OnReceived(data, count, baudRate);
+    if (second_ != nullptr) second_->OnReceived(data, count, baudRate);
+}
+
+}  // namespace ktrb

@@ -7,10 +7,11 @@
 
 #include "serial/Port.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
-// --trace FILE: one line per chunk that crosses the line, with the time since
-// the trace began, the direction, the bit rate and the bytes in hex:
+// A write's trace file (--trace FILE): one line per chunk that crosses the
+// line, with the time since the trace began, the direction, the bit rate and
+// the bytes in hex:
 //   "   0.012345 TX  9600 bit/s    1: 00"
 class LineTrace : public ByteTrace {
 public:
@@ -30,4 +31,16 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace ktrb::cli
+// Hands every chunk to two traces, either of which may be nullptr.
+class TraceTee : public ByteTrace {
+public:
+    TraceTee(ByteTrace* first, ByteTrace* second) : first_(first), second_(second) {}
+    void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
+    void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
+
+private:
+    ByteTrace* first_;
+    ByteTrace* second_;
+};
+
+}  // namespace ktrb

@@ -1,9 +1,9 @@
-#include "cli/PortHints.h"
+#include "writer/PortHints.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace ktrb::cli {
+namespace ktrb {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string PortErrorHint(const std::string& detail, int systemError)
     return {};
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -1,15 +1,15 @@
-#include "cli/PortTarget.h"
+#include "writer/PortTarget.h"
 
 #include <cctype>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
-#include "cli/ShownDevicePath.h"
 #include "serial/ComPorts.h"
 #include "serial/PortMap.h"
+#include "writer/ShownDevicePath.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::optional<std::string> DuplicatedPort(const std::vector<PortTarget>& targets
     return std::nullopt;
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ktrb::cli {
+namespace ktrb {
 
 // A radio to write to: a port the user named, or a simulated radio.
 struct PortTarget {
@@ -34,4 +34,4 @@ std::string PortIdentity(const PortTarget& target);
 // The first port named twice, or nothing.
 std::optional<std::string> DuplicatedPort(const std::vector<PortTarget>& targets);
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -1,44 +1,13 @@
-#include "cli/PortWriter.h"
+#include "writer/PortWriter.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
-#include "cli/CtrlC.h"
-#include "cli/PortHints.h"
 #include "radio/PollingHost.h"
-#include "serial/TCRsDrv.h"
+#include "writer/Interruption.h"
+#include "writer/MakeBootLink.h"
 
-namespace ktrb::cli {
-
-namespace {
-
-// Hands every chunk to two traces.
-class TraceTee : public ByteTrace {
-public:
-    TraceTee(ByteTrace* first, ByteTrace* second) : first_(first), second_(second) {}
-    void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override
-    {
-        if (first_ != nullptr) first_->OnSent(data, count, baudRate);
-        if (second_ != nullptr) second_->OnSent(data, count, baudRate);
-    }
-    void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override
-    {
-        if (first_ != nullptr) first_->OnReceived(data, count, baudRate);
-        if (second_ != nullptr) second_->OnReceived(data, count, baudRate);
-    }
-
-private:
-    ByteTrace* first_;
-    ByteTrace* second_;
-};
-
-}  // namespace
-
-std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host, PortFactory ports)
-{
-    return std::make_unique<BootLink>(state, host, std::move(ports));
-}
+namespace ktrb {
 
 PortWriter::PortWriter(PortTarget target, const WriteSettings& settings)
     : target_(std::move(target)), settings_(settings)
@@ -53,7 +22,7 @@ PortWriter::~PortWriter() = default;
 bool PortWriter::Prepare(const std::string& tracePath, std::string& error)
 {
     if (target_.faults) {
-        simulation_ = WriteSimulation::Start(*target_.faults, settings_.retries, error);
+        simulation_ = sim::WriteSimulation::Start(*target_.faults, settings_.retries, error);
         if (!simulation_) return false;
         target_.portOverride = simulation_->PortPath();
         target_.device = simulation_->PortPath();
@@ -69,85 +38,32 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
 {
     const auto start = std::chrono::steady_clock::now();
     PollingHost host(state_);
-    ConnectCtrlC(host, state_, *settings_.interrupted);
+    ConnectInterruption(host, state_, *settings_.interrupted);
     TraceTee tee(trace_.get(), observer);
     {
-        const std::unique_ptr<BootLink> link =
-            MakeBootLink(state_, host, simulation_ ? simulation_->Ports() : SystemPortFactory());
+        const std::unique_ptr<BootLink> link = MakeBootLink(state_, host, simulation_ ? simulation_->Ports() : nullptr);
         if (settings_.poll) link->SetIdlePoll(*settings_.poll);
         if (!target_.portOverride.empty()) link->SetPortOverride(target_.portOverride);
         if (trace_ || observer != nullptr) link->SetTrace(&tee);
 
         WriteProcedure procedure(*link, ui);
-        procedure.Run();
+        written_ = procedure.Run();
         interruptedAtEnd_ = *settings_.interrupted;
-        outcome_ = procedure.Outcome();
-        programming_ = procedure.ProgrammingReached();
-        attempts_ = procedure.Attempts();
-        lastFailure_ = procedure.LastFailure();
-        fileError_ = procedure.FileErrorText();
     }  // the port is closed here at the latest
     if (simulation_) simulation_->Finish();
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool PortWriter::Cancelled() const
-{
-    return (outcome_ == WriteOutcome::Stopped || outcome_ == WriteOutcome::GaveUp) && interruptedAtEnd_;
-}
-
 RadioResult PortWriter::Result(const MemoryImage& image) const
 {
-    RadioResult r;
+    // Only an interruption's Cancel is a cancelled write; a Cancel without
+    // one is the "Problem on COM port" box's, when no retry was left.
+    const bool cancelled =
+        (written_.outcome == WriteOutcome::Stopped || written_.outcome == WriteOutcome::GaveUp) && interruptedAtEnd_;
+    RadioResult r = ResultOfWrite(written_, SumImage(image), state_.ChipSumText, cancelled);
     r.port = target_.label;
     r.device = target_.device;
-    r.attempts = attempts_;
-    char pcSum[16];
-    std::snprintf(pcSum, sizeof pcSum, "%08X", static_cast<unsigned>(SumImage(image)));
-    r.pcSum = pcSum;
     r.seconds = seconds_;
-    if (lastFailure_) {
-        r.step = lastFailure_->step;
-        if (lastFailure_->result > 1) r.radioCode = lastFailure_->result & 0xFF;
-        if (lastFailure_->systemError != 0) r.portCode = lastFailure_->systemError;
-        r.reason = lastFailure_->detail.empty() ? FailureText(*lastFailure_) : lastFailure_->detail;
-        r.advice = PortErrorHint(lastFailure_->detail, lastFailure_->systemError);
-    }
-
-    switch (outcome_) {
-        case WriteOutcome::Written: {
-            r.radioSum = SumDigits(state_.ChipSumText);
-            r.outcome = r.radioSum.empty()      ? RadioOutcome::SumNotRead
-                        : r.radioSum == r.pcSum ? RadioOutcome::Written
-                                                : RadioOutcome::SumsDiffer;
-            r.step.clear();
-            r.radioCode.reset();
-            r.portCode.reset();
-            r.reason.clear();
-            r.advice.clear();
-            break;
-        }
-        case WriteOutcome::FileError:
-        case WriteOutcome::FileErrorInTransfer:
-            r.outcome = RadioOutcome::Failed;
-            r.nothingSent = outcome_ == WriteOutcome::FileError;
-            r.step = "ReadImageFile";
-            r.radioCode.reset();
-            r.portCode.reset();
-            r.reason = fileError_;
-            r.advice.clear();
-            break;
-        case WriteOutcome::Stopped:
-        case WriteOutcome::GaveUp:
-        case WriteOutcome::None:
-            r.outcome = Cancelled() ? RadioOutcome::Cancelled : RadioOutcome::Failed;
-            if (r.outcome == RadioOutcome::Cancelled) {
-                r.reason = CancelledText(programming_);
-                r.advice.clear();
-            }
-            break;
-    }
-
     if (simulation_) {
         const std::vector<std::uint8_t> flash = simulation_->Flash();
         const std::size_t common = std::min(flash.size(), image.size());
@@ -160,4 +76,4 @@ RadioResult PortWriter::Result(const MemoryImage& image) const
     return r;
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/LineTrace.h"
-#include "cli/PortTarget.h"
-#include "cli/RadioResult.h"
-#include "cli/WriteSimulation.h"
 #include "image/ImageFile.h"
 #include "radio/BootLink.h"
 #include "radio/WriteFirmware.h"
+#include "sim/WriteSimulation.h"
 #include "state/ProgramState.h"
+#include "writer/LineTrace.h"
+#include "writer/PortTarget.h"
+#include "writer/RadioResult.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
 // What every writer of one command line shares.
 struct WriteSettings {
@@ -23,11 +23,8 @@ struct WriteSettings {
     std::string file;
     int retries = 0;
     std::optional<IdlePoll> poll;                    // nothing: the default way
-    const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C
+    const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C: the Cancel of every writer
 };
-
-// The one place where the command-line writer makes a boot link.
-std::unique_ptr<BootLink> MakeBootLink(ProgramState& state, Host& host, PortFactory ports);
 
 // The write to one radio: its own program state, host, boot link and
 // driver, and a simulated radio when the target is one. Run it in any one
@@ -49,30 +46,22 @@ public:
     void Run(WriteUi& ui, ByteTrace* observer = nullptr);
 
     // What came of it, once Run has returned; `image` is the file's image,
-    // which a simulated radio's memory is compared with.
+    // whose sum the radio's is compared with, and a simulated radio's memory.
     RadioResult Result(const MemoryImage& image) const;
 
     const PortTarget& Target() const { return target_; }
-    WriteOutcome Outcome() const { return outcome_; }
-    Programming ProgrammingReached() const { return programming_; }
-    // Whether the write ended because of Ctrl-C.
-    bool Cancelled() const;
     const ProgramState& State() const { return state_; }
 
 private:
     PortTarget target_;
     const WriteSettings& settings_;
     ProgramState state_;
-    std::unique_ptr<WriteSimulation> simulation_;
+    std::unique_ptr<sim::WriteSimulation> simulation_;
     std::unique_ptr<LineTrace> trace_;
 
-    WriteOutcome outcome_ = WriteOutcome::None;
-    Programming programming_ = Programming::NotBegun;
-    int attempts_ = 0;
-    std::optional<AttemptFailure> lastFailure_;
-    std::string fileError_;
+    WriteResult written_;
     bool interruptedAtEnd_ = false;
     double seconds_ = 0;
 };
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -1,12 +1,12 @@
-#include "cli/RadioResult.h"
+#include "writer/RadioResult.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "cli/Command.h"
+#include "image/ImageFile.h"
+#include "writer/PortHints.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
 const char* OutcomeName(RadioOutcome outcome)
 {
@@ -18,6 +18,56 @@ const char* OutcomeName(RadioOutcome outcome)
         case RadioOutcome::Cancelled: return "cancelled";
     }
     return "failed";
+}
+
+RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const std::string& chipSumText, bool cancelled)
+{
+    RadioResult r;
+    r.attempts = write.attempts;
+    r.blocksAcknowledged = write.blocksAcknowledged;
+    r.pcSum = SumHex(pcSum);
+    if (write.lastFailure) {
+        const AttemptFailure& failure = *write.lastFailure;
+        r.step = failure.step;
+        if (failure.result > 1) r.radioCode = failure.result & 0xFF;
+        if (failure.systemError != 0) r.portCode = failure.systemError;
+        r.reason = failure.detail.empty() ? FailureText(failure) : failure.detail;
+        r.advice = PortErrorHint(failure.detail, failure.systemError);
+    }
+
+    switch (write.outcome) {
+        case WriteOutcome::Written:
+            r.radioSum = SumDigits(chipSumText);
+            r.outcome = r.radioSum.empty()      ? RadioOutcome::SumNotRead
+                        : r.radioSum == r.pcSum ? RadioOutcome::Written
+                                                : RadioOutcome::SumsDiffer;
+            r.step.clear();
+            r.radioCode.reset();
+            r.portCode.reset();
+            r.reason.clear();
+            r.advice.clear();
+            break;
+        case WriteOutcome::FileError:
+        case WriteOutcome::FileErrorInTransfer:
+            r.outcome = RadioOutcome::Failed;
+            r.nothingSent = write.NothingSent();
+            r.step = "ReadImageFile";
+            r.radioCode.reset();
+            r.portCode.reset();
+            r.reason = write.fileError;
+            r.advice.clear();
+            break;
+        case WriteOutcome::Stopped:
+        case WriteOutcome::GaveUp:
+        case WriteOutcome::None:
+            r.outcome = cancelled ? RadioOutcome::Cancelled : RadioOutcome::Failed;
+            if (cancelled) {
+                r.reason = CancelledText(write.programming);
+                r.advice.clear();
+            }
+            break;
+    }
+    return r;
 }
 
 std::string FailureText(const AttemptFailure& failure)
@@ -55,19 +105,4 @@ std::string SumDigits(const std::string& text)
     return {};
 }
 
-int ExitCode(const std::vector<RadioResult>& results)
-{
-    const auto any = [&results](auto test) { return std::any_of(results.begin(), results.end(), test); };
-    if (any([](const RadioResult& r) { return r.outcome == RadioOutcome::Cancelled; })) return kExitCancelled;
-    if (any([](const RadioResult& r) { return r.outcome == RadioOutcome::Failed; })) {
-        const bool noneSent =
-            std::all_of(results.begin(), results.end(), [](const RadioResult& r) { return r.nothingSent; });
-        return noneSent ? kExitFailure : kExitWriteFailed;
-    }
-    if (any([](const RadioResult& r) { return r.outcome != RadioOutcome::Written || r.memoryMatches == false; })) {
-        return kExitSumsDiffer;
-    }
-    return kExitSuccess;
-}
-
-}  // namespace ktrb::cli
+}  // namespace ktrb

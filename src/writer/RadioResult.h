@@ -1,20 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "radio/WriteFirmware.h"
 #include "radio/WriteUi.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
-constexpr int kExitSumsDiffer = 3;   // written, but a radio's sum is not the image's (or was not read)
-constexpr int kExitWriteFailed = 4;  // a radio did not answer, or an attempt failed
-constexpr int kExitCancelled = 130;  // Ctrl-C, as a shell reports SIGINT
-
-// What came of the write to one radio, as the summary and the JSON tell it.
+// What came of the write to one radio, as a summary or a JSON document tells it.
 enum class RadioOutcome {
     Written,     // programmed, and the radio's sum equals the image's
     SumsDiffer,  // programmed, but the radio reports another sum
@@ -30,11 +26,12 @@ struct RadioResult {
     std::string port;    // as the user named it: "COM33", "/dev/ttyUSB0", "sim2"
     std::string device;  // the device behind it; empty when the port name is all there is
     RadioOutcome outcome = RadioOutcome::Failed;
-    int attempts = 0;
-    std::string pcSum;         // eight hex digits of the image's sum
-    std::string radioSum;      // eight hex digits of the radio's sum; empty when not read
-    double seconds = 0;        // from the start of the write to its end, retries included
-    bool nothingSent = false;  // ended before the port was opened (the file had become unreadable)
+    int attempts = 0;                     // attempts started, also one that could not read the file
+    std::int32_t blocksAcknowledged = 0;  // the most programming blocks the radio acknowledged in one attempt
+    std::string pcSum;                    // eight hex digits of the image's sum
+    std::string radioSum;                 // eight hex digits of the radio's sum; empty when not read
+    double seconds = 0;                   // from the start of the write to its end, retries included
+    bool nothingSent = false;             // ended before the port was opened (the file had become unreadable)
 
     // Why a failed or cancelled write ended.
     std::string step;              // the step it ended in ("ProgramImage"); empty when unknown
@@ -50,6 +47,13 @@ struct RadioResult {
     std::string simulationSummary;
 };
 
+// The radio's result from the write procedure's account of it. `pcSum` is
+// the image's sum, `chipSumText` the radio's as the write read it (empty
+// when it was not read), `cancelled` whether the write ended because of an
+// interruption (Ctrl-C).
+RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const std::string& chipSumText,
+                          bool cancelled);
+
 // "failed in ProgramImage (radio error code 0x21): the radio refused ..."
 std::string FailureText(const AttemptFailure& failure);
 
@@ -59,10 +63,4 @@ std::string CancelledText(Programming reached);
 // The eight hex digits of a sum text ("CHECKSUM\r\n        0556D4C7 (PC)"), or empty when it holds none.
 std::string SumDigits(const std::string& text);
 
-// The exit code of a write to these radios: 130 when any was cancelled by
-// Ctrl-C; else 4 when any failed (2 when every one failed before sending
-// anything, as for a bad file); else 3 when a sum differs or was not read,
-// or a simulated radio's memory differs; else 0.
-int ExitCode(const std::vector<RadioResult>& results);
-
-}  // namespace ktrb::cli
+}  // namespace ktrb

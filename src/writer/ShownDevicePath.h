@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-namespace ktrb::cli {
+namespace ktrb {
 
 // The device a port number stands for, shown beside "COMn" in messages: the
 // device node where the program maps numbers to nodes itself (POSIX), nothing
 // where the system names its ports "COMn" already (Windows).
 std::optional<std::string> ShownDevicePath(std::int32_t portNumber);
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

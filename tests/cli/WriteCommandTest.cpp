@@ -12,13 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "cli/Cli.h"
-#include "cli/CtrlC.h"
-#include "cli/PortHints.h"
+#include "cli/JsonReader.h"
 #include "cli/RunTool.h"
 #include "cli/TerminalWriteUi.h"
 #include "serial/TCRsDrv.h"
@@ -29,6 +29,8 @@
 #include "support/SentLog.h"
 #include "support/WriteRig.h"
 #include "support/posix/PtyLine.h"
+#include "writer/Interruption.h"
+#include "writer/PortHints.h"
 
 extern char** environ;
 
@@ -301,6 +303,61 @@ INSTANTIATE_TEST_SUITE_P(
                               "the image was programmed and acknowledged, but the radio's sum was not read"}),
     [](const testing::TestParamInfo<CtrlCCase>& p) { return std::string(p.param.name); });
 
+// Two attempts: the first half writes the radio (block 3 is refused), the
+// second ends before its first block. The exit code, the words and the JSON
+// tell that the radio holds part of an image, and count both attempts.
+struct SecondAttemptCase {
+    const char* name;
+    bool fileGone;  // the file is removed as block 3 is refused; else Ctrl-C at the second attempt's first 0x00
+    int code;
+    std::string outcome;
+    std::string told;
+};
+
+void PrintTo(const SecondAttemptCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteSecondAttempt : public WriteCommand, public testing::WithParamInterface<SecondAttemptCase> {};
+
+TEST_P(WriteSecondAttempt, EndsEarlyAfterAHalfWrite)
+{
+    const SecondAttemptCase& c = GetParam();
+    test::ScriptedPeer peer;
+    bool refused = false;
+    bool pressed = false;  // once: a second Ctrl-C would end this process
+    peer.SetScript([&](const Bytes& frame, int) -> std::optional<Bytes> {
+        if (!refused && frame.size() == 134 && frame[3] == 0x01 && frame[4] == 0x80) {  // block 3
+            refused = true;
+            if (c.fileGone) std::filesystem::remove(file_);
+            return Bytes{0x15};
+        }
+        if (refused && !c.fileGone && !pressed && frame[0] == 0x00) {
+            pressed = true;
+            ::raise(SIGINT);
+            return Bytes{};
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(peer.Start(pty_));
+    const Result r = RunTool({"write", file_, "--port", PortPath(), "--retries", "1", "--json", "-"});
+    peer.Stop();
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_TRUE(Has(r.err, c.told)) << r.err;
+    const std::optional<test::Json> json = test::Json::Parse(r.out);
+    ASSERT_TRUE(json) << r.out;
+    const test::Json& radio = (*json)["radios"][0];
+    EXPECT_EQ(radio["outcome"].text, c.outcome);
+    EXPECT_EQ(radio["attempts"].number, 2);
+    EXPECT_EQ(radio["blocksAcknowledged"].number, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteSecondAttempt,
+    testing::Values(SecondAttemptCase{"CtrlCInTheHandshake", false, 130, "cancelled",
+                                      "cancelled (Ctrl-C); the radio is not completely written: write it again"},
+                    // Not 2: that says nothing was sent.
+                    SecondAttemptCase{"FileGone", true, 4, "failed", "QP318_V0003.mot: cannot open the file"}),
+    [](const testing::TestParamInfo<SecondAttemptCase>& p) { return std::string(p.param.name); });
+
 // An output stream that presses Ctrl-C (raises SIGINT in this process) as
 // soon as a text has been written to it.
 class CtrlCOnText : public std::stringbuf {
@@ -373,7 +430,7 @@ TEST_P(CtrlCInTheWrite, NothingIsSentAfterIt)
     test::WriteRig rig(0.1);
     rig.UseFile("fw.mot", test::MakeFirmware(128 * 8).text);
     std::atomic<bool> ctrlC{false};
-    ConnectCtrlC(rig.host.inner, rig.state, ctrlC);
+    ConnectInterruption(rig.host.inner, rig.state, ctrlC);
     test::SentLog sent;
     rig.link.SetTrace(&sent);
     long sentAtPress = -1;

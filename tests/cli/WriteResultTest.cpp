@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExitCode.h"
 #include "cli/JsonReader.h"
 #include "cli/JsonWriter.h"
-#include "cli/RadioResult.h"
 #include "cli/ResultJson.h"
+#include "writer/RadioResult.h"
 
 namespace ktrb::cli {
 namespace {

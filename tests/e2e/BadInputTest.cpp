@@ -53,11 +53,12 @@ protected:
     // the port free.
     void ExpectFileErrorAndNothingSent(const test::ScriptedPeer& peer, const std::string& name)
     {
-        EXPECT_EQ(rig_.procedure->Outcome(), WriteOutcome::FileError);
+        EXPECT_EQ(rig_.result.outcome, WriteOutcome::FileError);
         ASSERT_EQ(rig_.ui.errors.size(), 1u);
         EXPECT_NE(rig_.ui.errors[0].find(name), std::string::npos) << rig_.ui.errors[0];
         EXPECT_TRUE(peer.Frames().empty());
-        EXPECT_EQ(rig_.procedure->Attempts(), 0);
+        EXPECT_EQ(rig_.result.attempts, 1);
+        EXPECT_TRUE(rig_.result.NothingSent());
         EXPECT_TRUE(rig_.ui.mainWindowEnabled);
         EXPECT_TRUE(rig_.PortIsFree());
     }

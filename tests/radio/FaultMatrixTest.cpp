@@ -323,9 +323,9 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         const std::unique_ptr<sim::Radio> radio = line_->StartRadio(options);
         ASSERT_TRUE(radio);
         WriteProcedure procedure(link_, ui);
-        procedure.Run();
-        outcome = procedure.Outcome();
-        EXPECT_EQ(procedure.Attempts(), 1);
+        const WriteResult result = procedure.Run();
+        outcome = result.outcome;
+        EXPECT_EQ(result.attempts, 1);
         EXPECT_TRUE(PortIsFree());
         radio->RequestStop();
         radio->WaitDone(std::chrono::seconds(5));
@@ -391,8 +391,7 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     ASSERT_TRUE(good);
     RecordingUi next;
     WriteProcedure again(link_, next);
-    again.Run();
-    EXPECT_EQ(again.Outcome(), WriteOutcome::Written);
+    EXPECT_EQ(again.Run().outcome, WriteOutcome::Written);
     EXPECT_TRUE(PortIsFree());
     good->RequestStop();
     good->WaitDone(std::chrono::seconds(5));

@@ -218,7 +218,7 @@ TEST_P(SimWrite, EndsAsExpected)
     radio->WaitDone(std::chrono::seconds(5));
     const sim::SimReport report = radio->Report();
 
-    EXPECT_EQ(rig.procedure->Attempts(), sc.attempts);
+    EXPECT_EQ(rig.result.attempts, sc.attempts);
     EXPECT_EQ(rig.ui.progressWindowsShown, sc.attempts);
     EXPECT_EQ(rig.ui.lamps, sc.lamps);
     EXPECT_EQ(BoxMessages(rig.ui), sc.boxes);
@@ -287,7 +287,7 @@ TEST_F(SimWriteDetail, AnswerOnlyAt4800IsFoundAfterTwentyTriesAt9600)
     WriteRig rig(0.2);
     const sim::SimReport report =
         RunAgainst(Options([](auto& o) { o.syncRates = {4800}; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
     EXPECT_EQ(rig.host.SleepsOf(10), 21);  // 20 tries at 9600, the first at 4800 is answered
     EXPECT_EQ(rig.host.SleepsOf(50), 2);   // the switch to 4800 and the one to 38400
     ASSERT_GE(report.ratesSeen.size(), 3u);
@@ -300,7 +300,7 @@ TEST_F(SimWriteDetail, NoRadioTriesSixtyTimesAtThreeRates)
 {
     WriteRig rig(0.02);
     const sim::SimReport report = RunAgainst(Options([](auto& o) { o.silent = true; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::GaveUp);
+    EXPECT_EQ(rig.result.outcome, WriteOutcome::GaveUp);
     EXPECT_EQ(rig.host.SleepsOf(10), 60);
     EXPECT_EQ(rig.host.SleepsOf(50), 2);
     EXPECT_EQ(report.ratesSeen, (std::vector<int>{9600, 4800, 2400}));
@@ -311,7 +311,7 @@ TEST_F(SimWriteDetail, Slow40IsAnsweredInItsThirdWait)
 {
     WriteRig rig(0.2);
     RunAgainst(Options([](auto& o) { o.slow40Seconds = 2.6; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
     EXPECT_EQ(rig.host.SleepsOf(500), 3);
 }
 
@@ -331,11 +331,11 @@ TEST_F(SimWriteDetail, ALostSumReadBackShowsNoEarlierSum)
     WriteRig rig(0.05);
     const test::Firmware fw = test::MakeFirmware(256);
     RunAgainst(sim::SimOptions{}, rig, fw);
-    ASSERT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    ASSERT_EQ(rig.result.outcome, WriteOutcome::Written);
     ASSERT_NE(rig.state.ChipSumText.find("(CPU)"), std::string::npos);
 
     RunAgainst(Options([](auto& o) { o.loseReply = 0x4B; }), rig, fw);
-    EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
     EXPECT_EQ(rig.state.ChipSumText, "");
     ASSERT_FALSE(rig.ui.texts.empty());
     EXPECT_EQ(rig.ui.texts.back().find("(CPU)"), std::string::npos) << rig.ui.texts.back();
@@ -365,7 +365,7 @@ TEST_F(SimWriteDetail, TheHandshakeTimeoutHoldsThroughConfirmBitRate)
     IntervalAtSend trace(rig.host);
     rig.link.SetTrace(&trace);
     RunAgainst(sim::SimOptions{}, rig, test::MakeFirmware(256));
-    ASSERT_EQ(rig.procedure->Outcome(), WriteOutcome::Written);
+    ASSERT_EQ(rig.result.outcome, WriteOutcome::Written);
 
     bool confirmed = false;
     bool transfer = false;
@@ -414,7 +414,7 @@ TEST(FailedSendAfterTheHandshake, IsAFailedAttemptAndOkTriesAgain)
     EXPECT_EQ(BoxMessages(rig.ui), (std::vector<std::string>{kProblemBox, kOkBox}));
     EXPECT_EQ(rig.ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed, LampBusy, LampReady}));
     EXPECT_NE(std::find(rig.ui.texts.begin(), rig.ui.texts.end(), kTextFailed), rig.ui.texts.end());
-    EXPECT_EQ(rig.procedure->Attempts(), 2);
+    EXPECT_EQ(rig.result.attempts, 2);
     EXPECT_TRUE(peer.Flash() == fw.image);
     ExpectEndedCleanly(rig);
 }
@@ -546,7 +546,7 @@ class CancelWrite : public testing::Test {
 protected:
     void ExpectQuietEnd(WriteRig& rig)
     {
-        EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Stopped);
+        EXPECT_EQ(rig.result.outcome, WriteOutcome::Stopped);
         EXPECT_EQ(rig.ui.lamps, (std::vector<std::int32_t>{LampBusy, LampReady}));
         EXPECT_TRUE(rig.ui.boxes.empty());
         EXPECT_TRUE(rig.ui.failures.empty());
@@ -555,7 +555,7 @@ protected:
     }
     void ExpectHalfWrittenEnd(WriteRig& rig)
     {
-        EXPECT_EQ(rig.procedure->Outcome(), WriteOutcome::Stopped);
+        EXPECT_EQ(rig.result.outcome, WriteOutcome::Stopped);
         EXPECT_EQ(rig.ui.lamps, (std::vector<std::int32_t>{LampBusy, LampFailed}));
         EXPECT_TRUE(rig.ui.boxes.empty());
         EXPECT_TRUE(rig.ui.failures.empty());
@@ -613,7 +613,8 @@ TEST(FileErrors, ABadFileSendsNothing)
     EXPECT_TRUE(peer.Frames().empty());
     ASSERT_EQ(rig.ui.errors.size(), 1u);
     EXPECT_NE(rig.ui.errors[0].find("bad.mot"), std::string::npos) << rig.ui.errors[0];
-    EXPECT_EQ(rig.procedure->Attempts(), 0);
+    EXPECT_EQ(rig.result.attempts, 1);  // started, and ended reading the file
+    EXPECT_TRUE(rig.result.NothingSent());
     EXPECT_EQ(rig.ui.progressWindowsShown, 0);
     EXPECT_TRUE(rig.ui.boxes.empty());
     EXPECT_EQ(rig.ui.events.front(), "disable");

@@ -76,8 +76,8 @@ struct WriteRig {
     WriteOutcome Run()
     {
         procedure = std::make_unique<WriteProcedure>(link, ui);
-        procedure->Run();
-        return procedure->Outcome();
+        result = procedure->Run();
+        return result.outcome;
     }
 
     bool PortIsFree() { return line->PortIsFree(link); }
@@ -89,6 +89,7 @@ struct WriteRig {
     BootLink link;
     RecordingUi ui;
     std::unique_ptr<WriteProcedure> procedure;
+    WriteResult result;  // what the last Run came to
 };
 
 // The text of Label1 after a good write with these sums.

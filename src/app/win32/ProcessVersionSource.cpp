@@ -41,7 +41,7 @@ public:
         VerQueryValueA(block.data(), path.c_str(), &value, &length);
         if (length == 0 || value == nullptr) return std::nullopt;
         const char* bytes = static_cast<const char*>(value);
-        if (path.rfind("\\StringFileInfo\\", 0) == 0) {
+        if (path.starts_with("\\StringFileInfo\\")) {
             // A text: copy up to its NUL, never past the reported length; NUL after it.
             std::string text(length, '\0');
             for (UINT i = 0; i < length && bytes[i] != '\0'; ++i) text[i] = bytes[i];

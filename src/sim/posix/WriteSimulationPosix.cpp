@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "cli/WriteSimulation.h"
 #include "serial/TCRsDrv.h"
+#include "sim/WriteSimulation.h"
 #include "sim/posix/SimulatedRadio.h"
 
-namespace ktrb::cli {
+namespace ktrb::sim {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& fault
     return simulation;
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb::sim

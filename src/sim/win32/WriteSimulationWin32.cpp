@@ -1,8 +1,8 @@
-#include "cli/WriteSimulation.h"
 #include "serial/MemoryCable.h"
 #include "sim/CableRadio.h"
+#include "sim/WriteSimulation.h"
 
-namespace ktrb::cli {
+namespace ktrb::sim {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::unique_ptr<WriteSimulation> WriteSimulation::Start(const std::string& fault
     return std::make_unique<CableSimulation>(std::move(options));
 }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb::sim

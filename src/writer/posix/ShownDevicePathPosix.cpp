@@ -1,9 +1,9 @@
-#include "cli/ShownDevicePath.h"
+#include "writer/ShownDevicePath.h"
 
 #include "serial/PortMap.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
 std::optional<std::string> ShownDevicePath(std::int32_t portNumber) { return PortDevicePath(portNumber); }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb

@@ -1,8 +1,8 @@
-#include "cli/ShownDevicePath.h"
+#include "writer/ShownDevicePath.h"
 
-namespace ktrb::cli {
+namespace ktrb {
 
 // Windows opens "COMn" itself: there is no other name worth showing.
 std::optional<std::string> ShownDevicePath(std::int32_t) { return std::nullopt; }
 
-}  // namespace ktrb::cli
+}  // namespace ktrb
