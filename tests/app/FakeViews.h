@@ -152,7 +152,11 @@ public:
         barPosition = 0;
     }
     void SetProgressMaximum(std::int32_t lastBlock) override { barMaximum = lastBlock; }
-    void SetProgressPosition(std::int32_t block) override { barPosition = block; }
+    void SetProgressPosition(std::int32_t block) override
+    {
+        barPosition = block;
+        if (onProgressPosition) onProgressPosition(block);
+    }
     void HideProgressBar() override { barShown = false; }
     std::unique_ptr<ProgressView> CreateProgressWindow() override
     {
@@ -218,6 +222,7 @@ public:
     std::int32_t barPosition = 0;
     std::vector<std::shared_ptr<ProgressRecord>> progressWindows;
     bool throwOnProgressShow = false;
+    std::function<void(std::int32_t)> onProgressPosition;  // the user's moment while the bar moves
     std::function<void(ConfigPresenter&, FakeConfigView&)> configAction;
     std::vector<std::string> configSeen;
     int configSelectedAtOpen = -2;

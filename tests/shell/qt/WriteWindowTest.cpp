@@ -1,6 +1,9 @@
 // The write from the main window, on Qt's offscreen platform, against the
-// simulated radio on a pty behind COM33: the lamp, the texts, the progress
-// window and bar, the boxes and their places, Cancel, retry and a bad file.
+// simulated radio on a pty behind COM33: what the window shows of it (the
+// progress window as drawn, the lamp, the bar, the box on the screen), the
+// close box refused while writing, and Cancel pressed in every kind of pause
+// and wait with the window's own host. The write's scenarios (retries, the
+// boxes' answers, a bad file) are the presenter's (tests/app).
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -251,105 +254,6 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
     EXPECT_FALSE(confirming.mainEnabled);
     EXPECT_FALSE(confirming.progressWindowShown);
     EXPECT_FALSE(confirming.barShown);
-}
-
-TEST_F(WriteWindowTest, FailedAttemptThenOkWritesInASecondAttempt)
-{
-    sim::SimOptions options;
-    options.nakBlock = 5;
-    options.sessions = 2;
-    StartRadio(options);
-    TfrmMain& w = OpenWindow();
-    AnswerNextBox("OK");  // "Problem on COM port": try again
-    AnswerNextBox("OK");  // "Ok ?"
-    Write();
-
-    ASSERT_EQ(AskedBoxes().size(), 2u);
-    EXPECT_EQ(AskedBoxes()[0].message, "Problem on COM port");
-    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
-    EXPECT_EQ(AskedBoxes()[0].buttons, kButtonsOkCancel);
-    EXPECT_EQ(boxPlaces_.at(0), kMainWindowAt + QPoint(150, 150));
-    const Look& failed = boxLooks_.at(0);
-    EXPECT_EQ(failed.lamp, LampFailed);
-    EXPECT_EQ(failed.instruction, kTextFailed);
-    EXPECT_FALSE(failed.mainEnabled);
-    EXPECT_FALSE(failed.progressWindowShown);
-    EXPECT_FALSE(failed.barShown);
-
-    EXPECT_EQ(AskedBoxes()[1].message, "Ok ?");
-    EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(250, 150));
-
-    // The second attempt started afresh: red lamp and a progress window in
-    // the same place; the radio got the whole image.
-    EXPECT_EQ(radio_->Report().sessionsServed, 2);
-    EXPECT_EQ(radio_->Flash(), firmware_.image);
-    EXPECT_EQ(w.Instruction(), test::SumsText(firmware_.sum, firmware_.sum) + kTextCompleted);
-    EXPECT_EQ(LampSequence(), (std::vector<int>{LampBusy, LampFailed, LampBusy, LampReady}));
-    for (const Look& look : looks_) {
-        if (look.lamp == LampBusy) {
-            EXPECT_EQ(look.instruction, kTextNowWriting);
-            EXPECT_TRUE(look.progressWindowShown);
-            EXPECT_EQ(look.progressWindowAt, kMainWindowAt + QPoint(150, 150));
-        }
-    }
-    ExpectIdleAfterWrite(w);
-}
-
-// Cancel once blocks have gone out: the radio is half-written, and the
-// window says so with the yellow lamp.
-TEST_F(WriteWindowTest, CancelDuringProgrammingAsksForAnotherWrite)
-{
-    StartRadio();
-    TfrmMain& w = OpenWindow();
-    bool clicked = false;
-    Write([&](const Look& look) {
-        if (!clicked && look.barShown && look.barValue >= 3 && frmMsg != nullptr) {
-            clicked = true;
-            QTest::mouseClick(frmMsg->btnWCancel, Qt::LeftButton);
-        }
-    });
-
-    ASSERT_TRUE(clicked);
-    EXPECT_TRUE(AskedBoxes().empty());
-    EXPECT_EQ(w.Instruction(), kTextCancelledUnfinished);
-    ExpectIdleAfterWrite(w, LampFailed);
-    EXPECT_LT(radio_->Report().blocks, firmware_.lastBlock + 1);
-    EXPECT_FALSE(radio_->Report().endBlockSeen);
-}
-
-TEST_F(WriteWindowTest, OkBoxClosedFromItsTitleBarIsAProblemOnThePort)
-{
-    StartRadio();
-    TfrmMain& w = OpenWindow();
-    AnswerNextBox(nullptr);       // "Ok ?" closed from its title bar
-    AnswerNextBox("キャンセル");  // "Problem on COM port": stop
-    Write();
-
-    ASSERT_EQ(AskedBoxes().size(), 2u);
-    EXPECT_EQ(AskedBoxes()[0].message, "Ok ?");
-    EXPECT_EQ(AskedBoxes()[1].message, "Problem on COM port");
-    EXPECT_EQ(boxPlaces_.at(1), kMainWindowAt + QPoint(150, 150));
-    EXPECT_EQ(boxLooks_.at(1).lamp, LampFailed);
-    EXPECT_EQ(boxLooks_.at(1).instruction, kTextFailed);
-    // Stopped there: green lamp, the failure steps still shown.
-    EXPECT_EQ(w.Instruction(), kTextFailed);
-    ExpectIdleAfterWrite(w);
-}
-
-TEST_F(WriteWindowTest, FileThatCannotBeReadShowsTheErrorBoxAndEnablesTheWindow)
-{
-    StartRadio();
-    TfrmMain& w = OpenWindow();
-    std::filesystem::remove(dir_.Path() / kFileName);  // gone after it was selected
-    SetNextAnswer(kResultOk);
-    Write();
-
-    ASSERT_EQ(AskedBoxes().size(), 1u);
-    EXPECT_EQ(AskedBoxes()[0].caption, kApplicationTitle);
-    EXPECT_EQ(AskedBoxes()[0].kind, kKindError);
-    EXPECT_NE(AskedBoxes()[0].message.find(kFileName), std::string::npos) << AskedBoxes()[0].message;
-    ExpectIdleAfterWrite(w);
-    EXPECT_TRUE(radio_->Report().commands.empty());
 }
 
 TEST_F(WriteWindowTest, CloseBoxIsRefusedWhileWriting)
