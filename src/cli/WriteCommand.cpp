@@ -32,7 +32,7 @@ namespace ktrb::cli {
 
 namespace {
 
-// Set by Ctrl-C; the host turns it into the Cancel button (ConnectCtrlC).
+// Set by Ctrl-C; the host turns it into the Cancel button (ConnectInterruption).
 std::atomic<bool> gInterrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
