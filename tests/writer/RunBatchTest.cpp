@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,19 +43,23 @@ TEST(RunBatch, EachWriterHasItsOwnFaceAndResult)
         ASSERT_TRUE(writers.back()->Prepare("", error)) << error;
     }
 
-    std::vector<test::RecordingUi*> faces;
+    // What each face saw, noted as it is told its result (the batch owns the faces).
+    struct Seen {
+        RadioOutcome outcome;
+        std::size_t failures;
+    };
     std::vector<std::unique_ptr<ChunkCount>> lines;
     std::vector<std::string> made;  // the labels of the writers whose faces were made, in order
     std::mutex mutex;
-    std::vector<std::pair<std::size_t, RadioOutcome>> ended;
+    std::map<std::size_t, Seen> ended;
     const RadioFaceFactory factory = [&](const PortWriter& writer, std::size_t index) {
         made.push_back(writer.Target().label);
         auto ui = std::make_unique<test::RecordingUi>();
-        faces.push_back(ui.get());
+        const test::RecordingUi* face = ui.get();
         lines.push_back(std::make_unique<ChunkCount>());
-        return RadioFace{std::move(ui), lines.back().get(), [&, index](const RadioResult& result) {
+        return RadioFace{std::move(ui), lines.back().get(), [&, index, face](const RadioResult& result) {
                              std::lock_guard lock(mutex);
-                             ended.emplace_back(index, result.outcome);
+                             ended[index] = Seen{result.outcome, face->failures.size()};
                          }};
     };
 
@@ -72,15 +77,16 @@ TEST(RunBatch, EachWriterHasItsOwnFaceAndResult)
         EXPECT_EQ(results[i].port, "sim" + std::to_string(i + 1));
         EXPECT_EQ(results[i].outcome, expected[i]) << results[i].port << ": " << results[i].reason;
         EXPECT_EQ(results[i].memoryMatches, expected[i] == RadioOutcome::Written) << results[i].port;
-        // Each face saw its own write: the refused block only on the second.
-        EXPECT_EQ(faces[i]->failures.size(), i == 1 ? 1u : 0u) << results[i].port;
+        // Each face saw its own write and was told its own result: the
+        // refused block only on the second.
+        ASSERT_EQ(ended.count(i), 1u) << results[i].port;
+        EXPECT_EQ(ended[i].outcome, expected[i]) << results[i].port;
+        EXPECT_EQ(ended[i].failures, i == 1 ? 1u : 0u) << results[i].port;
         EXPECT_GT(lines[i]->sent, 0);
         EXPECT_GT(lines[i]->received, 0);
     }
     EXPECT_EQ(results[1].step, "ProgramImage");
     EXPECT_EQ(results[1].blocksAcknowledged, 2);
-    ASSERT_EQ(ended.size(), 3u);
-    for (const auto& [index, outcome] : ended) EXPECT_EQ(outcome, expected[index]);
 }
 
 }  // namespace
