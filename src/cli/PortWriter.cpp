@@ -67,8 +67,8 @@ bool PortWriter::Prepare(const std::string& tracePath, std::string& error)
 
 void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
 {
-    const auto start = std::chrono::steady_clock::now();
     PollingHost host(state_);
+    const Clock::TimePoint start = host.Now();
     ConnectCtrlC(host, state_, *settings_.interrupted);
     TraceTee tee(trace_.get(), observer);
     {
@@ -88,7 +88,7 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
         fileError_ = procedure.FileErrorText();
     }  // the port is closed here at the latest
     if (simulation_) simulation_->Finish();
-    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds_ = std::chrono::duration<double>(host.Now() - start).count();
 }
 
 bool PortWriter::Cancelled() const
