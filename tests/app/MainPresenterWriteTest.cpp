@@ -1,7 +1,7 @@
-// WRITE against fake views, with the simulated radio on a pty behind COM33:
-// the lamp, Label1, the disabled window, a progress window per attempt over
-// the main window, the progress bar, the two boxes at their places, retry
-// and Cancel.
+// WRITE against fake views, with the simulated radio on a pty behind COM33,
+// in real time: the lamp, Label1, the disabled window, a progress window per
+// attempt over the main window, the progress bar, the two boxes at their
+// places, retry and Cancel.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -149,9 +149,19 @@ protected:
     std::function<void(const Look&)> during_;
 };
 
+// The radio takes the line's time for every block (35 ms at 38400 bit/s), so
+// that the write waits, and dispatches events, at every block however fast
+// the machine is.
+sim::SimOptions AtTheLineRate()
+{
+    sim::SimOptions options;
+    options.lineRate = true;
+    return options;
+}
+
 TEST_F(MainPresenterWriteTest, GoodWriteShowsProgressThenSumsAndOkBox)
 {
-    StartRadio();
+    StartRadio(AtTheLineRate());
     apptest::FakeWindow& w = Open();
     Write();
 
@@ -225,7 +235,7 @@ TEST_F(MainPresenterWriteTest, FailedAttemptThenOkWritesInASecondAttempt)
 // for another write, no box.
 TEST_F(MainPresenterWriteTest, CancelDuringProgrammingAsksForAnotherWrite)
 {
-    StartRadio();
+    StartRadio(AtTheLineRate());
     apptest::FakeWindow& w = Open();
     bool pressed = false;
     during_ = [&](const Look& look) {
