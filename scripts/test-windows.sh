@@ -74,9 +74,13 @@ fi
 test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 # One wine server for the whole run: test programs start and end side by
 # side, and a server that shuts down as one ends and another starts loses
-# that client ("recvmsg: Connection reset by peer"). No test is run twice:
-# a failure is a failure.
+# that client ("recvmsg: Connection reset by peer"). Its first client starts
+# Wine's services, which stay with the server and keep that client's output
+# open: here, so that they hold no test's. No test is run twice: a failure
+# is a failure.
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w  # the one reg add started
 WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -p
+"$runner" cmd /c exit >/dev/null 2>&1 </dev/null || true
 wine_tests_start=$SECONDS
 wine_rc=0
 (cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$test_jobs" -E "$wine_skipped") || wine_rc=$?

@@ -22,7 +22,7 @@ struct MemoryCable::Shared {
     explicit Shared(Clock& c) : clock(c) {}
 
     Clock& clock;
-    mutable std::mutex mutex;
+    mutable std::mutex mutex;  // both ends run on one thread; this keeps a look from another one whole
     std::deque<std::uint8_t> toWriter;
     std::deque<std::uint8_t> toRadio;
     Line line;
