@@ -42,10 +42,14 @@ using test::RecordingUi;
 
 constexpr std::uint32_t kImageBytes = 128 * 2 + 40;  // blocks 0, 1 and 2, the last partly filled
 constexpr int kLastBlock = 2;
-// The time scales on a pty.
-constexpr double kCancelScale = 0.2;     // Cancel rows: no time-out has to run out
-constexpr double kFollowingScale = 0.2;  // the write against a good radio afterwards
-constexpr int kMaxSyncTries = 60;        // twenty at each of three rates
+// The time scales on a pty. Where the radio answers, its answer must come
+// within the scaled interval however busy the machine: 500 ms become 100 ms.
+// Where it never does, only the write's own pace counts.
+constexpr double kPtyScale = 0.2;
+constexpr double kSilentPtyScale = 0.02;
+constexpr double kCancelScale = kPtyScale;     // Cancel rows
+constexpr double kFollowingScale = kPtyScale;  // the write against a good radio afterwards
+constexpr int kMaxSyncTries = 60;              // twenty at each of three rates
 
 // A chunk the writer sends: the point of the write where a fault applies
 // and where Cancel is pressed.
@@ -104,7 +108,7 @@ struct FaultRow {
     const char* name;
     std::function<void(sim::SimOptions&)> fault;
     Point point;       // where the fault applies
-    double timeScale;  // on a pty: small where time-outs must run out
+    double timeScale;  // on a pty
     Expect expect;
     const char* failedStep = "";  // the step that fails, for Expect::Fails
     // The point's answer arrives while the write pauses without dispatching
@@ -119,80 +123,85 @@ using Code = std::pair<std::uint8_t, std::uint8_t>;
 
 const FaultRow kRows[] = {
     // The handshake.
-    {"Silent", [](auto& o) { o.silent = true; }, kSync, 0.02, Expect::Fails, "BootHandshake", false, kMaxSyncTries},
-    {"SyncOnlyAt2400", [](auto& o) { o.syncRates = {2400}; }, kSync, 0.05, Expect::Written, "", false, 41},
-    {"SyncOnlyAtAnotherRate", [](auto& o) { o.syncRates = {19200}; }, kSync, 0.02, Expect::Fails, "BootHandshake",
-     false, kMaxSyncTries},
-    {"Noise", [](auto& o) { o.noise = 300; }, kSync, 0.1, Expect::Written},
-    {"LostSyncAnswer", [](auto& o) { o.loseReply = 0x00; }, kSync, 0.1, Expect::Written, "", false, 2},
-    {"BadE6", [](auto& o) { o.badE6 = 0xE7; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
-    {"LostE6", [](auto& o) { o.loseReply = 0x55; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
+    {"Silent", [](auto& o) { o.silent = true; }, kSync, kSilentPtyScale, Expect::Fails, "BootHandshake", false,
+     kMaxSyncTries},
+    {"SyncOnlyAt2400", [](auto& o) { o.syncRates = {2400}; }, kSync, kPtyScale, Expect::Written, "", false, 41},
+    {"SyncOnlyAtAnotherRate", [](auto& o) { o.syncRates = {19200}; }, kSync, kSilentPtyScale, Expect::Fails,
+     "BootHandshake", false, kMaxSyncTries},
+    {"Noise", [](auto& o) { o.noise = 300; }, kSync, kPtyScale, Expect::Written},
+    {"LostSyncAnswer", [](auto& o) { o.loseReply = 0x00; }, kSync, kPtyScale, Expect::Written, "", false, 2},
+    {"BadE6", [](auto& o) { o.badE6 = 0xE7; }, kHello, kPtyScale, Expect::Fails, "BootHandshake"},
+    {"LostE6", [](auto& o) { o.loseReply = 0x55; }, kHello, kPtyScale, Expect::Fails, "BootHandshake"},
     // The inquiries.
-    {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, 0.1, Expect::Fails, "RunInquiries"},
-    {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, 0.1, Expect::Fails, "RunInquiries"},
+    {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, kPtyScale, Expect::Fails, "RunInquiries"},
+    {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, kPtyScale, Expect::Fails, "RunInquiries"},
     // The selections: refused, refused with code 0, or unanswered (the write goes on).
     {"Refused10",
      [](auto& o) {
          o.ackError = Code{0x10, 0x21};
      },
-     kSelect10, 0.1, Expect::Fails, "Exchange10"},
+     kSelect10, kPtyScale, Expect::Fails, "Exchange10"},
     {"Refused10Code0",
      [](auto& o) {
          o.ackError = Code{0x10, 0x00};
      },
-     kSelect10, 0.1, Expect::Written},
-    {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, 0.1, Expect::Written},
+     kSelect10, kPtyScale, Expect::Written},
+    {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, kPtyScale, Expect::Written},
     {"Refused11",
      [](auto& o) {
          o.ackError = Code{0x11, 0x22};
      },
-     kSelect11, 0.1, Expect::Fails, "Exchange11"},
+     kSelect11, kPtyScale, Expect::Fails, "Exchange11"},
     // The bit-rate switch.
     {"Refused3F",
      [](auto& o) {
          o.ackError = Code{0x3F, 0x24};
      },
-     kRate3F, 0.1, Expect::Fails, "Exchange3F"},
-    {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, 0.1, Expect::Written},
-    {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, 0.1, Expect::Written},
+     kRate3F, kPtyScale, Expect::Fails, "Exchange3F"},
+    {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, kPtyScale, Expect::Written},
+    {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, kPtyScale, Expect::Written},
     // 0x40: refused, refused with code 0, slow (answered in its third wait), too slow.
     {"Refused40",
      [](auto& o) {
          o.ackError = Code{0x40, 0x80};
      },
-     kCommand40, 0.1, Expect::Fails, "Exchange40", true},
+     kCommand40, kPtyScale, Expect::Fails, "Exchange40", true},
     {"Refused40Code0",
      [](auto& o) {
          o.ackError = Code{0x40, 0x00};
      },
-     kCommand40, 0.1, Expect::Written},
-    {"Slow40", [](auto& o) { o.slow40Seconds = 14; }, kCommand40, 0.05, Expect::Written},
-    {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 600; }, kCommand40, 0.05, Expect::Fails, "Exchange40"},
+     kCommand40, kPtyScale, Expect::Written},
+    {"Slow40", [](auto& o) { o.slow40Seconds = 14; }, kCommand40, kPtyScale, Expect::Written},
+    {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 600; }, kCommand40, kPtyScale, Expect::Fails,
+     "Exchange40"},
     // The status inquiry and the selections before programming.
-    {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, 0.1, Expect::Written},
+    {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, kPtyScale, Expect::Written},
     {"Refused4D",
      [](auto& o) {
          o.ackError = Code{0x4D, 0x21};
      },
-     kCommand4D, 0.1, Expect::Fails, "Exchange4D"},
+     kCommand4D, kPtyScale, Expect::Fails, "Exchange4D"},
     {"Refused43",
      [](auto& o) {
          o.ackError = Code{0x43, 0x21};
      },
-     kCommand43, 0.1, Expect::Fails, "Exchange43"},
-    {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, 0.1, Expect::Written},
+     kCommand43, kPtyScale, Expect::Fails, "Exchange43"},
+    {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, kPtyScale, Expect::Written},
     // The blocks: early, in the middle, the last.
-    {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
-    {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
-    {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails,
+    {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), kPtyScale, Expect::Fails, "ProgramImage"},
+    {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), kPtyScale, Expect::Fails, "ProgramImage"},
+    {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), kPtyScale, Expect::Fails,
      "ProgramImage"},
+    {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), kPtyScale, Expect::Fails,
+     "ProgramImage"},
+    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), kPtyScale, Expect::Fails,
+     "ProgramImage"},
+    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), kPtyScale,
+     Expect::Fails, "ProgramImage"},
     // The end block and the sum read-back. Without the radio's sum the write
     // still ends as written; the chip's sum text keeps its previous value.
-    {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, 0.1, Expect::Fails, "ProgramImage"},
-    {"LostSumAnswer", [](auto& o) { o.loseReply = 0x4B; }, kSum, 0.1, Expect::WrittenWithoutChipSum},
+    {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, kPtyScale, Expect::Fails, "ProgramImage"},
+    {"LostSumAnswer", [](auto& o) { o.loseReply = 0x4B; }, kSum, kPtyScale, Expect::WrittenWithoutChipSum},
 };
 
 const char* WayName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput"; }

@@ -405,7 +405,6 @@ TEST_F(SimWriteDetail, CablePulledTellsThePortsError)
 // gets no answer must not leave an earlier write's sum beside the new one.
 TEST_F(SimWriteDetail, ALostSumReadBackShowsNoEarlierSum)
 {
-    rig_.SetTimeScale(0.05);
     const test::Firmware fw = test::MakeFirmware(256);
     RunAgainst(sim::SimOptions{}, fw);
     ASSERT_EQ(rig_.procedure->Outcome(), WriteOutcome::Written);
