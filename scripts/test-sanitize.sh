@@ -20,4 +20,4 @@ test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 # The write scenarios and the fault matrix run here once, on the cable in
 # memory; their second run through the real driver on ptys (OnPty.) adds
 # nothing that the driver's own tests under the sanitizers do not cover.
-ctest --output-on-failure --parallel "$test_jobs" --timeout 300 -E '^OnPty\.'
+ctest --output-on-failure --parallel "$test_jobs" -E '^OnPty\.'

@@ -58,8 +58,6 @@ fi
 #   directory ("cannot set file time: Permission denied").
 wine_skipped='^ListFirmwareFilesTest\.HiddenFilesAndFoldersAreListed$'
 echo "Left out on Windows: $wine_skipped"
-# A second try for a failed test: Wine's own start-up now and then loses a
-# client ("recvmsg: Connection reset by peer").
 # The Win32 views' tests make real windows: they run on a display of their
 # own (Xvfb) where there is one, else they skip. Their windows are unmanaged:
 # without a window manager, Wine would wait for one whenever a window hides.
@@ -74,10 +72,22 @@ fi
 # Three tests per core: most of them wait on a line or a timer, not on the
 # CPU ($KTRB_TEST_JOBS overrides).
 test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
+# One wine server for the whole run: test programs start and end side by
+# side, and a server that shuts down as one ends and another starts loses
+# that client ("recvmsg: Connection reset by peer"). Its first client starts
+# Wine's services, which stay with the server and keep that client's output
+# open: here, so that they hold no test's. No test is run twice: a failure
+# is a failure.
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w  # the one reg add started
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -p
+"$runner" cmd /c exit >/dev/null 2>&1 </dev/null || true
 wine_tests_start=$SECONDS
-(cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$test_jobs" --timeout 120 \
-                          --repeat until-pass:2 -E "$wine_skipped")
+wine_rc=0
+(cd "$build_dir" && "${display[@]}" ctest --output-on-failure --parallel "$test_jobs" -E "$wine_skipped") || wine_rc=$?
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -k || true
+WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w || true
 echo "The tests under Wine took $((SECONDS - wine_tests_start)) s"
+[[ $wine_rc -eq 0 ]] || exit "$wine_rc"
 
 # The Win32 driver end to end: ktrb583-cli.exe under Wine writes the sample
 # firmware through COM9 into the simulated radio, a Linux program on a pty

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds, checks the layout of the code and runs every test.
+# Sets up, builds, checks the layout of the code and runs every test: the
+# README's test command, and what CI runs.
+#   --quick   for everyday work: the build and the Linux tests only (no
+#             Windows cross-build or Wine, sanitizers, fuzzing or packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 scripts/build.sh
 scripts/check-format.sh
 # Three tests per core: most of them wait on a line or a timer, not on the
-# CPU ($KTRB_TEST_JOBS overrides).
+# CPU ($KTRB_TEST_JOBS overrides). Each test has its own time-out (a minute).
 test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
-cd build
-ctest --output-on-failure --parallel "$test_jobs" --timeout 300
-cd ..
+(cd build && ctest --output-on-failure --parallel "$test_jobs")
+if $quick; then
+  exit 0
+fi
 # The Windows code must at least compile: cross-build the programs (the CLI and the desktop program).
 scripts/cross-windows.sh
 # Robustness: the Windows tests under Wine, the sanitizer build, a short fuzzing run.

@@ -1,15 +1,18 @@
 #include "radio/PollingHost.h"
 
-#include <thread>
-
 namespace ktrb {
 
-PollingHost::PollingHost(ProgramState& state, double timeScale) : state_(state), timeScale_(timeScale) {}
+PollingHost::PollingHost(ProgramState& state, double timeScale) : PollingHost(state, SteadyClock(), timeScale) {}
 
-PollingHost::Clock::duration PollingHost::Scaled(int milliseconds) const
+PollingHost::PollingHost(ProgramState& state, Clock& clock, double timeScale)
+    : state_(state), clock_(clock), timeScale_(timeScale)
+{
+}
+
+Clock::Duration PollingHost::Scaled(int milliseconds) const
 {
     const std::chrono::duration<double, std::milli> length(static_cast<double>(milliseconds) * timeScale_);
-    return std::chrono::duration_cast<Clock::duration>(length);
+    return std::chrono::duration_cast<Clock::Duration>(length);
 }
 
 void PollingHost::ProcessMessages()
@@ -18,7 +21,7 @@ void PollingHost::ProcessMessages()
         hook_();
     }
     // A timer with no interval never ticks, like a GUI timer with interval 0.
-    if (deadline_ && interval_ > 0 && Clock::now() >= *deadline_) {
+    if (deadline_ && interval_ > 0 && clock_.Now() >= *deadline_) {
         TimerComTimer(state_, *this);
     }
 }
@@ -33,7 +36,7 @@ void PollingHost::CheckCancel()
 void PollingHost::Sleep(int milliseconds)
 {
     if (milliseconds > 0) {
-        std::this_thread::sleep_for(Scaled(milliseconds));
+        clock_.SleepFor(Scaled(milliseconds));
     }
 }
 
@@ -41,7 +44,7 @@ void PollingHost::SetTimerComInterval(int milliseconds)
 {
     interval_ = milliseconds;
     if (deadline_) {
-        deadline_ = Clock::now() + Scaled(interval_);
+        deadline_ = clock_.Now() + Scaled(interval_);
     }
 }
 
@@ -50,7 +53,7 @@ void PollingHost::SetTimerComEnabled(bool enabled)
     if (!enabled) {
         deadline_.reset();
     } else if (!deadline_) {
-        deadline_ = Clock::now() + Scaled(interval_);
+        deadline_ = clock_.Now() + Scaled(interval_);
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -10,19 +9,23 @@
 namespace ktrb {
 
 // The Host of programs without an event loop: the command-line writer and
-// the tests. TimerCom is a deadline on the steady clock that is looked at only
-// inside ProcessMessages, as a message-driven timer ticks only while messages
-// are dispatched. A time scale multiplies the timer interval and every Sleep,
-// so that tests can run the documented time-outs quickly.
+// the tests. It runs on a clock (the machine's steady clock, or a virtual one
+// shared with a cable in memory). TimerCom is a deadline on that clock that
+// is looked at only inside ProcessMessages, as a message-driven timer ticks
+// only while messages are dispatched. A time scale multiplies the timer
+// interval and every Sleep, so that tests on a pty can run the documented
+// time-outs quickly in real time.
 class PollingHost : public Host {
 public:
     using Hook = std::function<void()>;
 
     explicit PollingHost(ProgramState& state, double timeScale = 1.0);
+    PollingHost(ProgramState& state, Clock& clock, double timeScale = 1.0);
 
     // Calls the hook (Ctrl-C check, a scripted Cancel), then ticks TimerCom
     // when its interval has run out.
     void ProcessMessages() override;
+    Clock::TimePoint Now() const override { return clock_.Now(); }
     void Sleep(int milliseconds) override;
     // Calls the cancel check (Ctrl-C), when there is one.
     void CheckCancel() override;
@@ -41,14 +44,13 @@ public:
     double TimeScale() const { return timeScale_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    Clock::duration Scaled(int milliseconds) const;
+    Clock::Duration Scaled(int milliseconds) const;
 
     ProgramState& state_;
+    Clock& clock_;
     double timeScale_;
     int interval_ = 0;
-    std::optional<Clock::time_point> deadline_;  // set while the timer is enabled
+    std::optional<Clock::TimePoint> deadline_;  // set while the timer is enabled
     Hook hook_;
     Hook cancelCheck_;
 };

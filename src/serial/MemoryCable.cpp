@@ -1,7 +1,6 @@
 #include "serial/MemoryCable.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -20,15 +19,17 @@ constexpr std::uint32_t kChunk = 2048;  // the largest single read or write, as 
 }  // namespace
 
 struct MemoryCable::Shared {
-    mutable std::mutex mutex;
-    std::condition_variable changed;
+    explicit Shared(Clock& c) : clock(c) {}
+
+    Clock& clock;
+    mutable std::mutex mutex;  // both ends run on one thread; this keeps a look from another one whole
     std::deque<std::uint8_t> toWriter;
     std::deque<std::uint8_t> toRadio;
     Line line;
     bool writerOpen = false;
     bool plugged = true;
     int generation = 0;  // counts the cables plugged in: a port opened on an earlier one is dead
-    std::function<void()> onSent;
+    MemoryCable::FarEnd* farEnd = nullptr;
 };
 
 namespace {
@@ -43,6 +44,7 @@ public:
     {
         Close();
         ClearErrors();
+        CatchUp();  // what the radio sent before is in the queue the open empties
         std::lock_guard lock(cable_->mutex);
         if (!cable_->plugged) return Fail(kPortOpenError, kNoCable);
         if (cable_->writerOpen) return Fail(kPortOpenError, kInUse);
@@ -68,6 +70,7 @@ public:
     void PurgeInput() override
     {
         if (!open_) return;
+        CatchUp();
         std::lock_guard lock(cable_->mutex);
         if (Alive()) cable_->toWriter.clear();
     }
@@ -76,6 +79,7 @@ public:
     {
         ClearErrors();
         if (!open_) return Fail(kInvalidHandleError, "");
+        CatchUp();  // a cable pulled by now takes nothing
         for (std::uint32_t sent = 0; sent < count;) {
             const std::uint32_t chunk = std::min(count - sent, kChunk);
             {
@@ -83,16 +87,10 @@ public:
                 if (!Alive()) return Fail(WriteFileError(0).c_str(), kPulled);
                 cable_->toRadio.insert(cable_->toRadio.end(), data + sent, data + sent + chunk);
             }
-            cable_->changed.notify_all();
             if (Trace != nullptr) Trace->OnSent(data + sent, chunk, BaudRate);
             sent += chunk;
         }
-        std::function<void()> listener;
-        {
-            std::lock_guard lock(cable_->mutex);
-            listener = cable_->onSent;
-        }
-        if (listener) listener();
+        if (MemoryCable::FarEnd* far = FarEnd()) far->Sent();
         return 0;
     }
 
@@ -122,6 +120,7 @@ public:
             Fail(kInvalidHandleError, "");
             return -1;
         }
+        CatchUp();
         std::lock_guard lock(cable_->mutex);
         if (!Alive()) {
             Fail(kClearCommError, kPulled);
@@ -130,12 +129,25 @@ public:
         return static_cast<std::int32_t>(cable_->toWriter.size());
     }
 
+    // Sleeps on the cable's clock until the radio has something to do or the
+    // time is up, and lets it do it.
     bool WaitForInput(int milliseconds) override
     {
         if (!open_) return false;
-        std::unique_lock lock(cable_->mutex);
-        const auto ready = [this] { return !Alive() || !cable_->toWriter.empty(); };
-        return cable_->changed.wait_for(lock, std::chrono::milliseconds(std::max(milliseconds, 0)), ready);
+        Clock& clock = cable_->clock;
+        const Clock::TimePoint end = clock.Now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+        for (;;) {
+            CatchUp();
+            if (InputOrDead()) return true;
+            const Clock::TimePoint now = clock.Now();
+            if (now >= end) return false;
+            Clock::TimePoint until = end;
+            if (const MemoryCable::FarEnd* far = FarEnd()) {
+                const std::optional<Clock::TimePoint> due = far->NextDue();
+                if (due && *due > now && *due < until) until = *due;
+            }
+            clock.SleepUntil(until);
+        }
     }
 
     bool IsOpen() const override { return open_; }
@@ -143,6 +155,24 @@ public:
 private:
     // The cable this port was opened on is still plugged in. Under the lock.
     bool Alive() const { return cable_->plugged && cable_->generation == generation_; }
+
+    bool InputOrDead() const
+    {
+        std::lock_guard lock(cable_->mutex);
+        return !Alive() || !cable_->toWriter.empty();
+    }
+
+    MemoryCable::FarEnd* FarEnd() const
+    {
+        std::lock_guard lock(cable_->mutex);
+        return cable_->farEnd;
+    }
+
+    // The radio does what is due by now, before the writer looks at the line.
+    void CatchUp() const
+    {
+        if (MemoryCable::FarEnd* far = FarEnd()) far->CatchUp(cable_->clock.Now());
+    }
 
     int Fail(const char* text, const char* reason)
     {
@@ -158,7 +188,7 @@ private:
 
 }  // namespace
 
-MemoryCable::MemoryCable() : shared_(std::make_shared<Shared>()) {}
+MemoryCable::MemoryCable(Clock& clock) : shared_(std::make_shared<Shared>(clock)) {}
 
 PortFactory MemoryCable::Ports() const
 {
@@ -167,16 +197,27 @@ PortFactory MemoryCable::Ports() const
 
 std::unique_ptr<Port> MemoryCable::MakePort() const { return std::make_unique<MemoryPort>(shared_); }
 
+Clock& MemoryCable::Time() const { return shared_->clock; }
+
+void MemoryCable::Attach(FarEnd& end) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->farEnd = &end;
+}
+
+void MemoryCable::Detach(const FarEnd& end) const
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->farEnd == &end) shared_->farEnd = nullptr;
+}
+
 void MemoryCable::Write(const std::vector<std::uint8_t>& bytes) const { Write(bytes.data(), bytes.size()); }
 
 void MemoryCable::Write(const std::uint8_t* data, std::size_t count) const
 {
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (!shared_->plugged) return;  // nobody at the other end
-        shared_->toWriter.insert(shared_->toWriter.end(), data, data + count);
-    }
-    shared_->changed.notify_all();
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->plugged) return;  // nobody at the other end
+    shared_->toWriter.insert(shared_->toWriter.end(), data, data + count);
 }
 
 std::vector<std::uint8_t> MemoryCable::Read(std::size_t most) const
@@ -187,22 +228,6 @@ std::vector<std::uint8_t> MemoryCable::Read(std::size_t most) const
     std::vector<std::uint8_t> bytes(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
     return bytes;
-}
-
-bool MemoryCable::WaitForWriter(std::chrono::milliseconds timeout, const std::atomic<bool>& stop) const
-{
-    std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait_for(lock, timeout, [&] { return !shared_->toRadio.empty() || stop.load(); });
-    return !shared_->toRadio.empty();
-}
-
-void MemoryCable::Wake() const
-{
-    // Taking the lock orders the waker's stop flag before a waiter's look at it.
-    {
-        std::lock_guard lock(shared_->mutex);
-    }
-    shared_->changed.notify_all();
 }
 
 std::size_t MemoryCable::PendingForWriter() const
@@ -225,27 +250,18 @@ bool MemoryCable::WriterIsOpen() const
 
 void MemoryCable::Pull(bool plugInAgain) const
 {
-    {
-        std::lock_guard lock(shared_->mutex);
-        shared_->plugged = plugInAgain;
-        ++shared_->generation;
-        shared_->writerOpen = false;
-        shared_->toWriter.clear();
-        shared_->toRadio.clear();
-    }
-    shared_->changed.notify_all();
+    std::lock_guard lock(shared_->mutex);
+    shared_->plugged = plugInAgain;
+    ++shared_->generation;
+    shared_->writerOpen = false;
+    shared_->toWriter.clear();
+    shared_->toRadio.clear();
 }
 
 void MemoryCable::PlugIn() const
 {
     std::lock_guard lock(shared_->mutex);
     shared_->plugged = true;
-}
-
-void MemoryCable::OnSent(std::function<void()> listener) const
-{
-    std::lock_guard lock(shared_->mutex);
-    shared_->onSent = std::move(listener);
 }
 
 }  // namespace ktrb

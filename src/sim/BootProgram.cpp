@@ -43,7 +43,21 @@ std::vector<std::uint8_t> SumReply(std::uint32_t sum)
 
 bool IsFrameCommand(std::uint8_t byte) { return byte == kSelect10 || byte == kSelect11 || byte == kSelectRate3F; }
 
+constexpr int kMaxNoise = 2048;  // garbage bytes at most; the writer drops up to 2048
+
 }  // namespace
+
+std::vector<std::uint8_t> NoiseBytes(int count)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t state = 0x2545F491;
+    while (static_cast<int>(bytes.size()) < std::min(count, kMaxNoise)) {
+        state = state * 1103515245u + 12345u;
+        const auto byte = static_cast<std::uint8_t>(state >> 16);
+        if (byte != kSync && byte != kAck && byte != kHandshakeReply) bytes.push_back(byte);
+    }
+    return bytes;
+}
 
 std::uint32_t FlashSum(const std::vector<std::uint8_t>& flash)
 {

@@ -57,7 +57,20 @@ struct LineSettings {
     int stopBits = 1;
     bool eightNoParity = true;  // 8 data bits, no parity
     int BitsPerByte() const { return 1 + (eightNoParity ? 8 : 9) + stopBits; }
+    // The time a byte takes on the line, to the nanosecond (rounded down); 0
+    // at no rate.
+    std::chrono::nanoseconds ByteTime() const
+    {
+        if (bitsPerSecond <= 0) return std::chrono::nanoseconds::zero();
+        return std::chrono::nanoseconds(std::int64_t{BitsPerByte()} * 1'000'000'000 / bitsPerSecond);
+    }
 };
+
+// The noise fault's garbage for the writer's input queue, at most 2048 bytes
+// (the most a writer drops before its handshake). It never holds the bytes a
+// writer waits for at the start (0x00, 0x06, 0xE6), so a writer that keeps it
+// fails.
+std::vector<std::uint8_t> NoiseBytes(int count);
 
 // What the radio does after a byte: wait, answer, pull the cable.
 struct BootAction {

@@ -1,97 +1,137 @@
 #include "sim/CableRadio.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
+#include <string>
 
 namespace ktrb::sim {
 
 namespace {
 
-// The radio's end of a MemoryCable.
-class CableLine : public RadioLine {
-public:
-    explicit CableLine(MemoryCable cable) : cable_(std::move(cable)) {}
-
-    Event WaitForInput(std::chrono::milliseconds timeout) override
-    {
-        if (stop_.load()) return Event::Stop;
-        if (cable_.WaitForWriter(timeout, stop_)) return Event::Input;
-        return stop_.load() ? Event::Stop : Event::Quiet;
-    }
-
-    long Read(std::uint8_t* buffer, std::size_t size) override
-    {
-        const std::vector<std::uint8_t> bytes = cable_.Read(size);
-        std::copy(bytes.begin(), bytes.end(), buffer);
-        return static_cast<long>(bytes.size());
-    }
-
-    // As a UART hears the codes: one and a half stop bits count as two.
-    LineSettings Line() const override
-    {
-        const MemoryCable::Line line = cable_.WriterLine();
-        LineSettings settings;
-        settings.bitsPerSecond = static_cast<int>(line.baudRate);
-        settings.stopBits = (line.stopBits & 0xFF) == 0 ? 1 : 2;
-        settings.eightNoParity = line.byteSize == 8 && (line.parity & 0xFF) == 0;
-        return settings;
-    }
-
-    long WriteSome(const std::uint8_t* bytes, std::size_t count) override
-    {
-        cable_.Write(bytes, count);
-        return static_cast<long>(count);
-    }
-
-    bool WaitForRoom(std::chrono::milliseconds) override { return true; }  // a cable in memory is never full
-
-    int PendingForWriter() const override { return static_cast<int>(cable_.PendingForWriter()); }
-
-    void WaitForStop(std::chrono::milliseconds timeout) override
-    {
-        std::unique_lock lock(mutex_);
-        woken_.wait_for(lock, timeout, [this] { return stop_.load(); });
-    }
-
-    void Wake() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        woken_.notify_all();
-        cable_.Wake();
-    }
-
-    bool Unplug(bool again, std::string&) override
-    {
-        cable_.Pull(again);
-        return again;
-    }
-
-private:
-    MemoryCable cable_;
-    std::mutex mutex_;  // for woken_
-    std::condition_variable woken_;
-    std::atomic<bool> stop_{false};
-};
+constexpr std::chrono::milliseconds kSettle{20};        // after the last acknowledge, before the cable goes
+constexpr std::chrono::milliseconds kUnplugDrain{500};  // longest wait for the writer to read that acknowledge
 
 }  // namespace
 
 CableRadio::CableRadio(SimOptions options, MemoryCable cable)
-    : Radio(std::move(options), std::make_unique<CableLine>(cable))
+    : options_(std::move(options)), cable_(std::move(cable)), program_(options_)
 {
     // A new radio comes with a cable of its own: nothing of an earlier one's is on it.
-    cable.Pull(true);
+    cable_.Pull(true);
 }
 
-CableRadio::~CableRadio() { StopServing(); }
+CableRadio::~CableRadio() { cable_.Detach(*this); }
 
 void CableRadio::Start()
 {
-    PutNoise();
-    Serve();
+    if (options_.noise > 0) {
+        const std::vector<std::uint8_t> noise = NoiseBytes(options_.noise);
+        cable_.Write(noise);
+        program_.NoteFault("noise " + std::to_string(noise.size()));
+    }
+    serving_ = true;
+    cable_.Attach(*this);
+}
+
+void CableRadio::RequestStop()
+{
+    serving_ = false;
+    schedule_.clear();
+}
+
+bool CableRadio::WaitDone(std::chrono::milliseconds) { return !serving_ || program_.Done(); }
+
+std::vector<std::uint8_t> CableRadio::Flash() const { return program_.Flash(); }
+
+SimReport CableRadio::Report() const { return program_.Report(); }
+
+// As a UART hears the codes: one and a half stop bits count as two.
+LineSettings CableRadio::HeardLine() const
+{
+    const MemoryCable::Line line = cable_.WriterLine();
+    LineSettings settings;
+    settings.bitsPerSecond = static_cast<int>(line.baudRate);
+    settings.stopBits = (line.stopBits & 0xFF) == 0 ? 1 : 2;
+    settings.eightNoParity = line.byteSize == 8 && (line.parity & 0xFF) == 0;
+    return settings;
+}
+
+// Every byte is heard when it has crossed the line: at once, or with
+// line-rate emulation one byte time after the line was free.
+void CableRadio::Sent()
+{
+    const std::vector<std::uint8_t> bytes = cable_.Read();
+    if (!serving_ || bytes.empty()) return;
+    const TimePoint arrival = cable_.Time().Now();
+    const LineSettings line = HeardLine();
+    program_.NoteLine(line);
+    for (const std::uint8_t byte : bytes) {
+        TimePoint heardAt = arrival;
+        if (options_.lineRate) {
+            lineFreeAt_ = std::max(arrival, lineFreeAt_.value_or(arrival)) + line.ByteTime();
+            heardAt = *lineFreeAt_;
+        }
+        const BootAction action = program_.Receive(byte, line, heardAt);
+        Perform(action, line, heardAt);
+        if (action.unplug) break;  // the rest goes down a cable that is about to go
+    }
+}
+
+// Schedules the boot program's decision about a byte heard at heardAt: the
+// reply leaves once the radio's pause is over and the previous reply has
+// gone, a byte at a time with line-rate emulation; the pull follows it.
+void CableRadio::Perform(const BootAction& action, const LineSettings& line, TimePoint heardAt)
+{
+    if (action.reply.empty() && !action.unplug) return;
+    TimePoint at = heardAt + std::chrono::round<Clock::Duration>(action.delay);
+    if (replyFreeAt_ && *replyFreeAt_ > at) at = *replyFreeAt_;
+    const Clock::Duration byteTime = options_.lineRate ? line.ByteTime() : Clock::Duration::zero();
+    for (const std::uint8_t byte : action.reply) {
+        at += byteTime;
+        schedule_.push_back({at, byte});
+    }
+    replyFreeAt_ = at;
+    if (action.unplug) schedule_.push_back({at + kSettle, std::nullopt});
+}
+
+void CableRadio::CatchUp(TimePoint now)
+{
+    if (!serving_) return;
+    if (const std::optional<TimePoint> deadline = program_.Deadline(); deadline && *deadline <= now) {
+        Perform(program_.Expire(*deadline), HeardLine(), *deadline);
+    }
+    while (!schedule_.empty() && schedule_.front().at <= now) {
+        const Due due = schedule_.front();
+        if (!due.byte) {
+            Unplug(due.at, now);
+            return;
+        }
+        schedule_.pop_front();
+        cable_.Write(&*due.byte, 1);
+    }
+}
+
+// The writer gets the acknowledge first, then finds its port dead: the pull
+// waits until the writer has read what waits for it, at most kUnplugDrain.
+void CableRadio::Unplug(TimePoint pullAt, TimePoint now)
+{
+    if (cable_.PendingForWriter() > 0 && now < pullAt + kUnplugDrain) return;
+    schedule_.clear();
+    lineFreeAt_.reset();
+    replyFreeAt_.reset();
+    cable_.Pull(!program_.Done());
+}
+
+std::optional<CableRadio::TimePoint> CableRadio::NextDue() const
+{
+    if (!serving_) return std::nullopt;
+    std::optional<TimePoint> next = program_.Deadline();
+    if (!schedule_.empty()) {
+        const Due& due = schedule_.front();
+        // A pull waiting for the writer to read comes at the latest when the wait is over.
+        const TimePoint at = !due.byte && cable_.PendingForWriter() > 0 ? due.at + kUnplugDrain : due.at;
+        if (!next || at < *next) next = at;
+    }
+    return next;
 }
 
 }  // namespace ktrb::sim

@@ -19,21 +19,6 @@ constexpr std::chrono::milliseconds kUnplugDrain{
 constexpr std::chrono::milliseconds kFinalDrain{1000};  // for the writer to read the last reply before the radio stops
 constexpr std::chrono::microseconds kSpinTime{150};     // the end of a pause, spun rather than slept
 constexpr std::size_t kReadChunk = 4096;                // bytes read from the line at once
-constexpr int kMaxNoise = 2048;                         // garbage bytes at most; the writer drops up to 2048
-
-// Garbage for the writer's input queue. It never holds the bytes a writer
-// waits for at the start (0x00, 0x06, 0xE6), so a writer that keeps it fails.
-std::vector<std::uint8_t> Noise(int count)
-{
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t state = 0x2545F491;
-    while (static_cast<int>(bytes.size()) < count) {
-        state = state * 1103515245u + 12345u;
-        const auto byte = static_cast<std::uint8_t>(state >> 16);
-        if (byte != kSync && byte != kAck && byte != kHandshakeReply) bytes.push_back(byte);
-    }
-    return bytes;
-}
 
 Clock::duration ByteTime(int bitsPerSecond, int bitsPerByte)
 {
@@ -50,63 +35,63 @@ std::chrono::milliseconds TimeUntil(Clock::time_point deadline)
 
 }  // namespace
 
-Radio::Radio(SimOptions options, std::unique_ptr<RadioLine> line)
+LineRadio::LineRadio(SimOptions options, std::unique_ptr<RadioLine> line)
     : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line))
 {
 }
 
-Radio::~Radio() { StopServing(); }
+LineRadio::~LineRadio() { StopServing(); }
 
-void Radio::Serve()
+void LineRadio::Serve()
 {
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
-void Radio::StopServing()
+void LineRadio::StopServing()
 {
     RequestStop();
     if (thread_.joinable()) thread_.join();
 }
 
-void Radio::RequestStop()
+void LineRadio::RequestStop()
 {
     stopRequested_.store(true);
     line_->Wake();
 }
 
-bool Radio::WaitDone(std::chrono::milliseconds timeout)
+bool LineRadio::WaitDone(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
     return doneChanged_.wait_for(lock, timeout, [this] { return done_; });
 }
 
-std::vector<std::uint8_t> Radio::Flash() const
+std::vector<std::uint8_t> LineRadio::Flash() const
 {
     std::lock_guard lock(mutex_);
     return program_->Flash();
 }
 
-SimReport Radio::Report() const
+SimReport LineRadio::Report() const
 {
     std::lock_guard lock(mutex_);
     return program_->Report();
 }
 
-void Radio::NoteFault(const std::string& fault)
+void LineRadio::NoteFault(const std::string& fault)
 {
     std::lock_guard lock(mutex_);
     program_->NoteFault(fault);
 }
 
-void Radio::PutNoise()
+void LineRadio::PutNoise()
 {
     if (options_.noise <= 0) return;
-    const auto noise = Noise(std::min(options_.noise, kMaxNoise));
+    const auto noise = NoiseBytes(options_.noise);
     line_->WriteSome(noise.data(), noise.size());
     NoteFault("noise " + std::to_string(noise.size()));
 }
 
-void Radio::Run()
+void LineRadio::Run()
 {
     std::optional<Clock::time_point> lineFreeAt;  // when the last byte read has fully crossed the emulated line
     std::array<std::uint8_t, kReadChunk> chunk{};
@@ -177,7 +162,7 @@ void Radio::Run()
 // crossed the line at heardAt; false when the radio must stop. Nothing the
 // writer can see happens before heardAt, and a reply is scheduled from
 // heardAt, so that the lateness of one pause is not added to the next.
-bool Radio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt)
+bool LineRadio::Perform(const BootAction& action, const LineSettings& settings, Clock::time_point heardAt)
 {
     const bool acts = action.delay.count() > 0 || !action.reply.empty() || action.unplug;
     if (!acts) return true;
@@ -193,14 +178,14 @@ bool Radio::Perform(const BootAction& action, const LineSettings& settings, Cloc
     return !action.unplug || Unplug();
 }
 
-void Radio::Finish()
+void LineRadio::Finish()
 {
     std::lock_guard lock(mutex_);
     done_ = true;
     doneChanged_.notify_all();
 }
 
-bool Radio::Pause(Clock::duration length)
+bool LineRadio::Pause(Clock::duration length)
 {
     // The line's wait counts in whole milliseconds, too coarse for a byte
     // time (260 us at 38400 bit/s): it is used only while a millisecond or
@@ -222,8 +207,8 @@ bool Radio::Pause(Clock::duration length)
     return false;
 }
 
-bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
-                      Clock::time_point start)
+bool LineRadio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond, int bitsPerByte,
+                          Clock::time_point start)
 {
     // With line-rate emulation byte i leaves (i + 1) byte times after the
     // start, on a fixed schedule; otherwise the whole reply leaves at once.
@@ -244,7 +229,7 @@ bool Radio::SendReply(const std::vector<std::uint8_t>& reply, int bitsPerSecond,
     return true;
 }
 
-void Radio::DrainReplies(std::chrono::milliseconds limit)
+void LineRadio::DrainReplies(std::chrono::milliseconds limit)
 {
     const auto start = Clock::now();
     if (!Pause(kSettle)) return;
@@ -253,7 +238,7 @@ void Radio::DrainReplies(std::chrono::milliseconds limit)
     }
 }
 
-bool Radio::Unplug()
+bool LineRadio::Unplug()
 {
     // The writer gets the acknowledge first, then finds its port dead.
     DrainReplies(kUnplugDrain);

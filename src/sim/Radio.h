@@ -15,8 +15,28 @@
 
 namespace ktrb::sim {
 
-// The radio's end of the cable, as the simulated radio uses it: a
-// pseudo-terminal's master (posix/), or a cable in memory (CableRadio).
+// A simulated QV-614 radio in boot mode, wherever it is served: the boot
+// program with its faults, its memory and its account of the run. A
+// LineRadio serves a line in real time in a loop of its own (a
+// pseudo-terminal: ktrb583-sim, --simulate on POSIX); a CableRadio answers on
+// the writer's own thread, in the time of a cable in memory.
+class Radio {
+public:
+    virtual ~Radio() = default;
+
+    // Stops answering. Safe from a signal handler where the line's Wake is
+    // (the pseudo-terminal's is).
+    virtual void RequestStop() = 0;
+    // Waits up to the time for the radio to be done: its attempts served, or
+    // stopped; true when it is.
+    virtual bool WaitDone(std::chrono::milliseconds timeout) = 0;
+
+    virtual std::vector<std::uint8_t> Flash() const = 0;  // 512 KiB, copy
+    virtual SimReport Report() const = 0;
+};
+
+// The radio's end of a line, as a LineRadio serves it: a pseudo-terminal's
+// master (posix/).
 class RadioLine {
 public:
     enum class Event {
@@ -49,27 +69,26 @@ public:
     virtual bool Unplug(bool again, std::string& error) = 0;
 };
 
-// A simulated QV-614 radio in boot mode: the boot program served on a line,
-// with its pauses, its line-rate emulation and its faults. Runs in the
-// caller's thread (Run) or on a thread of its own (Serve).
-class Radio {
+// The radio served on a line in real time, with its pauses, its line-rate
+// emulation and its faults. Runs in the caller's thread (Run) or on a
+// thread of its own (Serve).
+class LineRadio : public Radio {
 public:
-    virtual ~Radio();  // stops the thread
-    Radio(const Radio&) = delete;
-    Radio& operator=(const Radio&) = delete;
+    ~LineRadio() override;  // stops the thread
+    LineRadio(const LineRadio&) = delete;
+    LineRadio& operator=(const LineRadio&) = delete;
 
     // Serves in the calling thread until the attempts are served or RequestStop.
     void Run();
-    // Sets a flag and wakes the line: safe from a signal handler where the
-    // line's Wake is (the pseudo-terminal's is).
-    void RequestStop();
-    bool WaitDone(std::chrono::milliseconds timeout);
+    // Sets a flag and wakes the line.
+    void RequestStop() override;
+    bool WaitDone(std::chrono::milliseconds timeout) override;
 
-    std::vector<std::uint8_t> Flash() const;  // 512 KiB, copy
-    SimReport Report() const;
+    std::vector<std::uint8_t> Flash() const override;
+    SimReport Report() const override;
 
 protected:
-    Radio(SimOptions options, std::unique_ptr<RadioLine> line);
+    LineRadio(SimOptions options, std::unique_ptr<RadioLine> line);
 
     // Serves on a thread of its own.
     void Serve();

@@ -12,7 +12,7 @@ bool LineTrace::Open(const std::string& path, std::string& error)
         error = path + ": cannot create the trace file: " + std::generic_category().message(errno);
         return false;
     }
-    start_ = std::chrono::steady_clock::now();
+    start_ = clock_.Now();
     return true;
 }
 
@@ -29,7 +29,7 @@ void LineTrace::OnReceived(const std::uint8_t* data, std::size_t count, std::uin
 void LineTrace::Line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
     if (!file_ || count == 0) return;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds = std::chrono::duration<double>(clock_.Now() - start_).count();
     std::fprintf(file_.get(), "%11.6f %s %5u bit/s %4zu:", seconds, direction, static_cast<unsigned>(baudRate), count);
     for (std::size_t i = 0; i < count; ++i) std::fprintf(file_.get(), " %02X", static_cast<unsigned>(data[i]));
     std::fputc('\n', file_.get());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "serial/Clock.h"
 #include "serial/Port.h"
 
 namespace ktrb {
@@ -15,6 +15,9 @@ namespace ktrb {
 //   "   0.012345 TX  9600 bit/s    1: 00"
 class LineTrace : public ByteTrace {
 public:
+    // The times are the clock's: the writer's.
+    explicit LineTrace(const Clock& clock = SteadyClock()) : clock_(clock) {}
+
     // False (with the reason in error) when the file cannot be created.
     bool Open(const std::string& path, std::string& error);
 
@@ -27,8 +30,9 @@ private:
     };
     void Line(const char* direction, const std::uint8_t* data, std::size_t count, std::uint32_t baudRate);
 
+    const Clock& clock_;
     std::unique_ptr<std::FILE, FileCloser> file_;
-    std::chrono::steady_clock::time_point start_;
+    Clock::TimePoint start_;
 };
 
 // Hands every chunk to two traces, either of which may be nullptr.

@@ -36,8 +36,8 @@ bool PortWriter::Prepare(const std::string& tracePath, std::string& error)
 
 void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
 {
-    const auto start = std::chrono::steady_clock::now();
     PollingHost host(state_);
+    const Clock::TimePoint start = host.Now();
     ConnectInterruption(host, state_, *settings_.interrupted);
     TraceTee tee(trace_.get(), observer);
     {
@@ -51,7 +51,7 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
         interruptedAtEnd_ = *settings_.interrupted;
     }  // the port is closed here at the latest
     if (simulation_) simulation_->Finish();
-    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds_ = std::chrono::duration<double>(host.Now() - start).count();
 }
 
 RadioResult PortWriter::Result(const MemoryImage& image) const

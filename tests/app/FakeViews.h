@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,10 +29,13 @@ inline std::string Joined(const std::vector<std::string>& texts, char separator 
     return joined;
 }
 
-// A host without an event loop whose TimerCom settings go into the log.
+// A host without an event loop whose TimerCom settings go into the log; on
+// the machine's clock, or on a test line's (test::CableLine::Time()).
 class LoggingHost : public PollingHost {
 public:
-    LoggingHost(ProgramState& state, CallLog& log) : PollingHost(state), log_(log) {}
+    LoggingHost(ProgramState& state, CallLog& log, Clock& clock = SteadyClock()) : PollingHost(state, clock), log_(log)
+    {
+    }
     void SetTimerComInterval(int milliseconds) override
     {
         log_.push_back("SetTimerComInterval " + std::to_string(milliseconds));
@@ -243,9 +248,15 @@ struct AskedBox {
     bool errorBox = false;
 };
 
-// Boxes answered from a queue (OK when it is empty); each one asked is kept.
+// Boxes answered from a queue; each one asked is kept. Without a queued
+// answer a box is answered so that it asks no more: OK where OK is alone,
+// Cancel where it is offered ("Problem on COM port": no retry). A window that
+// keeps asking all the same fails the test and is answered Cancel, so that a
+// write that fails again and again ends.
 class FakeMessageBoxes : public MessageBoxes {
 public:
+    static constexpr std::size_t kMostBoxes = 20;  // more than any test asks
+
     explicit FakeMessageBoxes(CallLog& log) : log_(log) {}
 
     int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons) override
@@ -257,8 +268,12 @@ public:
     {
         asked.push_back({message, kind, buttons, x, y, false});
         log_.push_back("AskUser " + message);
+        if (asked.size() > kMostBoxes) {
+            ADD_FAILURE() << "the window keeps asking: box " << asked.size() << ", \"" << message << "\"";
+            return kResultCancel;
+        }
         if (onAsk) onAsk(asked.back());
-        if (answers.empty()) return kResultOk;
+        if (answers.empty()) return buttons == kButtonsOkCancel ? kResultCancel : kResultOk;
         const int answer = answers.front();
         answers.pop_front();
         return answer;
@@ -291,10 +306,11 @@ public:
     std::string offeredStart;
 };
 
-// One main window: its state, host, views and presenter.
+// One main window: its state, host, views and presenter; its host on the
+// clock given (a test line's, for a write in virtual time).
 struct FakeWindow {
-    FakeWindow(std::vector<std::string> arguments, MainPresenterOptions options)
-        : host(state, log),
+    FakeWindow(std::vector<std::string> arguments, MainPresenterOptions options, Clock& clock = SteadyClock())
+        : host(state, log, clock),
           view(log),
           boxes(log),
           presenter(state, host, view, folders, boxes, std::move(arguments), std::move(options))

@@ -189,7 +189,7 @@ protected:
         options.versionSource = &product_;
         options.probePort = [](std::int32_t) { return false; };
         options.ports = line_->Ports();
-        window_ = std::make_unique<apptest::FakeWindow>(std::vector<std::string>{}, std::move(options));
+        window_ = std::make_unique<apptest::FakeWindow>(std::vector<std::string>{}, std::move(options), line_->Time());
         window_->view.origin = kOrigin;
         window_->Create();
         EXPECT_EQ(window_->state.ComPortNo, 33);

@@ -427,7 +427,7 @@ class CtrlCInTheWrite : public testing::TestWithParam<CtrlCPoint> {};
 TEST_P(CtrlCInTheWrite, NothingIsSentAfterIt)
 {
     const CtrlCPoint& point = GetParam();
-    test::WriteRig rig(0.1);
+    test::WriteRig rig(0.2);
     rig.UseFile("fw.mot", test::MakeFirmware(128 * 8).text);
     std::atomic<bool> ctrlC{false};
     ConnectInterruption(rig.host.inner, rig.state, ctrlC);

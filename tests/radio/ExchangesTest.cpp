@@ -1,7 +1,9 @@
 // Each exchange of the boot protocol against a scripted radio on a cable in
-// memory: what it sends, what it makes of the answers, and how a stop ends it.
+// memory, in virtual time: what it sends, what it makes of the answers, how
+// long it waits for them (to the nanosecond), and how a stop ends it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "radio/Exchanges.h"
@@ -14,17 +16,18 @@
 namespace ktrb {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Bytes;
 using test::ScriptedPeer;
 
-// A link open on a scripted radio, with a short reply time-out.
+// A link open on a scripted radio that answers at once, with the
+// handshake's reply time-out.
 class ExchangeRig : public testing::Test {
 protected:
-    static constexpr double kScale = 0.2;  // 500 ms time-outs become 100 ms
-
     void SetUp() override
     {
-        rig_ = std::make_unique<test::WriteRig>(kScale);
+        rig_ = std::make_unique<test::WriteRig>();
+        ASSERT_TRUE(rig_->line->Virtual());
         peer_.SetScript([this](const Bytes& frame, int) -> std::optional<Bytes> {
             auto it = answers_.find(frame[0]);
             if (it == answers_.end()) return std::nullopt;
@@ -36,6 +39,14 @@ protected:
     void TearDown() override { peer_.Stop(); }
 
     void Open(std::int32_t rate = 9600) { ASSERT_TRUE(rig_->link.OpenBootLink(rate)); }
+    // The virtual time that has passed since the last call.
+    Clock::Duration Lap()
+    {
+        const Clock::TimePoint now = rig_->host.Now();
+        const Clock::Duration lap = now - lapStart_;
+        lapStart_ = now;
+        return lap;
+    }
     // Command bytes of the frames the radio received.
     Bytes Received() const
     {
@@ -47,12 +58,14 @@ protected:
     std::unique_ptr<test::WriteRig> rig_;
     ScriptedPeer peer_;
     std::map<std::uint8_t, Bytes> answers_;  // by command byte; empty = no answer
+    Clock::TimePoint lapStart_{};
 };
 
 struct AckCase {
     const char* name;
     Bytes answer;
     std::int32_t result;
+    Clock::Duration waited;  // for the answer and the error code
 };
 
 void PrintTo(const AckCase& c, std::ostream* os) { *os << c.name; }
@@ -79,17 +92,20 @@ TEST_P(AckRuleTest, JudgesTheAnswerToEachCommand)
         SCOPED_TRACE(c.frame[0]);
         answers_[c.byte] = GetParam().answer;
         rig_->state.StopFlag = true;  // each exchange clears it after its send
+        Lap();
         EXPECT_EQ((exchanges.*c.run)(), GetParam().result);
+        EXPECT_EQ(Lap(), GetParam().waited);
         EXPECT_FALSE(rig_->state.StopFlag);
         EXPECT_EQ(peer_.Frames().back(), c.frame);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AckRuleTest,
-                         testing::Values(AckCase{"Acknowledge", {0x06}, 0}, AckCase{"ErrorCode21", {0x90, 0x21}, 0x21},
-                                         AckCase{"RefusalWithoutCode", {0x90}, 1},
-                                         AckCase{"ErrorCodeZeroGoesOn", {0x90, 0x00}, 0},
-                                         AckCase{"NoReplyGoesOn", {}, 0}),
+                         testing::Values(AckCase{"Acknowledge", {0x06}, 0, 0ms},
+                                         AckCase{"ErrorCode21", {0x90, 0x21}, 0x21, 0ms},
+                                         AckCase{"RefusalWithoutCode", {0x90}, 1, 500ms},
+                                         AckCase{"ErrorCodeZeroGoesOn", {0x90, 0x00}, 0, 0ms},
+                                         AckCase{"NoReplyGoesOn", {}, 0, 500ms}),
                          [](const testing::TestParamInfo<AckCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ExchangeRig, AckRuleStoppedWaitGivesOne)
@@ -101,7 +117,9 @@ TEST_F(ExchangeRig, AckRuleStoppedWaitGivesOne)
         if (++dispatches == 3) rig_->state.StopFlag = true;
     });
     Exchanges exchanges(rig_->link);
+    Lap();
     EXPECT_EQ(exchanges.Exchange10(), 1);
+    EXPECT_EQ(Lap(), 3 * 10ms);  // three polls of 10 ms, the stop seen at the third
 }
 
 struct InquiryCase {
@@ -110,6 +128,7 @@ struct InquiryCase {
     Bytes answer29;
     std::int32_t result;
     Bytes sent;
+    Clock::Duration waited;
 };
 
 void PrintTo(const InquiryCase& c, std::ostream* os) { *os << c.name; }
@@ -123,24 +142,28 @@ TEST_P(InquiryTest, ChecksFourthByteThenThirdByte)
     answers_[0x29] = GetParam().answer29;
     rig_->state.StopFlag = true;  // as the handshake leaves it
     Exchanges exchanges(rig_->link);
+    Lap();
     EXPECT_EQ(exchanges.RunInquiries(), GetParam().result);
+    EXPECT_EQ(Lap(), GetParam().waited);
     EXPECT_EQ(Received(), GetParam().sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InquiryTest,
-                         testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}},
-                                         InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}},
-                                         InquiryCase{
-                                             "Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}},
-                                         InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}},
-                                         InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}}),
-                         [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InquiryTest,
+    testing::Values(InquiryCase{"Good", {1, 2, 3, 0x80, 5}, {9, 9, 0x00, 9}, 0, {0x27, 0x29}, 0ms},
+                    InquiryCase{"Fourth27Wrong", {1, 2, 3, 0x81, 5}, {9, 9, 0x00, 9}, 1, {0x27}, 0ms},
+                    InquiryCase{"Third29Wrong", {1, 2, 3, 0x80, 5}, {9, 9, 0x01, 9}, 1, {0x27, 0x29}, 0ms},
+                    // A piece of the reply restarts the interval: 500 ms from the fourth byte.
+                    InquiryCase{"Short27TimesOut", {1, 2, 3, 0x80}, {9, 9, 0x00, 9}, 1, {0x27}, 500ms},
+                    InquiryCase{"No29", {1, 2, 3, 0x80, 5}, {}, 1, {0x27, 0x29}, 500ms}),
+    [](const testing::TestParamInfo<InquiryCase>& p) { return std::string(p.param.name); });
 
 struct SingleCase {
     const char* name;
     std::uint8_t command;
     Bytes answer;
     std::int32_t result;
+    Clock::Duration took;  // pauses and waits
 };
 
 void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
@@ -155,6 +178,7 @@ TEST_P(StatusAndAckTest, ReturnsTheDocumentedResult)
     answers_[GetParam().command] = GetParam().answer;
     Exchanges exchanges(rig_->link);
     std::int32_t result = -1;
+    Lap();
     switch (GetParam().command) {
         case 0x06:
             result = exchanges.ConfirmBitRate();
@@ -164,21 +188,24 @@ TEST_P(StatusAndAckTest, ReturnsTheDocumentedResult)
         case 0x40: result = exchanges.Exchange40(); break;
         case 0x4F: result = exchanges.Exchange4F(); break;
     }
+    EXPECT_EQ(Lap(), GetParam().took);
     EXPECT_EQ(result, GetParam().result);
     EXPECT_EQ(Received(), Bytes{GetParam().command});
 }
 
+// 50 ms before the link opens at 38400 bit/s; 500 ms before each wait for
+// the answer to 0x40; 500 ms for an answer that does not come.
 INSTANTIATE_TEST_SUITE_P(Cases, StatusAndAckTest,
-                         testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0},
-                                         SingleCase{"ConfirmOther", 0x06, {0x15}, 1},
-                                         SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0},
-                                         SingleCase{"Ex40Ack", 0x40, {0x06}, 0},
-                                         SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0},
-                                         SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21},
-                                         SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15},
-                                         SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0},
-                                         SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7},
-                                         SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0}),
+                         testing::Values(SingleCase{"ConfirmAck", 0x06, {0x06}, 0, 50ms},
+                                         SingleCase{"ConfirmOther", 0x06, {0x15}, 1, 50ms},
+                                         SingleCase{"ConfirmNoReplyGoesOn", 0x06, {}, 0, 50ms + 500ms},
+                                         SingleCase{"Ex40Ack", 0x40, {0x06}, 0, 500ms},
+                                         SingleCase{"Ex40CodeZero", 0x40, {0x15, 0x00}, 0, 500ms},
+                                         SingleCase{"Ex40Code21", 0x40, {0x15, 0x21}, 0x21, 500ms},
+                                         SingleCase{"Ex40NoCodeReturnsFirstByte", 0x40, {0x15}, 0x15, 500ms + 500ms},
+                                         SingleCase{"Ex4FFourthZero", 0x4F, {0x00, 0x00, 0x55, 0x00, 0x77}, 0, 0ms},
+                                         SingleCase{"Ex4FFourthSeven", 0x4F, {0x00, 0x00, 0x00, 0x07, 0x00}, 7, 0ms},
+                                         SingleCase{"Ex4FNoReplyGoesOn", 0x4F, {}, 0, 500ms}),
                          [](const testing::TestParamInfo<SingleCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ExchangeRig, Exchange40ClearsStopFlagBeforeItsSend)
@@ -230,11 +257,13 @@ TEST_F(ExchangeRig, HandshakeTwentiethTryWithOtherByteStillSynchronises)
     // first pass ends synchronised after 20 tries and 0x55 follows.
     answers_[0x00] = {0x01};
     Exchanges exchanges(rig_->link);
+    Lap();
     EXPECT_EQ(exchanges.BootHandshake(), 1);
     const Bytes received = Received();
     ASSERT_EQ(received.size(), 21u);
     EXPECT_EQ(received.back(), 0x55);
     EXPECT_EQ(rig_->host.SleepsOf(10), 20);  // the pause before each try
+    EXPECT_EQ(Lap(), 20 * 10ms);             // and nothing else: every try is answered at once
 }
 
 TEST_F(ExchangeRig, StaleInputBeforeTheHandshakeNeverPassesForAnAnswer)
@@ -336,8 +365,10 @@ TEST_F(ExchangeRig, TransferWithUnansweredEndBlockFails)
     rig_->host.SetTimerComInterval(5000);
     Exchanges exchanges(rig_->link);
     test::RecordingUi ui;
+    Lap();
     EXPECT_EQ(ProgramImage(exchanges, ui), 1);
     EXPECT_TRUE(peer_.EndBlockSeen());
+    EXPECT_EQ(Lap(), 5000ms);
 }
 
 }  // namespace
@@ -348,15 +379,19 @@ namespace {
 
 TEST(Exchange40Exhausted, GivesUpAfterTenWaitsEachAfterAPause)
 {
-    test::WriteRig rig(0.02);  // 10 x (500 ms + 5000 ms) becomes about a second
+    test::WriteRig rig;
     test::ScriptedPeer peer;
     peer.SetScript([](const Bytes&, int) -> std::optional<Bytes> { return Bytes{}; });
     ASSERT_TRUE(peer.Start(*rig.line));
     ASSERT_TRUE(rig.link.OpenBootLink(38400));
     rig.host.SetTimerComInterval(5000);
     Exchanges exchanges(rig.link);
+    const Clock::TimePoint start = rig.host.Now();
     EXPECT_EQ(exchanges.Exchange40(), 1);
+    EXPECT_EQ(rig.host.Now() - start, 10 * (500ms + 5000ms));
     EXPECT_EQ(rig.host.sleeps, std::vector<int>(10, 500));
+    ASSERT_EQ(rig.host.ticks.size(), 10u);
+    for (const auto& tick : rig.host.ticks) EXPECT_EQ(tick.after, 5000ms);
     EXPECT_EQ(peer.Frames().size(), 1u);  // 0x40 is sent once
 }
 

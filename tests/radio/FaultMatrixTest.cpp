@@ -1,12 +1,14 @@
 // The fault matrix: every fault of the simulated radio at the points of the
 // write where it applies, each also with Cancel pressed while the write waits
 // there, for both ways the reply wait pauses. On the test program's line: a
-// cable in memory (radio_fault_matrix_test, every system) or the real driver
-// on a pty (e2e_fault_matrix_test). For every row: the outcome the write's
-// rules give, the port closed, no byte sent after a Cancel, every reply wait
-// over within one poll of its (scaled) interval, no more tries than the
-// handshake and 0x40 allow, and then a write against a good radio that
-// programs the exact image.
+// cable in memory in virtual time (radio_fault_matrix_test, every system) or
+// the real driver on a pty in real time (e2e_fault_matrix_test). For every
+// row: the outcome the write's rules give, the port closed, no byte sent
+// after a Cancel, every reply wait over within one poll of its interval, no
+// more tries than the handshake and 0x40 allow, and then a write against a
+// good radio that programs the exact image. In virtual time, exactly: every
+// time-out comes when its interval has run out, the handshake makes the
+// tries the fault calls for, and a Cancel ends the write at its press.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,13 +22,11 @@
 
 #include "radio/BootLink.h"
 #include "radio/Exchanges.h"
-#include "radio/PollingHost.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
 #include "support/Firmware.h"
 #include "support/RecordingUi.h"
-#include "support/ScratchDir.h"
-#include "support/TestLine.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 
@@ -38,14 +38,18 @@ static void PrintTo(IdlePoll way, std::ostream* os)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using test::RecordingUi;
 
 constexpr std::uint32_t kImageBytes = 128 * 2 + 40;  // blocks 0, 1 and 2, the last partly filled
 constexpr int kLastBlock = 2;
-constexpr double kCancelScale = 0.2;     // Cancel rows: no time-out has to run out
-constexpr double kFollowingScale = 0.2;  // the write against a good radio afterwards
-constexpr int kMaxSyncTries = 60;        // twenty at each of three rates
+// The time scales on a pty. Where the radio answers, its answer must come
+// within the scaled interval however busy the machine: 500 ms become 100 ms.
+// Where it never does, only the write's own pace counts.
+constexpr double kPtyScale = 0.2;
+constexpr double kSilentPtyScale = 0.02;
+constexpr double kCancelScale = kPtyScale;     // Cancel rows
+constexpr double kFollowingScale = kPtyScale;  // the write against a good radio afterwards
+constexpr int kMaxSyncTries = 60;              // twenty at each of three rates
 
 // A chunk the writer sends: the point of the write where a fault applies
 // and where Cancel is pressed.
@@ -98,89 +102,19 @@ private:
     Point point_;
 };
 
-// A polling host that watches every reply wait against its TimerCom
-// interval: the wait must end at the first poll after the interval has run
-// out (at most one more poll pause begins after that), whatever the load on
-// the machine. Scaled time, as the inner host runs it.
-class TimingHost : public Host {
-public:
-    explicit TimingHost(ProgramState& state) : inner(state) {}
-
-    void ProcessMessages() override { inner.ProcessMessages(); }
-    void Sleep(int milliseconds) override
-    {
-        sleeps.push_back(milliseconds);
-        NotePause();
-        inner.Sleep(milliseconds);
-    }
-    void WaitForInput(Port& port, int milliseconds) override
-    {
-        NotePause();
-        inner.WaitForInput(port, milliseconds);
-    }
-    void SetTimerComInterval(int milliseconds) override
-    {
-        inner.SetTimerComInterval(milliseconds);
-        if (inner.TimerComEnabled()) StartInterval();  // a new interval restarts it
-    }
-    int TimerComInterval() const override { return inner.TimerComInterval(); }
-    // WaitReply enables the timer at its start and after each piece of the
-    // reply, and disables it before it returns; the tick disables only the
-    // inner timer, so a wait is in progress from here to the disabling.
-    void SetTimerComEnabled(bool enabled) override
-    {
-        const bool was = inner.TimerComEnabled();
-        inner.SetTimerComEnabled(enabled);
-        if (enabled && !was) {
-            ++intervalsRun;
-            StartInterval();
-        }
-        waiting_ = enabled;
-    }
-    bool TimerComEnabled() const override { return inner.TimerComEnabled(); }
-
-    int SleepsOf(int milliseconds) const
-    {
-        return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), milliseconds));
-    }
-
-    PollingHost inner;
-    std::vector<int> sleeps;
-    int intervalsRun = 0;
-    int worstPausesAfterInterval = 0;  // poll pauses begun in one wait after its interval ran out
-
-private:
-    // Taken after the inner timer's own start, so never earlier than its deadline.
-    void StartInterval()
-    {
-        const std::chrono::duration<double, std::milli> scaled(inner.TimerComInterval() * inner.TimeScale());
-        deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(scaled);
-        pausesAfterInterval_ = 0;
-    }
-    void NotePause()
-    {
-        if (waiting_ && Clock::now() >= deadline_) {
-            worstPausesAfterInterval = std::max(worstPausesAfterInterval, ++pausesAfterInterval_);
-        }
-    }
-
-    bool waiting_ = false;
-    Clock::time_point deadline_;
-    int pausesAfterInterval_ = 0;
-};
-
 enum class Expect { Written, WrittenWithoutChipSum, Fails };
 
 struct FaultRow {
     const char* name;
     std::function<void(sim::SimOptions&)> fault;
     Point point;       // where the fault applies
-    double timeScale;  // small where time-outs must run out
+    double timeScale;  // on a pty
     Expect expect;
     const char* failedStep = "";  // the step that fails, for Expect::Fails
     // The point's answer arrives while the write pauses without dispatching
     // events (0x40's pause): Cancel cannot act there, the row ends as without it.
     bool cancelComesTooLate = false;
+    int syncTries = 1;  // synchronisation bytes the write sends without Cancel
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -189,144 +123,142 @@ using Code = std::pair<std::uint8_t, std::uint8_t>;
 
 const FaultRow kRows[] = {
     // The handshake.
-    {"Silent", [](auto& o) { o.silent = true; }, kSync, 0.02, Expect::Fails, "BootHandshake"},
-    {"SyncOnlyAt2400", [](auto& o) { o.syncRates = {2400}; }, kSync, 0.05, Expect::Written},
-    {"SyncOnlyAtAnotherRate", [](auto& o) { o.syncRates = {19200}; }, kSync, 0.02, Expect::Fails, "BootHandshake"},
-    {"Noise", [](auto& o) { o.noise = 300; }, kSync, 0.1, Expect::Written},
-    {"LostSyncAnswer", [](auto& o) { o.loseReply = 0x00; }, kSync, 0.1, Expect::Written},
-    {"BadE6", [](auto& o) { o.badE6 = 0xE7; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
-    {"LostE6", [](auto& o) { o.loseReply = 0x55; }, kHello, 0.1, Expect::Fails, "BootHandshake"},
+    {"Silent", [](auto& o) { o.silent = true; }, kSync, kSilentPtyScale, Expect::Fails, "BootHandshake", false,
+     kMaxSyncTries},
+    {"SyncOnlyAt2400", [](auto& o) { o.syncRates = {2400}; }, kSync, kPtyScale, Expect::Written, "", false, 41},
+    {"SyncOnlyAtAnotherRate", [](auto& o) { o.syncRates = {19200}; }, kSync, kSilentPtyScale, Expect::Fails,
+     "BootHandshake", false, kMaxSyncTries},
+    {"Noise", [](auto& o) { o.noise = 300; }, kSync, kPtyScale, Expect::Written},
+    {"LostSyncAnswer", [](auto& o) { o.loseReply = 0x00; }, kSync, kPtyScale, Expect::Written, "", false, 2},
+    {"BadE6", [](auto& o) { o.badE6 = 0xE7; }, kHello, kPtyScale, Expect::Fails, "BootHandshake"},
+    {"LostE6", [](auto& o) { o.loseReply = 0x55; }, kHello, kPtyScale, Expect::Fails, "BootHandshake"},
     // The inquiries.
-    {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, 0.1, Expect::Fails, "RunInquiries"},
-    {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, 0.1, Expect::Fails, "RunInquiries"},
+    {"Lost27Answer", [](auto& o) { o.loseReply = 0x27; }, kInquiry27, kPtyScale, Expect::Fails, "RunInquiries"},
+    {"Lost29Answer", [](auto& o) { o.loseReply = 0x29; }, kInquiry29, kPtyScale, Expect::Fails, "RunInquiries"},
     // The selections: refused, refused with code 0, or unanswered (the write goes on).
     {"Refused10",
      [](auto& o) {
          o.ackError = Code{0x10, 0x21};
      },
-     kSelect10, 0.1, Expect::Fails, "Exchange10"},
+     kSelect10, kPtyScale, Expect::Fails, "Exchange10"},
     {"Refused10Code0",
      [](auto& o) {
          o.ackError = Code{0x10, 0x00};
      },
-     kSelect10, 0.1, Expect::Written},
-    {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, 0.1, Expect::Written},
+     kSelect10, kPtyScale, Expect::Written},
+    {"Lost10Answer", [](auto& o) { o.loseReply = 0x10; }, kSelect10, kPtyScale, Expect::Written},
     {"Refused11",
      [](auto& o) {
          o.ackError = Code{0x11, 0x22};
      },
-     kSelect11, 0.1, Expect::Fails, "Exchange11"},
+     kSelect11, kPtyScale, Expect::Fails, "Exchange11"},
     // The bit-rate switch.
     {"Refused3F",
      [](auto& o) {
          o.ackError = Code{0x3F, 0x24};
      },
-     kRate3F, 0.1, Expect::Fails, "Exchange3F"},
-    {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, 0.1, Expect::Written},
-    {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, 0.1, Expect::Written},
+     kRate3F, kPtyScale, Expect::Fails, "Exchange3F"},
+    {"Lost3FAnswer", [](auto& o) { o.loseReply = 0x3F; }, kRate3F, kPtyScale, Expect::Written},
+    {"LostConfirmation", [](auto& o) { o.loseReply = 0x06; }, kConfirm, kPtyScale, Expect::Written},
     // 0x40: refused, refused with code 0, slow (answered in its third wait), too slow.
     {"Refused40",
      [](auto& o) {
          o.ackError = Code{0x40, 0x80};
      },
-     kCommand40, 0.1, Expect::Fails, "Exchange40", true},
+     kCommand40, kPtyScale, Expect::Fails, "Exchange40", true},
     {"Refused40Code0",
      [](auto& o) {
          o.ackError = Code{0x40, 0x00};
      },
-     kCommand40, 0.1, Expect::Written},
-    {"Slow40", [](auto& o) { o.slow40Seconds = 0.7; }, kCommand40, 0.05, Expect::Written},
-    {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 60; }, kCommand40, 0.05, Expect::Fails, "Exchange40"},
+     kCommand40, kPtyScale, Expect::Written},
+    {"Slow40", [](auto& o) { o.slow40Seconds = 14; }, kCommand40, kPtyScale, Expect::Written},
+    {"Slow40BeyondTenWaits", [](auto& o) { o.slow40Seconds = 600; }, kCommand40, kPtyScale, Expect::Fails,
+     "Exchange40"},
     // The status inquiry and the selections before programming.
-    {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, 0.1, Expect::Written},
+    {"Lost4FAnswer", [](auto& o) { o.loseReply = 0x4F; }, kStatus4F, kPtyScale, Expect::Written},
     {"Refused4D",
      [](auto& o) {
          o.ackError = Code{0x4D, 0x21};
      },
-     kCommand4D, 0.1, Expect::Fails, "Exchange4D"},
+     kCommand4D, kPtyScale, Expect::Fails, "Exchange4D"},
     {"Refused43",
      [](auto& o) {
          o.ackError = Code{0x43, 0x21};
      },
-     kCommand43, 0.1, Expect::Fails, "Exchange43"},
-    {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, 0.1, Expect::Written},
+     kCommand43, kPtyScale, Expect::Fails, "Exchange43"},
+    {"Lost43Answer", [](auto& o) { o.loseReply = 0x43; }, kCommand43, kPtyScale, Expect::Written},
     // The blocks: early, in the middle, the last.
-    {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
-    {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
-    {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), 0.1, Expect::Fails, "ProgramImage"},
-    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), 0.1, Expect::Fails,
+    {"NakFirstBlock", [](auto& o) { o.nakBlock = 0; }, Block(0), kPtyScale, Expect::Fails, "ProgramImage"},
+    {"NakMiddleBlock", [](auto& o) { o.nakBlock = 1; }, Block(1), kPtyScale, Expect::Fails, "ProgramImage"},
+    {"NakLastBlock", [](auto& o) { o.nakBlock = kLastBlock; }, Block(kLastBlock), kPtyScale, Expect::Fails,
      "ProgramImage"},
+    {"UnplugAfterFirstBlock", [](auto& o) { o.unplugAfterBlock = 0; }, Block(0), kPtyScale, Expect::Fails,
+     "ProgramImage"},
+    {"UnplugAfterMiddleBlock", [](auto& o) { o.unplugAfterBlock = 1; }, Block(1), kPtyScale, Expect::Fails,
+     "ProgramImage"},
+    {"UnplugAfterLastBlock", [](auto& o) { o.unplugAfterBlock = kLastBlock; }, Block(kLastBlock), kPtyScale,
+     Expect::Fails, "ProgramImage"},
     // The end block and the sum read-back. Without the radio's sum the write
     // still ends as written; the chip's sum text keeps its previous value.
-    {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, 0.1, Expect::Fails, "ProgramImage"},
-    {"LostSumAnswer", [](auto& o) { o.loseReply = 0x4B; }, kSum, 0.1, Expect::WrittenWithoutChipSum},
+    {"LostEndBlockAnswer", [](auto& o) { o.loseReply = 0x50; }, kEnd, kPtyScale, Expect::Fails, "ProgramImage"},
+    {"LostSumAnswer", [](auto& o) { o.loseReply = 0x4B; }, kSum, kPtyScale, Expect::WrittenWithoutChipSum},
 };
 
 const char* WayName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleeping" : "WaitingForInput"; }
 
-// One writer on the test program's line (COM33 where the line is a port).
+// One writer on the test program's line, its time scaled by the row on a pty.
 class FaultMatrix : public testing::TestWithParam<std::tuple<FaultRow, bool, IdlePoll>> {
 protected:
-    static constexpr std::int32_t kPort = 33;
-
     void SetUp() override
     {
-        state_.ProductName = "KTRB583";
-        state_.ComPortNo = kPort;
-        state_.SelectedFile = dir_.Write("QP318_V0001.mot", fw_.text);
-        link_.SetIdlePoll(std::get<2>(GetParam()));
+        rig_.UseFile("QP318_V0001.mot", fw_.text);
+        rig_.link.SetIdlePoll(std::get<2>(GetParam()));
     }
 
-    bool PortIsFree() { return line_->PortIsFree(link_); }
-
     const test::Firmware fw_ = test::MakeFirmware(kImageBytes, 11);
-    test::ScratchDir dir_;
-    std::unique_ptr<test::TestLine> line_ = test::MakeTestLine();
-    ProgramState state_;
-    TimingHost host_{state_};
-    BootLink link_{state_, host_, line_->Ports()};
+    test::WriteRig rig_;
 };
 
 TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
 {
     const FaultRow& row = std::get<0>(GetParam());
     const bool cancel = std::get<1>(GetParam());
+    const bool exact = rig_.line->Virtual();
     sim::SimOptions options;
     row.fault(options);
     // With Cancel the replies take their line time, so that the write is
     // surely waiting at the point when Cancel comes.
     options.lineRate = cancel;
-    host_.inner.SetTimeScale(cancel ? kCancelScale : row.timeScale);
+    rig_.SetTimeScale(cancel ? kCancelScale : row.timeScale);
 
     PointWatch watch(row.point);
-    link_.SetTrace(&watch);
-    bool cancelPressed = false;
+    rig_.link.SetTrace(&watch);
+    std::optional<Clock::TimePoint> pressedAt;
     std::size_t sentAtPress = 0;
     if (cancel) {
         // Cancel at every dispatch from the point on, as a user who keeps
         // pressing it until the window reacts.
-        host_.inner.SetProcessMessagesHook([&] {
-            if (watch.reached) {
-                if (!cancelPressed) sentAtPress = watch.bytesSent;
-                RequestCancel(state_);
-                cancelPressed = true;
+        rig_.host.inner.SetProcessMessagesHook([&] {
+            if (!watch.reached) return;
+            if (!pressedAt) {
+                pressedAt = rig_.host.Now();
+                sentAtPress = watch.bytesSent;
             }
+            RequestCancel(rig_.state);
         });
     }
 
-    RecordingUi ui;  // answers "Problem on COM port" with Cancel
+    RecordingUi& ui = rig_.ui;  // answers "Problem on COM port" with Cancel
     WriteOutcome outcome = WriteOutcome::None;
-    std::optional<AttemptFailure> lastFailure;
     {
-        const std::unique_ptr<sim::Radio> radio = line_->StartRadio(options);
+        const std::unique_ptr<sim::Radio> radio = rig_.StartRadio(options);
         ASSERT_TRUE(radio);
-        WriteProcedure procedure(link_, ui);
-        const WriteResult result = procedure.Run();
-        outcome = result.outcome;
-        EXPECT_EQ(result.attempts, 1);
-        EXPECT_TRUE(PortIsFree());
+        outcome = rig_.Run();
+        EXPECT_EQ(rig_.result.attempts, 1);
+        EXPECT_TRUE(rig_.PortIsFree());
+        if (pressedAt && exact) {
+            EXPECT_EQ(rig_.host.Now(), *pressedAt) << "the write went on after Cancel";
+        }
         radio->RequestStop();
         radio->WaitDone(std::chrono::seconds(5));
         const sim::SimReport report = radio->Report();
@@ -344,9 +276,9 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
     ASSERT_FALSE(ui.lamps.empty());
 
     if (cancel) {
-        EXPECT_EQ(cancelPressed, !row.cancelComesTooLate) << "dispatches after " << row.point.name;
+        EXPECT_EQ(pressedAt.has_value(), !row.cancelComesTooLate) << "dispatches after " << row.point.name;
     }
-    if (cancelPressed) {
+    if (pressedAt) {
         EXPECT_EQ(outcome, WriteOutcome::Stopped);
         EXPECT_EQ(watch.bytesSent, sentAtPress) << "bytes sent after Cancel";
         EXPECT_TRUE(ui.boxes.empty());
@@ -371,33 +303,40 @@ TEST_P(FaultMatrix, EndsAsTheRulesSayAndAGoodRadioIsWrittenAfterwards)
         EXPECT_EQ(ui.lamps.back(), LampReady);
         EXPECT_EQ(outcome, WriteOutcome::Written);
         EXPECT_TRUE(ui.failures.empty()) << ui.failures[0].step << ": " << ui.failures[0].detail;
-        EXPECT_EQ(state_.PcSumText, FormatPcSum(fw_.sum));
+        EXPECT_EQ(rig_.state.PcSumText, FormatPcSum(fw_.sum));
         // The first write of this state: without a read-back the text stays empty.
-        EXPECT_EQ(state_.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
+        EXPECT_EQ(rig_.state.ChipSumText.empty(), row.expect == Expect::WrittenWithoutChipSum);
     }
 
     // The bounds: every reply wait over within one poll of its (scaled)
-    // interval, no more synchronisation tries or 0x40 waits than allowed.
-    EXPECT_GT(host_.intervalsRun, 0);
-    EXPECT_LE(host_.worstPausesAfterInterval, 1);
+    // interval, no more synchronisation tries or 0x40 waits than allowed;
+    // in virtual time every time-out exactly at the end of its interval,
+    // and exactly the tries the fault calls for.
+    EXPECT_LE(rig_.host.worstPausesAfterInterval, 1);
     EXPECT_LE(watch.syncsSent, kMaxSyncTries);
-    EXPECT_LE(host_.SleepsOf(kExchange40PauseMs), kExchange40Tries);
+    EXPECT_LE(rig_.host.SleepsOf(kExchange40PauseMs), kExchange40Tries);
+    if (exact) {
+        for (const test::RecordingHost::Tick& tick : rig_.host.ticks) {
+            EXPECT_EQ(tick.after, std::chrono::milliseconds(tick.interval)) << "a time-out of " << tick.interval;
+        }
+        EXPECT_EQ(watch.syncsSent, cancel ? 1 : row.syncTries);
+    }
 
     // The next write, against a good radio on the same port, programs the image.
-    link_.SetTrace(nullptr);
-    host_.inner.SetProcessMessagesHook(nullptr);
-    host_.inner.SetTimeScale(kFollowingScale);
-    const std::unique_ptr<sim::Radio> good = line_->StartRadio({});
+    rig_.link.SetTrace(nullptr);
+    rig_.host.inner.SetProcessMessagesHook(nullptr);
+    rig_.SetTimeScale(kFollowingScale);
+    const std::unique_ptr<sim::Radio> good = rig_.StartRadio({});
     ASSERT_TRUE(good);
     RecordingUi next;
-    WriteProcedure again(link_, next);
+    WriteProcedure again(rig_.link, next);
     EXPECT_EQ(again.Run().outcome, WriteOutcome::Written);
-    EXPECT_TRUE(PortIsFree());
+    EXPECT_TRUE(rig_.PortIsFree());
     good->RequestStop();
     good->WaitDone(std::chrono::seconds(5));
     EXPECT_TRUE(good->Flash() == fw_.image);
     EXPECT_EQ(good->Report().blocks, kLastBlock + 1);
-    EXPECT_EQ(state_.ChipSumText,
+    EXPECT_EQ(rig_.state.ChipSumText,
               FormatChipSum(static_cast<std::uint8_t>(fw_.sum >> 24), static_cast<std::uint8_t>(fw_.sum >> 16),
                             static_cast<std::uint8_t>(fw_.sum >> 8), static_cast<std::uint8_t>(fw_.sum)));
 }

@@ -1,5 +1,6 @@
 // The reply wait of the boot link, on a cable in memory with the test as the
-// radio: on virtual time, and on the real clock through the polling host.
+// radio: in virtual time, to the millisecond, and on the machine's clock
+// through the polling host of the command-line writer.
 
 #include "radio/BootLink.h"
 
@@ -8,16 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <optional>
 #include <ostream>
-#include <thread>
 #include <tuple>
 
 #include "radio/PollingHost.h"
 #include "serial/MemoryCable.h"
 #include "support/Bytes.h"
 #include "support/Environment.h"
+#include "support/WriteRig.h"
 
 namespace ktrb {
 
@@ -32,77 +32,44 @@ namespace {
 using test::Bytes;
 using test::Pattern;
 
-// A host on virtual time: a Sleep moves the clock on at once, and TimerCom
-// ticks when ProcessMessages finds its deadline passed. Waits become exact:
-// the clock says how long the wait would have taken.
-class VirtualHost : public Host {
-public:
-    explicit VirtualHost(ProgramState& state) : state_(state) {}
-
-    void ProcessMessages() override
-    {
-        ++dispatches;
-        if (hook) {
-            hook(now);
-        }
-        if (enabled_ && interval_ > 0 && now >= deadline_) {
-            TimerComTimer(state_, *this);
-        }
-    }
-    void Sleep(int milliseconds) override
-    {
-        ++sleeps;
-        now += milliseconds;
-    }
-    // On virtual time input arrives only at a dispatch: a wait that finds
-    // none lasts its whole time.
-    void WaitForInput(Port& port, int milliseconds) override
-    {
-        ++inputWaits;
-        if (port.InQueueCount() == 0) {
-            now += milliseconds;
-        }
-    }
-    void SetTimerComInterval(int milliseconds) override { interval_ = milliseconds; }
-    int TimerComInterval() const override { return interval_; }
-    void SetTimerComEnabled(bool enabled) override
-    {
-        if (enabled && !enabled_) {
-            deadline_ = now + interval_;
-        }
-        enabled_ = enabled;
-    }
-    bool TimerComEnabled() const override { return enabled_; }
-
-    int now = 0;
-    int dispatches = 0;
-    int sleeps = 0;
-    int inputWaits = 0;
-    std::function<void(int now)> hook;
-
-private:
-    ProgramState& state_;
-    int interval_ = 0;
-    bool enabled_ = false;
-    int deadline_ = 0;
+// The radio's end of the cable: pieces of a reply that reach the writer when
+// the cable's clock comes to their times.
+struct Piece {
+    int at;  // ms from the start of the clock; 0: waiting before the wait starts
+    Bytes bytes;
 };
 
-// A radio's end of the cable, held by the test, and one writer's state.
-class LinkFixture : public ::testing::Test {
-protected:
+class Pieces : public MemoryCable::FarEnd {
+public:
+    Pieces(MemoryCable cable, std::vector<Piece> pieces) : cable_(std::move(cable)), pieces_(std::move(pieces))
+    {
+        cable_.Attach(*this);
+    }
+    ~Pieces() override { cable_.Detach(*this); }
+
+private:
+    void Sent() override {}
+    void CatchUp(Clock::TimePoint now) override
+    {
+        for (; next_ < pieces_.size() && At(next_) <= now; ++next_) cable_.Write(pieces_[next_].bytes);
+    }
+    std::optional<Clock::TimePoint> NextDue() const override
+    {
+        if (next_ == pieces_.size()) return std::nullopt;
+        return At(next_);
+    }
+    Clock::TimePoint At(std::size_t i) const { return start_ + std::chrono::milliseconds(pieces_[i].at); }
+
     MemoryCable cable_;
-    ProgramState state_;
+    std::vector<Piece> pieces_;
+    Clock::TimePoint start_ = cable_.Time().Now();
+    std::size_t next_ = 0;
 };
 
 // --- WaitReply on virtual time ----------------------------------------------------
 
 constexpr int kInterval = 100;  // TimerCom interval of these waits, virtual ms
 constexpr std::uint8_t kUntouched = 0xEE;
-
-struct Piece {
-    int at;  // virtual ms; 0 means waiting before the wait starts
-    Bytes bytes;
-};
 
 struct WaitCase {
     const char* label;
@@ -119,13 +86,13 @@ const char* IdlePollName(IdlePoll way) { return way == IdlePoll::Sleep ? "Sleepi
 // Both ways of pausing a poll that found nothing obey the same bounds.
 const auto kIdlePolls = ::testing::Values(IdlePoll::Sleep, IdlePoll::WaitForInput);
 
-class WaitOnVirtualTime : public LinkFixture {
+// A writer and the radio's end of its cable, on one virtual clock.
+class WaitOnVirtualTime : public ::testing::Test {
 protected:
     virtual IdlePoll Way() const = 0;
 
     void SetUp() override
     {
-        LinkFixture::SetUp();
         host_.SetTimerComInterval(kInterval);
         link_.SetIdlePoll(Way());
         ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
@@ -137,29 +104,19 @@ protected:
         if (Way() == IdlePoll::Sleep) {
             EXPECT_EQ(host_.inputWaits, 0);
         } else {
-            EXPECT_EQ(host_.sleeps, 0);
+            EXPECT_TRUE(host_.sleeps.empty());
         }
     }
 
     // The radio sends each piece when the virtual clock reaches its time.
-    void Script(const std::vector<Piece>& pieces)
+    void Script(const std::vector<Piece>& pieces) { pieces_.emplace(cable_, pieces); }
+
+    // A host hook that acts once the clock has come to the time.
+    void At(int milliseconds, std::function<void()> action)
     {
-        for (const Piece& piece : pieces) {
-            if (piece.at == 0) {
-                cable_.Write(piece.bytes);
-            }
-        }
-        host_.hook = [this, pieces, next = std::size_t{0}](int now) mutable {
-            for (; next < pieces.size(); ++next) {
-                if (pieces[next].at == 0) {
-                    continue;
-                }
-                if (pieces[next].at > now) {
-                    break;
-                }
-                cable_.Write(pieces[next].bytes);
-            }
-        };
+        host_.inner.SetProcessMessagesHook([this, milliseconds, action = std::move(action)] {
+            if (clock_.Elapsed() >= std::chrono::milliseconds(milliseconds)) action();
+        });
     }
 
     std::int32_t Wait(std::int32_t count)
@@ -173,8 +130,12 @@ protected:
         return std::all_of(buffer_.begin(), buffer_.end(), [](std::uint8_t b) { return b == kUntouched; });
     }
 
-    VirtualHost host_{state_};
+    VirtualClock clock_;
+    MemoryCable cable_{clock_};
+    ProgramState state_;
+    test::RecordingHost host_{state_, clock_, 1.0};
     BootLink link_{state_, host_, cable_.Ports()};
+    std::optional<Pieces> pieces_;
     Bytes buffer_;
 };
 
@@ -266,11 +227,13 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Ways, WaitReplyFlowTest, kIdlePolls,
                          [](const auto& param) { return std::string(IdlePollName(param.param)); });
 
-TEST_P(WaitReplyFlowTest, ATimeOutComesAfterOneIntervalPlusAtMostOnePoll)
+// The tick is noticed at the poll that ends the interval, and the wait
+// ends at the next read.
+TEST_P(WaitReplyFlowTest, ATimeOutComesExactlyAfterOneInterval)
 {
     EXPECT_EQ(Wait(1), BootLink::kReplyTimedOut);
-    EXPECT_GE(host_.now, kInterval);
-    EXPECT_LE(host_.now, kInterval + BootLink::kIdlePollMs);
+    EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(kInterval));
+    EXPECT_EQ(host_.dispatches, kInterval / BootLink::kIdlePollMs);
 }
 
 TEST_P(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
@@ -287,29 +250,21 @@ TEST_P(WaitReplyFlowTest, EnteredWhileStoppedItReturnsAtOnceAndReadsNothing)
 TEST_P(WaitReplyFlowTest, ACancelEndsTheWaitAtTheNextPollWithoutTheReply)
 {
     cable_.Write({0x11, 0x22});
-    host_.hook = [this](int now) {
-        if (now >= 50) {
-            state_.StopFlag = true;
-        }
-    };
+    At(50, [this] { state_.StopFlag = true; });
     EXPECT_EQ(Wait(5), BootLink::kReplyOk);
     EXPECT_TRUE(state_.StopFlag);
     EXPECT_TRUE(Untouched());
-    EXPECT_EQ(host_.now, 50);
+    EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(50));
     EXPECT_FALSE(host_.TimerComEnabled());
 }
 
 TEST_P(WaitReplyFlowTest, APulledCableFailsTheWait)
 {
     cable_.Write({0x11});
-    host_.hook = [this](int now) {
-        if (now >= 30) {
-            cable_.Pull();
-        }
-    };
+    At(30, [this] { cable_.Pull(); });
     EXPECT_EQ(Wait(5), BootLink::kReplyFailed);
     EXPECT_TRUE(Untouched());
-    EXPECT_LT(host_.now, kInterval);
+    EXPECT_EQ(clock_.Elapsed(), std::chrono::milliseconds(30));
     EXPECT_FALSE(host_.TimerComEnabled());
 }
 
@@ -333,14 +288,12 @@ TEST_P(WaitReplyFlowTest, ACountOutsideTheScratchIsRefusedWithoutReading)
 
 // --- WaitReply on the real clock, through the polling host ----------------------
 
-class PolledWaitTest : public LinkFixture {
+class PolledWaitTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        LinkFixture::SetUp();
-        ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError();
-    }
+    void SetUp() override { ASSERT_TRUE(link_.OpenBootLink(9600)) << link_.LastOpenError(); }
 
+    MemoryCable cable_;  // on the machine's clock
+    ProgramState state_;
     PollingHost host_{state_};
     BootLink link_{state_, host_, cable_.Ports()};
     Bytes buffer_ = Bytes(8, kUntouched);
@@ -372,20 +325,17 @@ TEST_F(PolledWaitTest, ACancelFromTheHostHookEndsTheWait)
     EXPECT_EQ(buffer_, Bytes(8, kUntouched));
 }
 
-// Waiting on the port instead of sleeping: a reply that comes later still
-// arrives whole, and silence still times out.
+// Waiting on the port instead of sleeping, in real time: a reply whose
+// pieces come later still arrives whole, no sooner than its last piece, and
+// silence still times out.
 TEST_F(PolledWaitTest, WaitingForInputInsteadOfSleeping)
 {
     link_.SetWaitForInput(true);
     host_.SetTimerComInterval(5000);
-    auto later = std::async(std::launch::async, [this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cable_.Write({0x11, 0x22});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cable_.Write({0x33});
-    });
+    const auto start = std::chrono::steady_clock::now();
+    const Pieces pieces(cable_, {{20, {0x11, 0x22}}, {40, {0x33}}});
     EXPECT_EQ(link_.WaitReply(*link_.RsDrv(), buffer_.data(), 3), BootLink::kReplyOk);
-    later.get();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
     EXPECT_EQ(Bytes(buffer_.begin(), buffer_.begin() + 3), (Bytes{0x11, 0x22, 0x33}));
 
     host_.SetTimeScale(0.01);

@@ -2,25 +2,34 @@
 // the radio must misbehave in ways the simulator has no switch for, a
 // scripted one). Each scenario checks the outcome, what went over the line,
 // what the user was shown and asked, and that the port is free at the end.
-// On the test program's line: a cable in memory (radio_write_scenarios_test,
-// every system) or the real driver on a pty (e2e_write_scenarios_test).
+// On the test program's line: a cable in memory in virtual time, where the
+// write's times are checked exactly (radio_write_scenarios_test, every
+// system), or the real driver on a pty in real time, where they are not
+// (e2e_write_scenarios_test).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "image/SflText.h"
 #include "radio/ProgramImage.h"
 #include "support/Firmware.h"
 #include "support/ScriptedPeer.h"
+#include "support/Timeline.h"
 #include "support/WriteRig.h"
 
 namespace ktrb {
 namespace {
 
+using namespace std::chrono_literals;
 using test::Bytes;
 using test::RecordingUi;
 using test::WriteRig;
+
+// A synchronisation try that gets no answer: its pause, then one 500 ms wait.
+constexpr auto kUnansweredTry = 10ms + 500ms;
 
 constexpr std::uint32_t kSmallImage = 128 * 14 + 40;  // 15 blocks, the last one partly filled
 
@@ -79,7 +88,7 @@ struct SimScenario {
     const char* name;
     sim::SimOptions options;
     std::deque<int> answers;  // for the boxes, in order
-    double timeScale;
+    double timeScale;         // on a pty
     WriteOutcome outcome;
     int attempts;
     std::vector<std::int32_t> lamps;
@@ -177,7 +186,7 @@ const SimScenario kSimScenarios[] = {
      {kOkBox, kProblemBox},
      {"Ok ?"}},
     {"Slow40AnsweredInThirdTry",
-     Options([](auto& o) { o.slow40Seconds = 2.6; }),
+     Options([](auto& o) { o.slow40Seconds = 14; }),
      {},
      0.2,
      WriteOutcome::Written,
@@ -210,7 +219,7 @@ TEST_P(SimWrite, EndsAsExpected)
     rig.UseFile("QP318_V0001.SFL", EncipherFileText(fw.text, "QP318_V0001.SFL"));
     rig.ui.answers = sc.answers;
 
-    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(sc.options);
+    const std::unique_ptr<sim::Radio> radio = rig.StartRadio(sc.options);
     ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), sc.outcome);
     ExpectEndedCleanly(rig);
@@ -237,6 +246,12 @@ TEST_P(SimWrite, EndsAsExpected)
         }
     }
     EXPECT_EQ(handshakes, sc.attempts);
+    // Every time-out came exactly when its interval had run out.
+    if (rig.line->Virtual()) {
+        for (const test::RecordingHost::Tick& tick : rig.host.ticks) {
+            EXPECT_EQ(tick.after, std::chrono::milliseconds(tick.interval));
+        }
+    }
     ASSERT_FALSE(rig.ui.texts.empty());
     EXPECT_EQ(rig.ui.texts.front(), kTextNowWriting);
 
@@ -267,78 +282,145 @@ TEST_P(SimWrite, EndsAsExpected)
 INSTANTIATE_TEST_SUITE_P(Scenarios, SimWrite, testing::ValuesIn(kSimScenarios),
                          [](const testing::TestParamInfo<SimScenario>& p) { return std::string(p.param.name); });
 
-// What over-the-line details the table does not show.
+// What over-the-line details the table does not show, and on a virtual
+// line the write's times, exactly.
 class SimWriteDetail : public testing::Test {
 protected:
-    sim::SimReport RunAgainst(sim::SimOptions options, WriteRig& rig, const test::Firmware& fw)
+    sim::SimReport RunAgainst(sim::SimOptions options, const test::Firmware& fw)
     {
-        rig.UseFile("fw.mot", fw.text);
-        const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
+        rig_.UseFile("fw.mot", fw.text);
+        const std::unique_ptr<sim::Radio> radio = rig_.StartRadio(options);
         if (!radio) return {};
-        rig.Run();
+        rig_.link.SetTrace(&timeline_);
+        rig_.Run();
+        rig_.link.SetTrace(nullptr);
         radio->RequestStop();
         radio->WaitDone(std::chrono::seconds(5));
         return radio->Report();
     }
+
+    // When the writer sent these chunks, from the first synchronisation byte.
+    std::vector<Clock::Duration> SentAfterFirstSync(std::uint8_t first) const
+    {
+        std::vector<Clock::Duration> times;
+        const auto start = timeline_.FirstSent(kSyncByte);
+        if (!start) return times;
+        for (const Clock::TimePoint at : timeline_.SentAt(first)) times.push_back(at - *start);
+        return times;
+    }
+
+    WriteRig rig_{0.2};
+    test::Timeline timeline_{rig_.line->Time()};
 };
+
+// Nothing but the protocol's pauses: 10 ms before the synchronisation byte,
+// 50 ms before the link is opened at 38400 bit/s, 500 ms before the wait
+// for the answer to 0x40; everything else is answered at once.
+TEST_F(SimWriteDetail, AGoodWriteTakesItsPausesAndNothingElse)
+{
+    const Clock::TimePoint start = rig_.host.Now();
+    RunAgainst(sim::SimOptions{}, test::MakeFirmware(kSmallImage));
+    ASSERT_EQ(rig_.result.outcome, WriteOutcome::Written);
+    EXPECT_EQ(rig_.host.sleeps, (std::vector<int>{10, 50, 500}));
+    if (!rig_.line->Virtual()) return;
+    EXPECT_EQ(rig_.host.Now() - start, 10ms + 50ms + 500ms);
+    EXPECT_EQ(SentAfterFirstSync(kSyncByte), (std::vector<Clock::Duration>{0ms}));
+    EXPECT_EQ(SentAfterFirstSync(kAck), (std::vector<Clock::Duration>{50ms}));  // at 38400 bit/s
+    EXPECT_EQ(SentAfterFirstSync(kCmdStatus),
+              (std::vector<Clock::Duration>{550ms, 550ms}));  // before and after the blocks
+    EXPECT_TRUE(rig_.host.ticks.empty());
+}
 
 TEST_F(SimWriteDetail, AnswerOnlyAt4800IsFoundAfterTwentyTriesAt9600)
 {
-    WriteRig rig(0.2);
-    const sim::SimReport report =
-        RunAgainst(Options([](auto& o) { o.syncRates = {4800}; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
-    EXPECT_EQ(rig.host.SleepsOf(10), 21);  // 20 tries at 9600, the first at 4800 is answered
-    EXPECT_EQ(rig.host.SleepsOf(50), 2);   // the switch to 4800 and the one to 38400
+    const sim::SimReport report = RunAgainst(Options([](auto& o) { o.syncRates = {4800}; }), test::MakeFirmware(256));
+    EXPECT_EQ(rig_.result.outcome, WriteOutcome::Written);
+    EXPECT_EQ(rig_.host.SleepsOf(10), 21);  // 20 tries at 9600, the first at 4800 is answered
+    EXPECT_EQ(rig_.host.SleepsOf(50), 2);   // the switch to 4800 and the one to 38400
     ASSERT_GE(report.ratesSeen.size(), 3u);
     EXPECT_EQ(report.ratesSeen.front(), 9600);
     EXPECT_NE(std::find(report.ratesSeen.begin(), report.ratesSeen.end(), 4800), report.ratesSeen.end());
     EXPECT_EQ(report.ratesSeen.back(), 38400);
+    if (!rig_.line->Virtual()) return;
+    // Twenty tries of 510 ms, 50 ms for the switch, and the first try at 4800.
+    std::vector<Clock::Duration> expected;
+    for (int i = 0; i < kSyncTriesPerPass; ++i) expected.push_back(i * kUnansweredTry);
+    expected.push_back(kSyncTriesPerPass * kUnansweredTry + 50ms);
+    EXPECT_EQ(SentAfterFirstSync(kSyncByte), expected);
+    EXPECT_EQ(SentAfterFirstSync(kHandshakeByte), (std::vector<Clock::Duration>{expected.back()}));
 }
 
+// Sixty tries of 510 ms and two switches of 50 ms: the "Problem on COM port"
+// box comes 30.7 s after WRITE.
 TEST_F(SimWriteDetail, NoRadioTriesSixtyTimesAtThreeRates)
 {
-    WriteRig rig(0.02);
-    const sim::SimReport report = RunAgainst(Options([](auto& o) { o.silent = true; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.result.outcome, WriteOutcome::GaveUp);
-    EXPECT_EQ(rig.host.SleepsOf(10), 60);
-    EXPECT_EQ(rig.host.SleepsOf(50), 2);
+    rig_.SetTimeScale(0.02);
+    Clock::TimePoint asked{};
+    rig_.ui.onAsk = [&](const RecordingUi::Box&) { asked = rig_.host.Now(); };
+    const Clock::TimePoint start = rig_.host.Now();
+    const sim::SimReport report = RunAgainst(Options([](auto& o) { o.silent = true; }), test::MakeFirmware(256));
+    EXPECT_EQ(rig_.result.outcome, WriteOutcome::GaveUp);
+    EXPECT_EQ(rig_.host.SleepsOf(10), 60);
+    EXPECT_EQ(rig_.host.SleepsOf(50), 2);
     EXPECT_EQ(report.ratesSeen, (std::vector<int>{9600, 4800, 2400}));
-    EXPECT_EQ(rig.ui.texts, (std::vector<std::string>{kTextNowWriting, kTextFailed}));
+    EXPECT_EQ(rig_.ui.texts, (std::vector<std::string>{kTextNowWriting, kTextFailed}));
+    if (!rig_.line->Virtual()) return;
+    EXPECT_EQ(asked - start, 3 * kSyncTriesPerPass * kUnansweredTry + 2 * 50ms);
+    std::vector<Clock::Duration> expected;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < kSyncTriesPerPass; ++i) {
+            expected.push_back(pass * (kSyncTriesPerPass * kUnansweredTry + 50ms) + i * kUnansweredTry);
+        }
+    }
+    EXPECT_EQ(SentAfterFirstSync(kSyncByte), expected);
+    ASSERT_EQ(rig_.host.ticks.size(), 60u);
+    for (const auto& tick : rig_.host.ticks) EXPECT_EQ(tick.after, 500ms);
 }
 
+// Ten waits of 5000 ms, each after a pause of 500 ms: an answer 14 s after
+// 0x40 comes in the third.
 TEST_F(SimWriteDetail, Slow40IsAnsweredInItsThirdWait)
 {
-    WriteRig rig(0.2);
-    RunAgainst(Options([](auto& o) { o.slow40Seconds = 2.6; }), rig, test::MakeFirmware(256));
-    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
-    EXPECT_EQ(rig.host.SleepsOf(500), 3);
+    RunAgainst(Options([](auto& o) { o.slow40Seconds = 14; }), test::MakeFirmware(256));
+    EXPECT_EQ(rig_.result.outcome, WriteOutcome::Written);
+    EXPECT_EQ(rig_.host.SleepsOf(500), 3);
+    if (!rig_.line->Virtual()) return;
+    const auto sent40 = timeline_.FirstSent(kCmd40);
+    const auto sent4F = timeline_.FirstSent(kCmdStatus);
+    ASSERT_TRUE(sent40 && sent4F);
+    EXPECT_EQ(*sent4F - *sent40, 14s);
+    EXPECT_EQ(rig_.host.ticks.size(), 2u);
+    for (const auto& tick : rig_.host.ticks) EXPECT_EQ(tick.after, 5000ms);
 }
 
 TEST_F(SimWriteDetail, CablePulledTellsThePortsError)
 {
-    WriteRig rig;
-    RunAgainst(Options([](auto& o) { o.unplugAfterBlock = 2; }), rig, test::MakeFirmware(kSmallImage));
-    ASSERT_EQ(rig.ui.failures.size(), 1u);
-    EXPECT_EQ(rig.ui.failures[0].step, "ProgramImage");
-    EXPECT_NE(rig.ui.failures[0].detail.find("port failed"), std::string::npos) << rig.ui.failures[0].detail;
+    RunAgainst(Options([](auto& o) { o.unplugAfterBlock = 2; }), test::MakeFirmware(kSmallImage));
+    ASSERT_EQ(rig_.ui.failures.size(), 1u);
+    EXPECT_EQ(rig_.ui.failures[0].step, "ProgramImage");
+    EXPECT_NE(rig_.ui.failures[0].detail.find("port failed"), std::string::npos) << rig_.ui.failures[0].detail;
 }
 
 // The radio's sum shown after a write is that write's own: a read-back that
 // gets no answer must not leave an earlier write's sum beside the new one.
 TEST_F(SimWriteDetail, ALostSumReadBackShowsNoEarlierSum)
 {
-    WriteRig rig(0.05);
     const test::Firmware fw = test::MakeFirmware(256);
-    RunAgainst(sim::SimOptions{}, rig, fw);
-    ASSERT_EQ(rig.result.outcome, WriteOutcome::Written);
-    ASSERT_NE(rig.state.ChipSumText.find("(CPU)"), std::string::npos);
+    RunAgainst(sim::SimOptions{}, fw);
+    ASSERT_EQ(rig_.result.outcome, WriteOutcome::Written);
+    ASSERT_NE(rig_.state.ChipSumText.find("(CPU)"), std::string::npos);
 
-    RunAgainst(Options([](auto& o) { o.loseReply = 0x4B; }), rig, fw);
-    EXPECT_EQ(rig.result.outcome, WriteOutcome::Written);
-    EXPECT_EQ(rig.state.ChipSumText, "");
-    ASSERT_FALSE(rig.ui.texts.empty());
-    EXPECT_EQ(rig.ui.texts.back().find("(CPU)"), std::string::npos) << rig.ui.texts.back();
+    RunAgainst(Options([](auto& o) { o.loseReply = 0x4B; }), fw);
+    EXPECT_EQ(rig_.result.outcome, WriteOutcome::Written);
+    EXPECT_EQ(rig_.state.ChipSumText, "");
+    ASSERT_FALSE(rig_.ui.texts.empty());
+    EXPECT_EQ(rig_.ui.texts.back().find("(CPU)"), std::string::npos) << rig_.ui.texts.back();
+    // The read-back waited its 5000 ms for the answer, not a moment more.
+    if (rig_.line->Virtual()) {
+        ASSERT_FALSE(rig_.host.ticks.empty());
+        EXPECT_EQ(rig_.host.ticks.back().interval, kTransferTimeoutMs);
+        EXPECT_EQ(rig_.host.ticks.back().after, 5000ms);
+    }
 }
 
 // The reply time-out in force at every send (and so for the wait after it):
@@ -363,9 +445,11 @@ TEST_F(SimWriteDetail, TheHandshakeTimeoutHoldsThroughConfirmBitRate)
     };
     WriteRig rig(0.2);
     IntervalAtSend trace(rig.host);
+    rig.UseFile("fw.mot", test::MakeFirmware(256).text);
+    const std::unique_ptr<sim::Radio> radio = rig.StartRadio({});
+    ASSERT_TRUE(radio);
     rig.link.SetTrace(&trace);
-    RunAgainst(sim::SimOptions{}, rig, test::MakeFirmware(256));
-    ASSERT_EQ(rig.result.outcome, WriteOutcome::Written);
+    ASSERT_EQ(rig.Run(), WriteOutcome::Written);
 
     bool confirmed = false;
     bool transfer = false;
@@ -451,7 +535,7 @@ TEST_P(ProblemBoxWrite, EndsThroughTheOneEnd)
     sim::SimOptions options;
     options.nakBlock = 5;
     options.sessions = 2;
-    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio(options);
+    const std::unique_ptr<sim::Radio> radio = rig.StartRadio(options);
     ASSERT_TRUE(radio);
     rig.ui.answers = {kResultOk, kResultOk};
     bool asked = false;
@@ -474,7 +558,7 @@ TEST(FullImageWrite, EveryBlockOfA512KiBImage)
     WriteRig rig;
     const test::Firmware fw = test::MakeFirmware(0x80000, 3);
     rig.UseFile("QP318_V0002.SFL", EncipherFileText(fw.text, "QP318_V0002.SFL"));
-    const std::unique_ptr<sim::Radio> radio = rig.line->StartRadio({});
+    const std::unique_ptr<sim::Radio> radio = rig.StartRadio({});
     ASSERT_TRUE(radio);
     EXPECT_EQ(rig.Run(), WriteOutcome::Written);
     radio->WaitDone(std::chrono::seconds(10));
@@ -541,9 +625,27 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, AckRuleWrite, testing::ValuesIn(kAckScenario
                          [](const testing::TestParamInfo<PeerScenario>& p) { return std::string(p.param.name); });
 
 // Cancel, pressed while the write waits: a quiet end before the first
-// block; after it, the yellow lamp and the request to write again.
+// block; after it, the yellow lamp and the request to write again. The
+// write ends at the poll of the press: on a virtual line, at the very time.
 class CancelWrite : public testing::Test {
 protected:
+    // Presses Cancel at the first dispatch for which `now` is true.
+    void PressWhen(WriteRig& rig, std::function<bool()> now)
+    {
+        rig.host.inner.SetProcessMessagesHook([this, &rig, now = std::move(now)] {
+            if (pressedAt_ || !now()) return;
+            pressedAt_ = rig.host.Now();
+            RequestCancel(rig.state);
+        });
+    }
+    void ExpectEndedAtThePress(WriteRig& rig) const
+    {
+        ASSERT_TRUE(pressedAt_) << "never pressed";
+        if (rig.line->Virtual()) {
+            EXPECT_EQ(rig.host.Now(), *pressedAt_);
+        }
+    }
+
     void ExpectQuietEnd(WriteRig& rig)
     {
         EXPECT_EQ(rig.result.outcome, WriteOutcome::Stopped);
@@ -562,6 +664,8 @@ protected:
         EXPECT_EQ(rig.ui.texts, (std::vector<std::string>{kTextNowWriting, kTextCancelledUnfinished}));
         ExpectEndedCleanly(rig, LampFailed);
     }
+
+    std::optional<Clock::TimePoint> pressedAt_;
 };
 
 TEST_F(CancelWrite, DuringTheHandshake)
@@ -572,11 +676,10 @@ TEST_F(CancelWrite, DuringTheHandshake)
     peer.SetScript([](const Bytes&, int) -> std::optional<Bytes> { return Bytes{}; });  // a radio that never answers
     ASSERT_TRUE(peer.Start(*rig.line));
     long dispatches = 0;
-    rig.host.inner.SetProcessMessagesHook([&] {
-        if (++dispatches == 25) RequestCancel(rig.state);
-    });
+    PressWhen(rig, [&] { return ++dispatches == 25; });
     rig.Run();
     ExpectQuietEnd(rig);
+    ExpectEndedAtThePress(rig);
     peer.Stop();
     for (const Bytes& frame : peer.Frames()) EXPECT_EQ(frame, Bytes{0x00});
 }
@@ -591,11 +694,10 @@ TEST_F(CancelWrite, WhileBlock10AwaitsItsAnswer)
         return std::nullopt;
     });
     ASSERT_TRUE(peer.Start(*rig.line));
-    rig.host.inner.SetProcessMessagesHook([&] {
-        if (rig.ui.progressPosition == 10) RequestCancel(rig.state);
-    });
+    PressWhen(rig, [&] { return rig.ui.progressPosition == 10; });
     rig.Run();
     ExpectHalfWrittenEnd(rig);
+    ExpectEndedAtThePress(rig);
     peer.Stop();
     EXPECT_EQ(peer.Blocks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_FALSE(peer.EndBlockSeen());

@@ -1,14 +1,15 @@
 // The cable in memory: its writer's end keeps the documented driver's
-// results and texts, its radio's end sees the line settings and can pull it.
+// results and texts, its radio's end sees the line settings and can pull it,
+// and a radio at the far end runs on the writer's waits, in the cable's time.
 
 #include "serial/MemoryCable.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ktrb {
@@ -166,52 +167,112 @@ TEST_F(CableTest, APulledCableFailsTheOpenPort)
     EXPECT_EQ(port->InQueueCount(), -1) << "the old port stays dead";
 }
 
-TEST_F(CableTest, WaitingEndsWhenBytesArrive)
+// The far end of these tests: answers 0x55 with 0xE6 as it is sent, and
+// puts scheduled bytes on the cable when the clock comes to their times.
+class Radio : public MemoryCable::FarEnd {
+public:
+    explicit Radio(MemoryCable cable) : cable_(std::move(cable)) { cable_.Attach(*this); }
+    ~Radio() override { cable_.Detach(*this); }
+
+    void At(Clock::TimePoint when, Bytes bytes) { due_.push_back({when, std::move(bytes)}); }
+
+    std::thread::id sentOn;
+    int catchUps = 0;
+
+private:
+    void Sent() override
+    {
+        sentOn = std::this_thread::get_id();
+        if (cable_.Read() == Bytes{0x55}) cable_.Write({0xE6});
+    }
+    void CatchUp(Clock::TimePoint now) override
+    {
+        ++catchUps;
+        while (!due_.empty() && due_.front().first <= now) {
+            cable_.Write(due_.front().second);
+            due_.erase(due_.begin());
+        }
+    }
+    std::optional<Clock::TimePoint> NextDue() const override
+    {
+        if (due_.empty()) return std::nullopt;
+        return due_.front().first;
+    }
+
+    MemoryCable cable_;
+    std::vector<std::pair<Clock::TimePoint, Bytes>> due_;
+};
+
+// On a virtual clock a wait sleeps to the far end's next deed or to its own
+// end, whichever comes first, and takes no real time.
+class VirtualCableTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Port> OpenPort()
+    {
+        std::unique_ptr<Port> port = cable_.MakePort();
+        EXPECT_EQ(port->Open("COM33"), 0) << port->LastError;
+        return port;
+    }
+
+    VirtualClock clock_;
+    MemoryCable cable_{clock_};
+};
+
+TEST_F(VirtualCableTest, AWaitEndsAtTheFarEndsNextDeedOrAtItsEnd)
 {
     std::unique_ptr<Port> port = OpenPort();
-    EXPECT_FALSE(port->WaitForInput(1));
-    auto later = std::async(std::launch::async, [this] {
-        std::this_thread::sleep_for(20ms);
-        cable_.Write({0x06});
-    });
+    EXPECT_FALSE(port->WaitForInput(10000));  // nobody at the far end: nothing comes
+    EXPECT_EQ(clock_.Elapsed(), 10s);
+
+    Radio radio(cable_);
+    radio.At(clock_.Now() + 20ms, {0x06});
+    EXPECT_FALSE(port->WaitForInput(15));
+    EXPECT_EQ(clock_.Elapsed(), 10s + 15ms);
     EXPECT_TRUE(port->WaitForInput(60000));
-    later.get();
-
-    std::atomic<bool> stop{false};
-    auto sender = std::async(std::launch::async, [&port] {
-        std::this_thread::sleep_for(20ms);
-        const std::uint8_t byte = 0x00;
-        port->Send(&byte, 1);
-    });
-    EXPECT_TRUE(cable_.WaitForWriter(60s, stop));
-    sender.get();
-    EXPECT_EQ(cable_.Read(), Bytes{0x00});
-
-    auto stopper = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(20ms);
-        stop = true;
-        cable_.Wake();
-    });
-    EXPECT_FALSE(cable_.WaitForWriter(60s, stop));
-    stopper.get();
+    EXPECT_EQ(clock_.Elapsed(), 10s + 20ms);
+    EXPECT_EQ(ReceiveAll(*port, 1), Bytes{0x06});
 }
 
-// A listener answers on the writer's thread: the answer waits as soon as
-// the send returns.
-TEST_F(CableTest, TheRadioCanAnswerAsTheBytesArrive)
+// What is due reaches the writer's queue once the clock has come to it,
+// whichever way the writer looks: the far end catches up first.
+TEST_F(VirtualCableTest, TheFarEndCatchesUpBeforeTheWriterLooks)
 {
-    const std::thread::id writer = std::this_thread::get_id();
-    std::thread::id answeredOn;
-    cable_.OnSent([&] {
-        answeredOn = std::this_thread::get_id();
-        if (cable_.Read() == Bytes{0x55}) cable_.Write({0xE6});
-    });
+    std::unique_ptr<Port> port = OpenPort();
+    Radio radio(cable_);
+    radio.At(clock_.Now() + 5ms, {0x11});
+    radio.At(clock_.Now() + 7ms, {0x22});
+    EXPECT_EQ(port->InQueueCount(), 0);
+    clock_.SleepFor(6ms);  // the writer's host sleeps
+    EXPECT_EQ(port->InQueueCount(), 1);
+    clock_.SleepFor(1ms);
+    EXPECT_EQ(ReceiveAll(*port, 4), (Bytes{0x11, 0x22}));
+    EXPECT_GT(radio.catchUps, 0);
+}
+
+// The far end hears the writer's bytes on the writer's thread: its answer
+// waits as soon as the send returns.
+TEST_F(VirtualCableTest, TheFarEndAnswersAsTheBytesArrive)
+{
+    Radio radio(cable_);
     std::unique_ptr<Port> port = OpenPort();
     const std::uint8_t hello = 0x55;
     ASSERT_EQ(port->Send(&hello, 1), 0);
-    EXPECT_EQ(answeredOn, writer);
+    EXPECT_EQ(radio.sentOn, std::this_thread::get_id());
     EXPECT_EQ(ReceiveAll(*port, 1), Bytes{0xE6});
-    cable_.OnSent(nullptr);
+    EXPECT_EQ(clock_.Elapsed(), 0s);
+}
+
+// On the machine's clock the same wait sleeps in real time until the far
+// end's deed: a reply 30 ms on comes no sooner.
+TEST_F(CableTest, OnTheMachinesClockAWaitSleepsUntilTheFarEndsDeed)
+{
+    std::unique_ptr<Port> port = OpenPort();
+    Radio radio(cable_);
+    const auto start = std::chrono::steady_clock::now();
+    radio.At(start + 30ms, {0x06});
+    EXPECT_TRUE(port->WaitForInput(60000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+    EXPECT_EQ(ReceiveAll(*port, 1), Bytes{0x06});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The test program's line: a cable in memory.
-#include "support/TestLine.h"
+// The test program's line: a cable in memory, in virtual time.
+#include "support/CableLine.h"
 
 namespace ktrb::test {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -11,9 +13,12 @@ namespace ktrb::test {
 
 // A WriteUi that writes down what the write shows and asks, one line per
 // call, and answers the message boxes from a queue (then: OK for "Ok ?",
-// Cancel for "Problem on COM port").
+// Cancel for "Problem on COM port"). A write that keeps asking fails the
+// test and is answered Cancel, so that it ends.
 class RecordingUi : public WriteUi {
 public:
+    static constexpr std::size_t kMostBoxes = 20;  // more than any test asks
+
     struct Box {
         std::string message;
         std::uint8_t kind;
@@ -83,6 +88,10 @@ public:
         Box box{message, kind, buttons, x, y};
         boxes.push_back(box);
         events.push_back("ask " + message);
+        if (boxes.size() > kMostBoxes) {
+            ADD_FAILURE() << "the write keeps asking: box " << boxes.size() << ", \"" << message << "\"";
+            return kResultCancel;
+        }
         if (onAsk) onAsk(box);
         if (!answers.empty()) {
             const int answer = answers.front();

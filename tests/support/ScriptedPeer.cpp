@@ -8,9 +8,11 @@ ScriptedPeer::~ScriptedPeer() { Stop(); }
 
 bool ScriptedPeer::Start(TestLine& line)
 {
-    end_ = line.Serve([this](const std::uint8_t* data, std::size_t count) { Received(data, count); });
-    if (!end_) return false;
-    if (!noise_.empty()) end_->Send(noise_);
+    std::unique_ptr<PeerEnd> end =
+        line.Serve([this](PeerEnd& at, const std::uint8_t* data, std::size_t count) { Received(at, data, count); });
+    if (!end) return false;
+    if (!noise_.empty()) end->Send(noise_);
+    end_ = std::move(end);
     return true;
 }
 
@@ -18,7 +20,7 @@ void ScriptedPeer::Stop() { end_.reset(); }
 
 void ScriptedPeer::HangUp()
 {
-    if (end_) end_->HangUp();
+    if (answering_ != nullptr) answering_->HangUp();
 }
 
 std::size_t ScriptedPeer::FrameLength(const Bytes& pending) const
@@ -56,7 +58,7 @@ Bytes ScriptedPeer::GoodAnswer(const Bytes& frame)
     }
 }
 
-void ScriptedPeer::Handle(const Bytes& frame)
+void ScriptedPeer::Handle(PeerEnd& end, const Bytes& frame)
 {
     int index = 0;
     {
@@ -77,15 +79,17 @@ void ScriptedPeer::Handle(const Bytes& frame)
         }
     }
     std::optional<Bytes> answer;
+    answering_ = &end;
     if (script_) answer = script_(frame, index);
+    answering_ = nullptr;
     if (!answer) {
         std::lock_guard lock(mutex_);
         answer = GoodAnswer(frame);
     }
-    if (!answer->empty()) end_->Send(*answer);
+    if (!answer->empty()) end.Send(*answer);
 }
 
-void ScriptedPeer::Received(const std::uint8_t* data, std::size_t count)
+void ScriptedPeer::Received(PeerEnd& end, const std::uint8_t* data, std::size_t count)
 {
     pending_.insert(pending_.end(), data, data + count);
     while (!pending_.empty()) {
@@ -93,7 +97,7 @@ void ScriptedPeer::Received(const std::uint8_t* data, std::size_t count)
         if (length == 0 || pending_.size() < length) break;
         const Bytes frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(length));
-        Handle(frame);
+        Handle(end, frame);
     }
 }
 

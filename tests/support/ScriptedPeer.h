@@ -35,7 +35,7 @@ public:
     void Stop();
 
     // Pulls the cable, so that the writer's port fails. Call it from the
-    // script only (it runs where the line serves the peer).
+    // script only: it acts on the end the script answers through.
     void HangUp();
 
     // First bytes of every frame received, in order (a run of syncs or of
@@ -47,15 +47,19 @@ public:
     Bytes Flash() const;
 
 private:
-    void Received(const std::uint8_t* data, std::size_t count);
+    void Received(PeerEnd& end, const std::uint8_t* data, std::size_t count);
     std::size_t FrameLength(const Bytes& pending) const;
     Bytes GoodAnswer(const Bytes& frame);
-    void Handle(const Bytes& frame);
+    void Handle(PeerEnd& end, const Bytes& frame);
 
     Script script_;
     Bytes noise_;
+    // Made and dropped by the test's thread only; the line's thread answers
+    // through the end it is given with each receipt.
     std::unique_ptr<PeerEnd> end_;
-    Bytes pending_;  // what the writer sent that is no whole frame yet
+    // Where the line serves the peer:
+    Bytes pending_;                 // what the writer sent that is no whole frame yet
+    PeerEnd* answering_ = nullptr;  // the end of the frame being handled
 
     mutable std::mutex mutex_;
     std::vector<Bytes> frames_;

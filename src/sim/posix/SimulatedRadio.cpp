@@ -122,7 +122,7 @@ private:
     int stopPipe_[2] = {-1, -1};
 };
 
-SimulatedRadio::SimulatedRadio(SimOptions options) : Radio(std::move(options), std::make_unique<PtyLine>()) {}
+SimulatedRadio::SimulatedRadio(SimOptions options) : LineRadio(std::move(options), std::make_unique<PtyLine>()) {}
 
 SimulatedRadio::~SimulatedRadio()
 {

@@ -12,7 +12,7 @@ class PtyLine;
 // The simulated radio behind a pseudo-terminal. The slave side is offered to
 // the writer through a symbolic link; the radio's side runs on a thread of
 // its own (Start) or in the caller's thread (Open, then Run).
-class SimulatedRadio : public Radio {
+class SimulatedRadio : public LineRadio {
 public:
     explicit SimulatedRadio(SimOptions options);
     ~SimulatedRadio() override;  // stops the thread, removes the link

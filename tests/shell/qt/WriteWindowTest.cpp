@@ -178,9 +178,19 @@ protected:
     std::vector<QPoint> boxPlaces_;
 };
 
+// The radio takes the line's time for every block (35 ms at 38400 bit/s), so
+// that the write waits, and dispatches events, at every block however fast
+// the machine is.
+sim::SimOptions AtTheLineRate()
+{
+    sim::SimOptions options;
+    options.lineRate = true;
+    return options;
+}
+
 TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
 {
-    StartRadio();
+    StartRadio(AtTheLineRate());
     TfrmMain& w = OpenWindow();
     AnswerNextBox("OK");
 
@@ -223,8 +233,8 @@ TEST_F(WriteWindowTest, GoodWriteShowsProgressThenSumsAndOkBox)
             positions.insert(look.barValue);
         }
     }
-    // Events are dispatched between the blocks: the bar is seen at several
-    // positions, not only at its start and end.
+    // Events are dispatched while each block's answer comes: the bar is
+    // seen at several positions, not only at its start and end.
     EXPECT_GE(positions.size(), 4u);
     EXPECT_TRUE(w.ProgressBar->styleSheet().contains("107, 194, 46"));
     ASSERT_TRUE(redLampShows);
@@ -304,7 +314,7 @@ const CancelPoint kCancelPoints[] = {
      [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kReopenPause; }, kTextNowWriting},
     {"Exchange40Pause", [](auto&) {},
      [](const test::SentLog&, const GuiHost& host) { return host.PauseUnderway() == kPauseBefore40; }, kTextNowWriting},
-    {"BlockWait", [](auto&) {},
+    {"BlockWait", [](auto& o) { o.lineRate = true; },
      [](const test::SentLog& sent, const GuiHost& host) { return sent.blocks >= 3 && host.PauseUnderway() == 0; },
      kTextCancelledUnfinished},
     {"SumReadBack", [](auto& o) { o.loseReply = 0x4B; },

@@ -27,7 +27,7 @@ public:
         thread_ = std::thread([this, received = std::move(received)] {
             while (!stop_) {
                 const Bytes bytes = peer_.ReadSome(kPoll);
-                if (!bytes.empty()) received(bytes.data(), bytes.size());
+                if (!bytes.empty()) received(*this, bytes.data(), bytes.size());
             }
         });
     }

@@ -12,8 +12,9 @@ namespace ktrb::test {
 
 // A pseudo-terminal behind COM33 (ttyUSB0 in a device root of its own, set
 // as KTRB583_DEV_ROOT), or at a device path of the test's choosing (for
-// several lines side by side): the writer opens it through the real driver.
-// A scripted radio is served on a thread; the simulated radio is ktrb583-sim's.
+// several lines side by side): the writer opens it through the real driver,
+// in real time. A scripted radio is served on a thread; the simulated radio
+// is ktrb583-sim's.
 class PtyLine : public TestLine {
 public:
     static constexpr std::int32_t kPort = 33;  // COM33 is ttyUSB0 under the device root
@@ -22,6 +23,8 @@ public:
     explicit PtyLine(std::string devicePath) : devicePath_(std::move(devicePath)) {}
 
     PortFactory Ports() override;
+    Clock& Time() override { return SteadyClock(); }
+    bool Virtual() const override { return false; }
     std::unique_ptr<sim::Radio> StartRadio(const sim::SimOptions& options) override;
     std::unique_ptr<PeerEnd> Serve(Received received) override;
     bool PortIsFree(const BootLink& link) override;
