@@ -40,11 +40,14 @@ BootLink::BootLink(ProgramState& state, Host& host, PortFactory ports)
 
 BootLink::~BootLink() { CloseBootLink(); }
 
-bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
+bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName, bool again)
 {
     // At most one link: a link still open is closed before another is made.
     CloseBootLink();
+    const bool heldJustNow = again && portName == closedPort_;
+    closedPort_.clear();
     std::unique_ptr<Port> driver = ports_();
+    driver->SearchHolders = !heldJustNow;
     driver->SetBaudRate(rate);
     driver->SetParity(kParityNone);
     driver->SetByteSize(kByteSize);
@@ -69,9 +72,16 @@ bool BootLink::OpenBootLink(std::int32_t rate)
     return OpenDriver(rate, kLinkStopBits, portName);
 }
 
+bool BootLink::ReopenBootLink(std::int32_t rate)
+{
+    const std::string portName = portOverride_.empty() ? ComName(state_.ComPortNo) : portOverride_;
+    return OpenDriver(rate, kLinkStopBits, portName, true);
+}
+
 void BootLink::CloseBootLink()
 {
     if (rsDrv_) {
+        closedPort_ = state_.LinkPortName;
         rsDrv_->Close();
         rsDrv_.reset();
     }

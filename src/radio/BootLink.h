@@ -44,6 +44,11 @@ public:
     BootLink& operator=(const BootLink&) = delete;
 
     bool OpenBootLink(std::int32_t rate);
+    // Opens the link again, at another bit rate, on the port it closed a
+    // moment ago (the handshake's next pass, the switch to 38400 bit/s). That
+    // port was this attempt's until then, so it is not searched again for
+    // other programs that hold it; any other port is, as by OpenBootLink.
+    bool ReopenBootLink(std::int32_t rate);
     void CloseBootLink();
     bool ProbePort(std::int32_t portNumber);
     std::int32_t WaitReply(Port& driver, std::uint8_t* buffer, std::int32_t count);
@@ -69,13 +74,14 @@ public:
     Host& GetHost() { return host_; }
 
 private:
-    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
+    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName, bool again = false);
 
     ProgramState& state_;
     Host& host_;
     PortFactory ports_;
     std::unique_ptr<Port> rsDrv_;
     std::string portOverride_;
+    std::string closedPort_;  // the port of the link closed last, until the next opening
     std::string lastOpenError_;
     ByteTrace* trace_ = nullptr;
     IdlePoll idlePoll_ = DefaultIdlePoll();

@@ -95,7 +95,7 @@ bool Exchanges::Reopen(std::int32_t rate)
         NoteCancelled("opening the link at " + std::to_string(rate) + " bit/s");
         return false;
     }
-    if (!link_.OpenBootLink(rate)) {
+    if (!link_.ReopenBootLink(rate)) {
         SetNote("cannot open " + link_.State().LinkPortName + " at " + std::to_string(rate) +
                 " bit/s: " + link_.LastOpenError());
         return false;

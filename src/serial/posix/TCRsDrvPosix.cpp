@@ -175,7 +175,7 @@ int TCRsDrv::ClaimPort()
         Fail(*this, kPortOpenError, errno);
         return 1;
     }
-    if (S_ISCHR(node.st_mode)) {
+    if (S_ISCHR(node.st_mode) && SearchHolders) {
         if (const std::optional<PortHolder> holder = FindPortHolder(node)) {
             Fail(*this, kPortOpenError, EBUSY, kHeldBy + DescribeHolder(*holder));
             return 1;
