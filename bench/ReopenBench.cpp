@@ -136,9 +136,12 @@ int main(int argc, char** argv)
     int runs = 5;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--cli") cli = argv[i + 1];
-        else if (option == "--extra") extras = ParseCounts(argv[i + 1]);
-        else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        if (option == "--cli")
+            cli = argv[i + 1];
+        else if (option == "--extra")
+            extras = ParseCounts(argv[i + 1]);
+        else if (option == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
     }
 
     std::string base = (fs::temp_directory_path() / "ktrb583-bench-reopen-XXXXXX").string();

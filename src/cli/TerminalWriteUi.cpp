@@ -147,4 +147,10 @@ void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
 }
 
+void TerminalWriteUi::PortNotice(const std::string& text)
+{
+    EndLine();
+    err_ << "ktrb583-cli: " << text << std::endl;
+}
+
 }  // namespace ktrb::cli

@@ -55,7 +55,9 @@ bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::s
     driver->Trace = trace_;
     state_.LinkPortName = portName;
     lastOpenError_.clear();
-    if (driver->Open(portName) != 0) {
+    const int opened = driver->Open(portName);
+    if (!driver->Notice.empty() && noticeSink_) noticeSink_(driver->Notice);
+    if (opened != 0) {
         lastOpenError_ = driver->LastError;
         if (!driver->SystemError.empty()) {
             lastOpenError_ += ": " + driver->SystemError;

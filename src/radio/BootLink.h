@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ public:
     const std::string& LastOpenError() const { return lastOpenError_; }
     // Attached to every port this link opens.
     void SetTrace(ByteTrace* trace) { trace_ = trace; }
+    // Told a port's Notice after each opening that brought one.
+    using NoticeSink = std::function<void(const std::string&)>;
+    void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
 
     // How a poll that found nothing pauses; DefaultIdlePoll() until set.
     void SetIdlePoll(IdlePoll way) { idlePoll_ = way; }
@@ -84,6 +88,7 @@ private:
     std::string closedPort_;  // the port of the link closed last, until the next opening
     std::string lastOpenError_;
     ByteTrace* trace_ = nullptr;
+    NoticeSink noticeSink_;
     IdlePoll idlePoll_ = DefaultIdlePoll();
 };
 

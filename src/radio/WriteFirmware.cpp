@@ -119,7 +119,9 @@ std::int32_t WriteProcedure::Run()
     ui_.SetMainWindowEnabled(false);
     st.StopFlag = false;
     st.CancelRequested = false;
+    link_.SetNoticeSink([this](const std::string& text) { ui_.PortNotice(text); });
     Finish(Attempt());
+    link_.SetNoticeSink({});
     return 0;
 }
 

@@ -78,6 +78,9 @@ public:
     std::string SystemError;
     // The system's error number for the last failure, 0 when there is none.
     int SystemErrorCode = 0;
+    // What the last Open did that is no failure but worth telling (a stale
+    // lock file removed); empty when nothing.
+    std::string Notice;
 
     ByteTrace* Trace = nullptr;
 

@@ -10,6 +10,7 @@ int TCRsDrv::Open(const std::string& portName)
         Close();  // one driver, one port: never leak the previous one
     }
     ClearErrors();
+    Notice.clear();
     PortName = portName;
     Handle = kInvalidHandle;
     if (ClaimPort() != 0 || ApplyLineSettings() != 0) {

@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* kHeldBy = "in use by ";    // SystemError of a port another process holds open
 constexpr const char* kLockedBy = "locked by ";  // ... or holds a UUCP lock file on
+// After kLockedBy's text, when the lock's process cannot be looked into.
+constexpr const char* kUnseenOwner = " (whether that process uses the port cannot be seen: another user's?)";
 
 // A write that makes no progress at all for this long has failed: nothing
 // throttles our output (no flow control), so only a dead device stalls.
@@ -112,10 +114,9 @@ std::optional<tcflag_t> StopBitsFlags(std::int32_t code)
     }
 }
 
-std::string LockedText(const LockOwner& owner)
-{
-    return kLockedBy + DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}) + ", lock file " + owner.path;
-}
+std::string OwnerText(const LockOwner& owner) { return DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}); }
+
+std::string LockedText(const LockOwner& owner) { return kLockedBy + OwnerText(owner) + ", lock file " + owner.path; }
 
 int FdOf(const TCRsDrv& driver) { return static_cast<int>(driver.Handle); }
 
@@ -146,6 +147,35 @@ bool HungUp(int fd)
         return false;
     }
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A lock file whose pid now belongs to a program that does not have the
+// port open (the pid was reused) is stale: it is removed, and the driver's
+// Notice says so. One whose process cannot be looked into keeps the port out.
+bool ClearStaleLocks(TCRsDrv& driver, const std::string& lockName, const struct stat& node)
+{
+    for (std::optional<LockOwner> owner = FindLockOwner(lockName); owner; owner = FindLockOwner(lockName)) {
+        const std::optional<bool> uses = ProcessUsesDevice(owner->pid, node);
+        if (!uses) {
+            Fail(driver, kPortOpenError, EBUSY, LockedText(*owner) + kUnseenOwner);
+            return false;
+        }
+        if (*uses) {
+            Fail(driver, kPortOpenError, EBUSY, LockedText(*owner));
+            return false;
+        }
+        const std::string owned = OwnerText(*owner);
+        if (!RemoveStaleLockFile(*owner)) {
+            const int code = errno;
+            Fail(driver, kPortOpenError, code,
+                 kLockedBy + owned + ", lock file " + owner->path +
+                     ", which does not use the port, but the lock file cannot be removed: " + std::strerror(code));
+            return false;
+        }
+        driver.Notice += (driver.Notice.empty() ? "" : "; ") + std::string("removed the stale lock file ") +
+                         owner->path + ": " + owned + " does not use the port";
+    }
+    return true;
 }
 
 }  // namespace
@@ -182,8 +212,7 @@ int TCRsDrv::ClaimPort()
         }
     }
     const std::string lockName = LockFileName(*path);
-    if (const std::optional<LockOwner> owner = FindLockOwner(lockName)) {
-        Fail(*this, kPortOpenError, EBUSY, LockedText(*owner));
+    if (!ClearStaleLocks(*this, lockName, node)) {
         return 1;
     }
 

@@ -183,6 +183,14 @@ std::string CreateLockFile(const std::string& lockName, std::optional<LockOwner>
     return {};
 }
 
+bool RemoveStaleLockFile(const LockOwner& owner)
+{
+    if (LockPid(owner.path) != owner.pid) {
+        return true;  // replaced or removed meanwhile: not that lock any more
+    }
+    return ::unlink(owner.path.c_str()) == 0 || errno == ENOENT;
+}
+
 void RemoveLockFile(const std::string& path)
 {
     if (!path.empty() && LockPid(path) == ::getpid()) {
