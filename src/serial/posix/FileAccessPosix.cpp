@@ -24,8 +24,7 @@ std::optional<std::string> ReadSmallRegularFile(const std::string& path, std::si
     // any further link and compared with what was looked at.
     char resolved[PATH_MAX];
     struct stat looked {};
-    if (::realpath(path.c_str(), resolved) == nullptr || ::lstat(resolved, &looked) != 0 ||
-        !S_ISREG(looked.st_mode)) {
+    if (::realpath(path.c_str(), resolved) == nullptr || ::lstat(resolved, &looked) != 0 || !S_ISREG(looked.st_mode)) {
         return std::nullopt;
     }
     // Non-blocking, so that a pipe put there meanwhile cannot hold the
