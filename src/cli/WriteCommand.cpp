@@ -73,6 +73,33 @@ std::string TraceFileFor(const std::string& path, const std::string& label)
     return extension ? path.substr(0, dot) + "-" + name + path.substr(dot) : path + "-" + name;
 }
 
+// Whether two names lead to one file: the same file where it exists (links
+// and hard links too), else the same place.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, error);
+    if (error) return false;
+    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, error);
+    return !error && placeA == placeB;
+}
+
+// Whether two outputs would write one file. Devices and pipes may take
+// several (/dev/null, a terminal as /dev/stdout and /dev/stderr).
+bool SameOutput(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(a, error);
+    const bool shareable = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    return !shareable && SameFile(a, b);
+}
+
+bool IsAmong(const std::string& name, const std::vector<std::string>& names)
+{
+    return std::any_of(names.begin(), names.end(), [&name](const std::string& other) { return SameFile(name, other); });
+}
+
 class WriteCommand : public Command {
 public:
     void Setup(CLI::App& app) override
@@ -94,12 +121,14 @@ public:
                        "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
                        "default) or sleep (10 ms); default from KTRB583_POLL")
             ->check(CLI::IsMember({"wait", "sleep"}));
-        app.add_option("--trace", traceFile_,
-                       "Log every chunk sent and received, with time and bit rate, to FILE (with several "
-                       "radios, one file each, the port's name before the extension: FILE-COM33.txt)");
-        app.add_option("--json", jsonFile_,
-                       "Write the result as one JSON document to FILE (- for standard output; the rest of "
-                       "the output then goes to standard error)");
+        traceOption_ =
+            app.add_option("--trace", traceFile_,
+                           "Log every chunk sent and received, with time and bit rate, to FILE (with several "
+                           "radios, one file each, the port's name before the extension: FILE-COM33.txt)");
+        jsonOption_ =
+            app.add_option("--json", jsonFile_,
+                           "Write the result as one JSON document to FILE (- for standard output; the rest of "
+                           "the output then goes to standard error)");
         simulateOption_ =
             app.add_option("--simulate", faults_,
                            std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
@@ -156,13 +185,10 @@ public:
         settings_.poll = ParseIdlePoll(poll_);
         settings_.interrupted = &gInterrupted;
         std::vector<std::unique_ptr<PortWriter>> writers;
-        for (PortTarget& target : targets) {
-            auto writer = std::make_unique<PortWriter>(std::move(target), settings_);
-            const std::string trace = traceFile_.empty() || targets.size() == 1
-                                          ? traceFile_
-                                          : TraceFileFor(traceFile_, writer->Target().label);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            auto writer = std::make_unique<PortWriter>(std::move(targets[i]), settings_);
             std::string error;
-            if (!writer->Prepare(trace, error)) {
+            if (!writer->Prepare(traceFiles_.empty() ? std::string() : traceFiles_[i], error)) {
                 report.error = error;
                 report.exitCode = kExitFailure;
                 Fail(context, error);
@@ -213,9 +239,37 @@ private:
         if (const std::optional<std::string> twice = DuplicatedPort(targets)) {
             return "--port: " + *twice + " is named twice (one writer per port)";
         }
-        std::error_code error;
-        if (!jsonFile_.empty() && jsonFile_ != "-" && std::filesystem::equivalent(jsonFile_, file_, error)) {
-            return "--json: " + jsonFile_ + " is the firmware file";
+        return CheckOutputs(targets);
+    }
+
+    // The files the write makes, before any is opened: each named, none the
+    // firmware file or another output. Fills traceFiles_, one per target.
+    std::string CheckOutputs(const std::vector<PortTarget>& targets)
+    {
+        if (jsonOption_->count() > 0 && jsonFile_.empty()) return "--json: the file name is empty";
+        if (traceOption_->count() > 0 && traceFile_.empty()) return "--trace: the file name is empty";
+        traceFiles_.clear();
+        if (!traceFile_.empty()) {
+            for (const PortTarget& target : targets) {
+                std::string name = targets.size() == 1 ? traceFile_ : TraceFileFor(traceFile_, target.label);
+                // Ports whose names make the same file name get one each.
+                for (int n = 2; IsAmong(name, traceFiles_); ++n) {
+                    name = TraceFileFor(traceFile_, target.label + "-" + std::to_string(n));
+                }
+                traceFiles_.push_back(name);
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> outputs;  // option, file
+        if (!jsonFile_.empty() && jsonFile_ != "-") outputs.emplace_back("--json", jsonFile_);
+        for (const std::string& trace : traceFiles_) outputs.emplace_back("--trace", trace);
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const auto& [option, output] = outputs[i];
+            if (SameFile(output, file_)) return option + ": " + output + " is the firmware file";
+            for (std::size_t j = 0; j < i; ++j) {
+                if (SameOutput(output, outputs[j].second)) {
+                    return option + ": " + output + " is also the file of " + outputs[j].first;
+                }
+            }
         }
         return {};
     }
@@ -273,7 +327,11 @@ private:
         }
         if (!json_.Write(ResultJson(report), error)) {
             Fail(context, error);
-            return report.exitCode == kExitSuccess ? kExitFailure : report.exitCode;
+            if (report.exitCode != kExitSuccess) return report.exitCode;
+            context.err << "ktrb583-cli: the JSON document was not written; the write itself succeeded (every "
+                           "radio was written and its sum matches the image's)"
+                        << std::endl;
+            return kExitJsonFailed;
         }
         return report.exitCode;
     }
@@ -283,8 +341,11 @@ private:
     bool allCables_ = false;
     int retries_ = 0;
     std::string traceFile_;
+    std::vector<std::string> traceFiles_;  // per target, checked
     std::string poll_;
     std::string jsonFile_;
+    CLI::Option* traceOption_ = nullptr;
+    CLI::Option* jsonOption_ = nullptr;
     std::vector<std::string> faults_;
     CLI::Option* simulateOption_ = nullptr;
     WriteSettings settings_;
