@@ -142,7 +142,7 @@ RadioResult PortWriter::Result(const MemoryImage& image) const
         case WriteOutcome::None:
             r.outcome = Cancelled() ? RadioOutcome::Cancelled : RadioOutcome::Failed;
             if (r.outcome == RadioOutcome::Cancelled) {
-                r.reason = CancelledText(programming_);
+                r.reason = CancelledText(programming_, settings_.cancelledBy ? settings_.cancelledBy() : "Ctrl-C");
                 r.advice.clear();
             }
             break;

@@ -32,15 +32,16 @@ std::string FailureText(const AttemptFailure& failure)
     return text;
 }
 
-std::string CancelledText(Programming reached)
+std::string CancelledText(Programming reached, const std::string& by)
 {
+    const std::string cancelled = "cancelled (" + by + "); ";
     switch (reached) {
         case Programming::NotBegun: break;
-        case Programming::Begun: return "cancelled (Ctrl-C); the radio is not completely written: write it again";
+        case Programming::Begun: return cancelled + "the radio is not completely written: write it again";
         case Programming::Done:
-            return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
+            return cancelled + "the image was programmed and acknowledged, but the radio's sum was not read";
     }
-    return "cancelled (Ctrl-C); the write did not finish";
+    return cancelled + "the write did not finish";
 }
 
 std::string SumDigits(const std::string& text)

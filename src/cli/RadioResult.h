@@ -53,8 +53,8 @@ struct RadioResult {
 // "failed in ProgramImage (radio error code 0x21): the radio refused ..."
 std::string FailureText(const AttemptFailure& failure);
 
-// What a Ctrl-C left behind, by how far the radio got.
-std::string CancelledText(Programming reached);
+// What a Ctrl-C (or the signal `by` names) left behind, by how far the radio got.
+std::string CancelledText(Programming reached, const std::string& by = "Ctrl-C");
 
 // The eight hex digits of a sum text ("CHECKSUM\r\n        0556D4C7 (PC)"), or empty when it holds none.
 std::string SumDigits(const std::string& text);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "cli/PortWriter.h"
 #include "cli/RadioResult.h"
 #include "cli/ResultJson.h"
+#include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
@@ -31,32 +31,6 @@
 namespace ktrb::cli {
 
 namespace {
-
-// Set by Ctrl-C; the host turns it into the Cancel button (ConnectCtrlC).
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int)
-{
-    gInterrupted = true;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
-}
-
-// Restores the previous SIGINT disposition when the write ends.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        gInterrupted = false;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptGuard() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previous_)(int) = SIG_DFL;
-};
 
 // The trace file of one port among several: the port's name, made fit for
 // a file name, before the extension ("trace.txt" gives "trace-COM33.txt").
@@ -141,6 +115,10 @@ public:
 
     int Run(CommandContext& context) override
     {
+        // Ctrl-C, SIGTERM and SIGHUP cancel the write from here on, and a
+        // closed output stops nothing.
+        StopSignals signals;
+        signals_ = &signals;
         // With the JSON on standard output, everything else goes to standard error.
         std::ostream& human = jsonFile_ == "-" ? context.err : context.out;
 
@@ -168,6 +146,7 @@ public:
         if (!jsonFile_.empty()) {
             std::string error;
             if (!json_.Open(jsonFile_, context.out, error)) return Fail(context, error);
+            signals.RemoveOnSecondCtrlC(json_.TemporaryPath());
         }
         if (targets.empty()) {
             report.error = "no port with an interface cable is listed (see ktrb583-cli ports)";
@@ -183,7 +162,8 @@ public:
         if (settings_.file.empty()) settings_.file = file_;
         settings_.retries = retries_;
         settings_.poll = ParseIdlePoll(poll_);
-        settings_.interrupted = &gInterrupted;
+        settings_.interrupted = &signals.Requested();
+        settings_.cancelledBy = [&signals] { return signals.Name(); };
         std::vector<std::unique_ptr<PortWriter>> writers;
         for (std::size_t i = 0; i < targets.size(); ++i) {
             auto writer = std::make_unique<PortWriter>(std::move(targets[i]), settings_);
@@ -206,13 +186,13 @@ public:
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
             human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to " << writers.size()
                   << " radios: " << names << std::endl;
-            InterruptGuard interruptGuard;
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
             report.radios = RunBatch(writers, board, settings_, *image.image);
             human << '\n' << SummaryTable(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
+        if (report.exitCode == kExitCancelled) report.exitCode = signals.ExitCode();
         return Finish(context, report);
     }
 
@@ -277,17 +257,17 @@ private:
     // One radio, as ever: the terminal's face, Enter between attempts, the sums.
     RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
     {
-        InterruptGuard interruptGuard;
+        const std::atomic<bool>& stop = signals_->Requested();
         TerminalWriteUi::WaitForEnter waitForEnter;
-        if (IsTerminal(context.in)) waitForEnter = [] { return WaitForEnter(gInterrupted) == EnterWait::Pressed; };
-        TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, gInterrupted, std::move(waitForEnter));
+        if (IsTerminal(context.in)) waitForEnter = [&stop] { return WaitForEnter(stop) == EnterWait::Pressed; };
+        TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, stop, std::move(waitForEnter));
         writer.Run(ui);
         RadioResult result = writer.Result(image);
         if (writer.Outcome() == WriteOutcome::Written) {
             // A Ctrl-C that came after the write had succeeded changes nothing.
             ReportSums(human, result);
         } else if (result.outcome == RadioOutcome::Cancelled) {
-            context.err << "ktrb583-cli: " << CancelledText(writer.ProgrammingReached()) << std::endl;
+            context.err << "ktrb583-cli: " << result.reason << std::endl;
         }
         return result;
     }
@@ -326,6 +306,8 @@ private:
             return report.exitCode;
         }
         if (!json_.Write(ResultJson(report), error)) {
+            // A closed standard output drops the document as it drops the rest.
+            if (jsonFile_ == "-" && ReaderGone(context.out)) return report.exitCode;
             Fail(context, error);
             if (report.exitCode != kExitSuccess) return report.exitCode;
             context.err << "ktrb583-cli: the JSON document was not written; the write itself succeeded (every "
@@ -350,6 +332,7 @@ private:
     CLI::Option* simulateOption_ = nullptr;
     WriteSettings settings_;
     JsonDestination json_;
+    StopSignals* signals_ = nullptr;  // while Run runs
 };
 
 [[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>(

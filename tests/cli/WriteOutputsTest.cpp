@@ -95,45 +95,52 @@ using Args = std::vector<std::string>;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputUsage,
-    testing::Values(
-        OutputCase{"TraceOntoTheFirmware",
-                   [](const std::string& f, const std::string&) { return Args{f, "--simulate", "--trace", f}; },
-                   "--trace: " },
-        OutputCase{"TraceThroughDot",
-                   [](const std::string& f, const std::string& d) {
-                       return Args{f, "--simulate", "--trace", d + "/./QP318_V0003.mot"};
-                   },
-                   "is the firmware file"},
-        OutputCase{"TraceThroughASymbolicLink",
-                   [](const std::string& f, const std::string& d) {
-                       return Args{f, "--simulate", "--trace", d + "/alias.mot"};
-                   },
-                   "is the firmware file"},
-        OutputCase{"TraceThroughAHardLink",
-                   [](const std::string& f, const std::string& d) {
-                       return Args{f, "--simulate", "--trace", d + "/hardlink.mot"};
-                   },
-                   "is the firmware file"},
-        OutputCase{"JsonThroughAHardLink",
-                   [](const std::string& f, const std::string& d) {
-                       return Args{f, "--simulate", "--json", d + "/hardlink.mot"};
-                   },
-                   "--json: "},
-        OutputCase{"APortsTraceOntoTheFirmware",
-                   [](const std::string&, const std::string& d) {
-                       return Args{d + "/log-sim2.mot", "--simulate", "--simulate", "--trace", d + "/log.mot"};
-                   },
-                   "--trace: " },
-        OutputCase{"TraceAndJsonOneFile",
-                   [](const std::string& f, const std::string& d) {
-                       return Args{f, "--simulate", "--json", d + "/out.txt", "--trace", d + "/out.txt"};
-                   },
-                   "is also the file of --json"},
-        OutputCase{"EmptyJson", [](const std::string& f, const std::string&) { return Args{f, "--simulate", "--json", ""}; },
-                   "--json: the file name is empty"},
-        OutputCase{"EmptyTrace",
-                   [](const std::string& f, const std::string&) { return Args{f, "--simulate", "--trace", ""}; },
-                   "--trace: the file name is empty"}),
+    testing::Values(OutputCase{"TraceOntoTheFirmware",
+                               [](const std::string& f, const std::string&) {
+                                   return Args{f, "--simulate", "--trace", f};
+                               },
+                               "--trace: "},
+                    OutputCase{"TraceThroughDot",
+                               [](const std::string& f, const std::string& d) {
+                                   return Args{f, "--simulate", "--trace", d + "/./QP318_V0003.mot"};
+                               },
+                               "is the firmware file"},
+                    OutputCase{"TraceThroughASymbolicLink",
+                               [](const std::string& f, const std::string& d) {
+                                   return Args{f, "--simulate", "--trace", d + "/alias.mot"};
+                               },
+                               "is the firmware file"},
+                    OutputCase{"TraceThroughAHardLink",
+                               [](const std::string& f, const std::string& d) {
+                                   return Args{f, "--simulate", "--trace", d + "/hardlink.mot"};
+                               },
+                               "is the firmware file"},
+                    OutputCase{"JsonThroughAHardLink",
+                               [](const std::string& f, const std::string& d) {
+                                   return Args{f, "--simulate", "--json", d + "/hardlink.mot"};
+                               },
+                               "--json: "},
+                    OutputCase{
+                        "APortsTraceOntoTheFirmware",
+                        [](const std::string&, const std::string& d) {
+                            return Args{d + "/log-sim2.mot", "--simulate", "--simulate", "--trace", d + "/log.mot"};
+                        },
+                        "--trace: "},
+                    OutputCase{"TraceAndJsonOneFile",
+                               [](const std::string& f, const std::string& d) {
+                                   return Args{f, "--simulate", "--json", d + "/out.txt", "--trace", d + "/out.txt"};
+                               },
+                               "is also the file of --json"},
+                    OutputCase{"EmptyJson",
+                               [](const std::string& f, const std::string&) {
+                                   return Args{f, "--simulate", "--json", ""};
+                               },
+                               "--json: the file name is empty"},
+                    OutputCase{"EmptyTrace",
+                               [](const std::string& f, const std::string&) {
+                                   return Args{f, "--simulate", "--trace", ""};
+                               },
+                               "--trace: the file name is empty"}),
     [](const testing::TestParamInfo<OutputCase>& p) { return std::string(p.param.name); });
 
 // Two ports whose names make the same trace file name get one file each.
