@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/BoardWriteUi.h"
+#include "cli/Printable.h"
 #include "cli/SummaryTable.h"
 
 namespace ktrb::cli {
@@ -29,7 +30,7 @@ RadioResult WriteOne(PortWriter& writer, LiveBoard& board, std::size_t line, con
     board.Update(line, [&ended](LiveBoard::Line& l) { l.ended = ended; });
     if (!board.Live()) {
         const bool bad = result.outcome != RadioOutcome::Written;
-        board.Say(line, ended, bad);
+        board.Say(line, Printable(ended), bad);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "cli/PortHints.h"
+#include "cli/Printable.h"
 #include "cli/RadioResult.h"
 #include "radio/WriteFirmware.h"
 
@@ -87,16 +88,16 @@ int BoardWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint1
     return kResultCancel;
 }
 
-void BoardWriteUi::ShowError(const std::string& message) { board_.Say(line_, message, true); }
+void BoardWriteUi::ShowError(const std::string& message) { board_.Say(line_, Printable(message), true); }
 
 void BoardWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
-    board_.Say(line_, "attempt " + std::to_string(attempts_) + " " + FailureText(failure), true);
+    board_.Say(line_, "attempt " + std::to_string(attempts_) + " " + Printable(FailureText(failure)), true);
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) board_.Say(line_, hint, true);
 }
 
-void BoardWriteUi::PortNotice(const std::string& text) { board_.Say(line_, text, true); }
+void BoardWriteUi::PortNotice(const std::string& text) { board_.Say(line_, Printable(text), true); }
 
 void BoardWriteUi::NoteRate(std::uint32_t baudRate)
 {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/Command.h"
+#include "cli/Printable.h"
 
 namespace ktrb::cli {
 
@@ -43,7 +44,7 @@ std::vector<CommandEntry> RegisteredCommands()
 
 int Fail(CommandContext& context, const std::string& message)
 {
-    context.err << kProgramName << ": " << message << "\n";
+    context.err << kProgramName << ": " << Printable(message) << "\n";
     return kExitFailure;
 }
 

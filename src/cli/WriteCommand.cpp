@@ -16,8 +16,10 @@
 #include "cli/LiveBoard.h"
 #include "cli/PortTarget.h"
 #include "cli/PortWriter.h"
+#include "cli/Printable.h"
 #include "cli/RadioResult.h"
 #include "cli/ResultJson.h"
+#include "cli/ShownDevicePath.h"
 #include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
@@ -26,6 +28,7 @@
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
+#include "serial/PortMap.h"
 #include "sim/Faults.h"
 
 namespace ktrb::cli {
@@ -177,19 +180,20 @@ public:
             writers.push_back(std::move(writer));
         }
 
+        const std::string writing =
+            "Writing " + file_ + " (sum " + sum + ", " + std::to_string(report.blocks) + " blocks) to ";
         if (writers.size() == 1) {
-            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to "
-                  << writers.front()->Target().shown << std::endl;
+            human << Printable(writing + writers.front()->Target().shown) << std::endl;
             report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image));
         } else {
             std::string names;
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
-            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to " << writers.size()
-                  << " radios: " << names << std::endl;
+            human << Printable(writing + std::to_string(writers.size()) + " radios: " + names) << std::endl;
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
             report.radios = RunBatch(writers, board, settings_, *image.image);
             human << '\n' << SummaryTable(report.radios) << std::flush;
+            context.err << SummaryFailures(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
         if (report.exitCode == kExitCancelled) report.exitCode = signals.ExitCode();
@@ -213,6 +217,11 @@ private:
         for (const std::string& port : ports_) {
             std::optional<PortTarget> target = PortTargetFor(port);
             if (!target) return "--port: expected COMn, a port number or a device path, not \"" + port + "\"";
+            if (target->comPortNo > 0 && !PortNumberReachable(target->comPortNo)) {
+                return "--port: " + target->label + " lies beyond the port map (COM" +
+                       std::to_string(kFirstPortNumber) + " to COM" + std::to_string(kLastPortNumber) +
+                       ", see ktrb583-cli ports)";
+            }
             targets.push_back(std::move(*target));
         }
         if (allCables_) targets = CablePortTargets();

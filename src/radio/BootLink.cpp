@@ -55,10 +55,12 @@ bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::s
     driver->Trace = trace_;
     state_.LinkPortName = portName;
     lastOpenError_.clear();
+    lastOpenErrorCode_ = 0;
     const int opened = driver->Open(portName);
     if (!driver->Notice.empty() && noticeSink_) noticeSink_(driver->Notice);
     if (opened != 0) {
         lastOpenError_ = driver->LastError;
+        lastOpenErrorCode_ = driver->SystemErrorCode;
         if (!driver->SystemError.empty()) {
             lastOpenError_ += ": " + driver->SystemError;
         }

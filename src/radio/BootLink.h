@@ -60,8 +60,10 @@ public:
     // Opens this device instead of "COM" + ComPortNo (a command-line writer's
     // --port /dev/ttyUSB0). LinkPortName then holds the device path.
     void SetPortOverride(std::string portName) { portOverride_ = std::move(portName); }
-    // The port's error texts from the last Open that failed, for messages.
+    // The port's error texts from the last Open that failed, for messages,
+    // and the system's error number behind them (0 when none).
     const std::string& LastOpenError() const { return lastOpenError_; }
+    int LastOpenErrorCode() const { return lastOpenErrorCode_; }
     // Attached to every port this link opens.
     void SetTrace(ByteTrace* trace) { trace_ = trace; }
     // Told a port's Notice after each opening that brought one.
@@ -87,6 +89,7 @@ private:
     std::string portOverride_;
     std::string closedPort_;  // the port of the link closed last, until the next opening
     std::string lastOpenError_;
+    int lastOpenErrorCode_ = 0;
     ByteTrace* trace_ = nullptr;
     NoticeSink noticeSink_;
     IdlePoll idlePoll_ = DefaultIdlePoll();

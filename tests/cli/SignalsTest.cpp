@@ -209,8 +209,7 @@ TEST_F(Signals, ASecondCtrlCEndsAtOnceAndLeavesNoLockFile)
     const int filler = ::open(("/proc/self/fd/" + std::to_string(pipe[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(filler, 0);
     const std::string chunk(4096, 'x');
-    while (::write(filler, chunk.data(), chunk.size()) > 0) {
-    }
+    while (::write(filler, chunk.data(), chunk.size()) > 0) {}
     ASSERT_TRUE(WaitFor([&] { return cli.LockHeld(); }));
 
     ::kill(cli.Pid(), SIGINT);
