@@ -77,7 +77,8 @@ TEST_F(PortNames, ANumberBeyondThePortMapIsAUsageError)
         EXPECT_TRUE(Has(r.err, "--port: ")) << r.err;
         EXPECT_FALSE(Has(r.out, "Now writing")) << r.out;
     }
-    EXPECT_TRUE(Has(RunTool({"write", file_, "--port", "COM161"}).err, "COM161 lies beyond the port map (COM1 to COM160"));
+    EXPECT_TRUE(
+        Has(RunTool({"write", file_, "--port", "COM161"}).err, "COM161 lies beyond the port map (COM1 to COM160"));
 }
 
 // Control characters in a port's name are shown escaped in every human
@@ -87,7 +88,8 @@ TEST_F(PortNames, ControlCharactersInANameAreShownEscaped)
     const std::string odd = "/nonexistent-ktrb/tty\nX\x1b[2J";
     const std::string shown = "/nonexistent-ktrb/tty\\nX\\x1B[2J";
     for (const std::vector<std::string>& ports :
-         {std::vector<std::string>{"--port", odd}, std::vector<std::string>{"--port", odd, "--port", "/nonexistent-ktrb/b"}}) {
+         {std::vector<std::string>{"--port", odd},
+          std::vector<std::string>{"--port", odd, "--port", "/nonexistent-ktrb/b"}}) {
         std::vector<std::string> args{"write", file_};
         args.insert(args.end(), ports.begin(), ports.end());
         const Result r = RunTool(args);
