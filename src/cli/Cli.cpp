@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/Command.h"
+#include "cli/HelpFormatter.h"
 #include "cli/Printable.h"
 
 namespace ktrb::cli {
@@ -79,6 +80,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
 {
     CLI::App app{KTRB_PRODUCT_NAME " command-line tool: firmware files for QV-614 series radios", kProgramName};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     app.require_subcommand(1);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
 #include "cli/WriteSimulation.h"
+#include "image/FileCheck.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
 #include "radio/WriteFirmware.h"
@@ -77,6 +79,25 @@ bool IsAmong(const std::string& name, const std::vector<std::string>& names)
     return std::any_of(names.begin(), names.end(), [&name](const std::string& other) { return SameFile(name, other); });
 }
 
+// The exit codes, as write --help lists them.
+constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0    written, and every radio's sum matches the image's\n"
+    "  2    bad usage, or a file that cannot be read (nothing sent)\n"
+    "  3    written, but a radio's sum differs or was not read (or a simulated radio's memory differs)\n"
+    "  4    a radio did not answer or an attempt failed, after the retries\n"
+    "  5    written and the sums match, but the JSON document could not be written\n"
+    "  129  cancelled by SIGHUP (a closed terminal or ssh session; not on Windows)\n"
+    "  130  cancelled by Ctrl-C (SIGINT)\n"
+    "  143  cancelled by SIGTERM (timeout, a CI cancel; not on Windows)\n"
+    "With several radios the worst outcome decides: cancelled before 4, 4 before 3, 3 before 0.";
+
+// "" for a way of waiting (--poll, KTRB583_POLL), else why not.
+std::string PollProblem(const std::string& way)
+{
+    return ParseIdlePoll(way) ? std::string() : "\"" + way + "\" is not a way of waiting (wait or sleep)";
+}
+
 class WriteCommand : public Command {
 public:
     void Setup(CLI::App& app) override
@@ -85,7 +106,12 @@ public:
         app.add_option("--port", ports_,
                        "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0. Give it once "
                        "per radio to write several side by side")
-            ->allow_extra_args(false);
+            ->allow_extra_args(false)
+            ->option_text("PORT");
+        app.add_flag("--strict", strict_,
+                     "Refuse a file in which \"check\" finds faults (record checksums, counts, end records, data "
+                     "outside the image or written twice): nothing is sent, exit 2. Without it such a file is "
+                     "written as it reads, after one line of warning");
         app.add_flag("--all-cables", allCables_,
                      "Write to every port that \"ports\" lists with an interface cable kind, side by side");
         app.add_option("--retries", retries_,
@@ -93,19 +119,23 @@ public:
                        "before each the steps that restart the radio in its boot mode are shown and, when "
                        "standard input is a terminal, Enter starts the attempt (Ctrl-C gives up); otherwise it "
                        "starts at once. With several radios nobody is asked: the next attempt starts at once")
-            ->check(CLI::Range(0, 1000));
+            ->check(CLI::Range(0, 1000))
+            ->option_text("N");
         app.add_option("--poll", poll_,
                        "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
                        "default) or sleep (10 ms); default from KTRB583_POLL")
-            ->check(CLI::IsMember({"wait", "sleep"}));
+            ->check(PollProblem)
+            ->option_text("WAY");
         traceOption_ =
             app.add_option("--trace", traceFile_,
                            "Log every chunk sent and received, with time and bit rate, to FILE (with several "
-                           "radios, one file each, the port's name before the extension: FILE-COM33.txt)");
+                           "radios, one file each, the port's name before the extension: FILE-COM33.txt)")
+                ->option_text("FILE");
         jsonOption_ =
             app.add_option("--json", jsonFile_,
                            "Write the result as one JSON document to FILE (- for standard output; the rest of "
-                           "the output then goes to standard error)");
+                           "the output then goes to standard error)")
+                ->option_text("FILE");
         simulateOption_ =
             app.add_option("--simulate", faults_,
                            std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
@@ -113,7 +143,9 @@ public:
                 ->expected(0, 1)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                 ->allow_extra_args(false)
-                ->default_str("");
+                ->default_str("")
+                ->option_text("[FAULTS]");
+        app.footer(kExitCodesHelp);
     }
 
     int Run(CommandContext& context) override
@@ -136,6 +168,14 @@ public:
             ProgramState scratch;
             image = ReadImageFile(file_, scratch);
             report.blocks = CheckedLastBlockNumber(image, file_) + 1;
+            // What the reader lets pass (record checksums, counts, ...):
+            // told in one line, or a reason to refuse the file.
+            if (const std::size_t findings = CheckImageFile(file_).size(); findings > 0) {
+                const std::string counted = std::to_string(findings) + (findings == 1 ? " finding" : " findings");
+                const std::string see = " (see ktrb583-cli check " + file_ + ")";
+                if (strict_) throw ImageError(file_, 0, counted + ", which --strict refuses" + see);
+                context.err << "ktrb583-cli: warning: " << Printable(file_ + ": " + counted + see) << std::endl;
+            }
         } catch (const ImageError& e) {
             report.error = e.what();
             report.exitCode = kExitFailure;
@@ -204,6 +244,12 @@ private:
     // The radios the command line names; a usage error in words, or "".
     std::string ChooseTargets(std::vector<PortTarget>& targets)
     {
+        const char* pollVariable = std::getenv(kIdlePollVariable);
+        if (poll_.empty() && pollVariable != nullptr && *pollVariable != '\0') {
+            if (const std::string problem = PollProblem(pollVariable); !problem.empty()) {
+                return std::string(kIdlePollVariable) + ": " + problem;
+            }
+        }
         const std::size_t simulated = std::max(simulateOption_->count(), faults_.size());
         const int ways = (simulated > 0 ? 1 : 0) + (ports_.empty() ? 0 : 1) + (allCables_ ? 1 : 0);
         if (ways == 0) return "--port is required (or --simulate for a simulated radio)";
@@ -330,6 +376,7 @@ private:
     std::string file_;
     std::vector<std::string> ports_;
     bool allCables_ = false;
+    bool strict_ = false;
     int retries_ = 0;
     std::string traceFile_;
     std::vector<std::string> traceFiles_;  // per target, checked

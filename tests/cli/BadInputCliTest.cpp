@@ -97,7 +97,16 @@ TEST_F(BadInputCli, PollChoosesTheWayAndRefusesOthers)
 {
     const Result bad = RunTool({"write", firmware_, "--simulate", "--poll=nap"});
     EXPECT_EQ(bad.code, kExitUsage);
-    EXPECT_NE(bad.err.find("--poll"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--poll: \"nap\" is not a way of waiting (wait or sleep)"), std::string::npos) << bad.err;
+    {
+        test::ScopedEnv environment("KTRB583_POLL", "nap");
+        const Result fromEnvironment = RunTool({"write", firmware_, "--simulate"});
+        EXPECT_EQ(fromEnvironment.code, kExitUsage);
+        EXPECT_NE(fromEnvironment.err.find("KTRB583_POLL: \"nap\" is not a way of waiting (wait or sleep)"),
+                  std::string::npos)
+            << fromEnvironment.err;
+        EXPECT_EQ(fromEnvironment.out, "");
+    }
     for (const char* way : {"--poll=sleep", "--poll=wait"}) {
         SCOPED_TRACE(way);
         const Result r = RunTool({"write", firmware_, "--simulate", way});
