@@ -73,11 +73,10 @@ public:
                        "Write the findings as one JSON document to FILE (- for standard output; the findings' "
                        "lines then go to standard error)")
             ->option_text("FILE");
-        app.footer(
-            "Exit codes:\n"
-            "  0    every file is clean\n"
-            "  2    bad usage, or a file that cannot be read (or is no firmware file)\n"
-            "  3    a file has findings");
+        app.footer("Exit codes:\n"
+                   "  0    every file is clean\n"
+                   "  2    bad usage, or a file that cannot be read (or is no firmware file)\n"
+                   "  3    a file has findings");
     }
 
     int Run(CommandContext& context) override

@@ -14,13 +14,13 @@ namespace ktrb {
 // and looks at what the reader does not.
 struct FileFinding {
     enum class Kind {
-        Checksum,          // a record's checksum is not the one its bytes give
-        BadRecord,         // a record that is no S-record (a field that is no hex number, cut off)
-        RecordCount,       // an S5/S6 count that is not the number of data records before it
-        NoEndRecord,       // no S7, S8 or S9 record
-        SecondEndRecord,   // another end record after the first
-        OutsideImage,      // data beyond 0x7FFFF, the end of the 512 KiB image
-        WrittenTwice,      // an address that an earlier record wrote with other data
+        Checksum,         // a record's checksum is not the one its bytes give
+        BadRecord,        // a record that is no S-record (a field that is no hex number, cut off)
+        RecordCount,      // an S5/S6 count that is not the number of data records before it
+        NoEndRecord,      // no S7, S8 or S9 record
+        SecondEndRecord,  // another end record after the first
+        OutsideImage,     // data beyond 0x7FFFF, the end of the 512 KiB image
+        WrittenTwice,     // an address that an earlier record wrote with other data
     };
 
     Kind kind = Kind::Checksum;

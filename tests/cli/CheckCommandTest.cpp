@@ -92,8 +92,8 @@ TEST_F(CheckCommand, WriteWarnsOrWithStrictRefuses)
 {
     const Result warned = RunTool({"write", damaged_, "--simulate"});
     EXPECT_EQ(warned.code, 0) << warned.err;
-    EXPECT_EQ(warned.err, "ktrb583-cli: warning: " + damaged_ + ": 1 finding (see ktrb583-cli check " + damaged_ +
-                              ")\n");
+    EXPECT_EQ(warned.err,
+              "ktrb583-cli: warning: " + damaged_ + ": 1 finding (see ktrb583-cli check " + damaged_ + ")\n");
     EXPECT_TRUE(Has(warned.out, "The sums match.")) << warned.out;
 
     const Result refused = RunTool({"write", damagedSfl_, "--simulate", "--strict", "--json", "-"});

@@ -116,9 +116,9 @@ TEST(FileCheck, CleanFilesHaveNoFindings)
     full.fullImage = true;
     SampleOptions s3;
     s3.recordType = 3;
-    for (const std::string& text : {MakePlainSample({}), MakePlainSample(full), MakePlainSample(s3),
-                                    kHeader + kData1 + kData1 + Record(5, 2, 2, {}) + kEnd,
-                                    "S1 is a word here\r\n" + kHeader + kData1 + kEnd}) {
+    for (const std::string& text :
+         {MakePlainSample({}), MakePlainSample(full), MakePlainSample(s3),
+          kHeader + kData1 + kData1 + Record(5, 2, 2, {}) + kEnd, "S1 is a word here\r\n" + kHeader + kData1 + kEnd}) {
         const std::vector<FileFinding> findings = CheckImageText(text, "fw.mot");
         EXPECT_TRUE(findings.empty()) << findings.front().line << ": " << findings.front().text;
     }
