@@ -4,7 +4,6 @@
 // or into several radios side by side.
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "cli/BatchWrite.h"
 #include "cli/Command.h"
 #include "cli/LiveBoard.h"
+#include "cli/OutputFiles.h"
 #include "cli/PortTarget.h"
 #include "cli/PortWriter.h"
 #include "cli/Printable.h"
@@ -36,48 +36,6 @@
 namespace ktrb::cli {
 
 namespace {
-
-// The trace file of one port among several: the port's name, made fit for
-// a file name, before the extension ("trace.txt" gives "trace-COM33.txt").
-std::string TraceFileFor(const std::string& path, const std::string& label)
-{
-    std::string name;
-    for (const char c : label) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-        if (plain || !name.empty()) name += plain ? c : '_';
-    }
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return extension ? path.substr(0, dot) + "-" + name + path.substr(dot) : path + "-" + name;
-}
-
-// Whether two names lead to one file: the same file where it exists (links
-// and hard links too), else the same place.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error)) return true;
-    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, error);
-    if (error) return false;
-    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, error);
-    return !error && placeA == placeB;
-}
-
-// Whether two outputs would write one file. Devices and pipes may take
-// several (/dev/null, a terminal as /dev/stdout and /dev/stderr).
-bool SameOutput(const std::string& a, const std::string& b)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(a, error);
-    const bool shareable = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-    return !shareable && SameFile(a, b);
-}
-
-bool IsAmong(const std::string& name, const std::vector<std::string>& names)
-{
-    return std::any_of(names.begin(), names.end(), [&name](const std::string& other) { return SameFile(name, other); });
-}
 
 // The exit codes, as write --help lists them.
 constexpr const char* kExitCodesHelp =
@@ -153,7 +111,6 @@ public:
         // Ctrl-C, SIGTERM and SIGHUP cancel the write from here on, and a
         // closed output stops nothing.
         StopSignals signals;
-        signals_ = &signals;
         // With the JSON on standard output, everything else goes to standard error.
         std::ostream& human = jsonFile_ == "-" ? context.err : context.out;
 
@@ -224,7 +181,7 @@ public:
             "Writing " + file_ + " (sum " + sum + ", " + std::to_string(report.blocks) + " blocks) to ";
         if (writers.size() == 1) {
             human << Printable(writing + writers.front()->Target().shown) << std::endl;
-            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image));
+            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image, signals));
         } else {
             std::string names;
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
@@ -277,42 +234,22 @@ private:
         return CheckOutputs(targets);
     }
 
-    // The files the write makes, before any is opened: each named, none the
-    // firmware file or another output. Fills traceFiles_, one per target.
+    // The files the write makes, before any is opened (fills traceFiles_).
     std::string CheckOutputs(const std::vector<PortTarget>& targets)
     {
-        if (jsonOption_->count() > 0 && jsonFile_.empty()) return "--json: the file name is empty";
-        if (traceOption_->count() > 0 && traceFile_.empty()) return "--trace: the file name is empty";
-        traceFiles_.clear();
-        if (!traceFile_.empty()) {
-            for (const PortTarget& target : targets) {
-                std::string name = targets.size() == 1 ? traceFile_ : TraceFileFor(traceFile_, target.label);
-                // Ports whose names make the same file name get one each.
-                for (int n = 2; IsAmong(name, traceFiles_); ++n) {
-                    name = TraceFileFor(traceFile_, target.label + "-" + std::to_string(n));
-                }
-                traceFiles_.push_back(name);
-            }
-        }
-        std::vector<std::pair<std::string, std::string>> outputs;  // option, file
-        if (!jsonFile_.empty() && jsonFile_ != "-") outputs.emplace_back("--json", jsonFile_);
-        for (const std::string& trace : traceFiles_) outputs.emplace_back("--trace", trace);
-        for (std::size_t i = 0; i < outputs.size(); ++i) {
-            const auto& [option, output] = outputs[i];
-            if (SameFile(output, file_)) return option + ": " + output + " is the firmware file";
-            for (std::size_t j = 0; j < i; ++j) {
-                if (SameOutput(output, outputs[j].second)) {
-                    return option + ": " + output + " is also the file of " + outputs[j].first;
-                }
-            }
-        }
-        return {};
+        OutputFiles outputs;
+        if (jsonOption_->count() > 0) outputs.json = jsonFile_;
+        if (traceOption_->count() > 0) outputs.trace = traceFile_;
+        std::vector<std::string> labels;
+        for (const PortTarget& target : targets) labels.push_back(target.label);
+        return PlanOutputs(file_, outputs, labels, traceFiles_);
     }
 
     // One radio, as ever: the terminal's face, Enter between attempts, the sums.
-    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
+    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image,
+                         const StopSignals& signals)
     {
-        const std::atomic<bool>& stop = signals_->Requested();
+        const std::atomic<bool>& stop = signals.Requested();
         TerminalWriteUi::WaitForEnter waitForEnter;
         if (IsTerminal(context.in)) waitForEnter = [&stop] { return WaitForEnter(stop) == EnterWait::Pressed; };
         TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, stop, std::move(waitForEnter));
@@ -388,7 +325,6 @@ private:
     CLI::Option* simulateOption_ = nullptr;
     WriteSettings settings_;
     JsonDestination json_;
-    StopSignals* signals_ = nullptr;  // while Run runs
 };
 
 [[maybe_unused]] const bool writeRegistered = RegisterCommand<WriteCommand>(
