@@ -55,8 +55,8 @@ bool IsAmong(const std::string& name, const std::vector<std::string>& names)
 
 }  // namespace
 
-std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs,
-                        const std::vector<std::string>& labels, std::vector<std::string>& traces)
+std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs, const std::vector<std::string>& labels,
+                        std::vector<std::string>& traces)
 {
     if (outputs.json && outputs.json->empty()) return "--json: the file name is empty";
     if (outputs.trace && outputs.trace->empty()) return "--trace: the file name is empty";
@@ -65,7 +65,8 @@ std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs,
         for (const std::string& label : labels) {
             std::string name = labels.size() == 1 ? *outputs.trace : TraceFileFor(*outputs.trace, label);
             // Ports whose names make the same file name get one each.
-            for (int n = 2; IsAmong(name, traces); ++n) name = TraceFileFor(*outputs.trace, label + "-" + std::to_string(n));
+            for (int n = 2; IsAmong(name, traces); ++n)
+                name = TraceFileFor(*outputs.trace, label + "-" + std::to_string(n));
             traces.push_back(name);
         }
     }
@@ -76,7 +77,8 @@ std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs,
         const auto& [option, file] = files[i];
         if (SameFile(file, firmware)) return option + ": " + file + " is the firmware file";
         for (std::size_t j = 0; j < i; ++j) {
-            if (SameOutput(file, files[j].second)) return option + ": " + file + " is also the file of " + files[j].first;
+            if (SameOutput(file, files[j].second))
+                return option + ": " + file + " is also the file of " + files[j].first;
         }
     }
     return {};

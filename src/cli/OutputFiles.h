@@ -19,7 +19,7 @@ struct OutputFiles {
 // an empty name, an output that is the firmware file (through "./", a
 // symbolic or a hard link too) or the file of another output. Devices and
 // pipes may take several outputs (/dev/null, a terminal).
-std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs,
-                        const std::vector<std::string>& labels, std::vector<std::string>& traces);
+std::string PlanOutputs(const std::string& firmware, const OutputFiles& outputs, const std::vector<std::string>& labels,
+                        std::vector<std::string>& traces);
 
 }  // namespace ktrb::cli

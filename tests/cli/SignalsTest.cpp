@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,22 @@ public:
         if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) pid_ = -1;
         return status;
     }
+    // Whether a thread of the program is blocked writing to the descriptor
+    // (the kernel's view of its system call: number, then the first argument).
+    bool BlockedWriting(int fd) const
+    {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream in(task.path() / "syscall");
+            long number = -1;
+            std::string first;
+            if ((in >> number >> first) && number == SYS_write &&
+                std::stoul(first, nullptr, 16) == static_cast<unsigned>(fd)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Whether the signal has reached the program's handler (it is no longer pending).
     bool Delivered(int signal) const
     {
@@ -185,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopSignal,
                          [](const testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 // A second Ctrl-C while the orderly end is held up (here: the output is a
-// full pipe that nobody reads, with the port still open) ends the program at
-// once, and takes the lock file, the temporary folder and the JSON's
-// temporary file along.
+// full pipe that nobody reads, and the writer waits to tell of a block with
+// the port open) ends the program at once, and takes the lock file, the
+// temporary folder and the JSON's temporary file along.
 TEST_F(Signals, ASecondCtrlCEndsAtOnceAndLeavesNoLockFile)
 {
     int pipe[2] = {-1, -1};
@@ -210,7 +227,8 @@ TEST_F(Signals, ASecondCtrlCEndsAtOnceAndLeavesNoLockFile)
     ASSERT_GE(filler, 0);
     const std::string chunk(4096, 'x');
     while (::write(filler, chunk.data(), chunk.size()) > 0) {}
-    ASSERT_TRUE(WaitFor([&] { return cli.LockHeld(); }));
+    ASSERT_TRUE(WaitFor([&] { return cli.BlockedWriting(STDOUT_FILENO); }));
+    ASSERT_TRUE(cli.LockHeld());
 
     ::kill(cli.Pid(), SIGINT);
     ASSERT_TRUE(WaitFor([&] { return cli.Delivered(SIGINT); }));
