@@ -82,6 +82,23 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [[ -z "$warnings" ]] || fail "$(basename "$page"): $warnings"
 done
+# The pages name each option's value as the program does, never the argument
+# library's placeholders; the writers' pages tell their exit status; the
+# pages name the installed files of the prefix they are installed under.
+placeholders='\b(TEXT|INT|UINT|FLOAT|REQUIRED)\b| in \[|:\{'
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  found=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" | grep -E "$placeholders" || true)
+  [[ -z "$found" ]] || fail "$(basename "$page") shows the argument library's placeholders: $found"
+done
+for program in ktrb583-cli ktrb583-sim; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$program.1.gz" | grep -q '^EXIT STATUS' ||
+    fail "$program(1) has no EXIT STATUS section"
+done
+zgrep -q '/usr/share/ktrb583/samples' "$root/usr/share/man/man1/ktrb583-cli.1.gz" ||
+  fail "ktrb583-cli(1) does not name /usr/share/ktrb583/samples"
+cmake --install "$pkg_dir" --prefix "$scratch/local" >/dev/null
+zgrep -q "$scratch/local/share/ktrb583/samples" "$scratch/local/share/man/man1/ktrb583-cli.1.gz" ||
+  fail "ktrb583-cli(1) installed under another prefix does not name that prefix's samples"
 cli_page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/ktrb583-cli.1.gz")
 for command in $("$root/usr/bin/ktrb583-cli" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
   grep -q "^   $command \[OPTIONS\]" <<<"$cli_page" || fail "ktrb583-cli(1) does not describe the command $command"

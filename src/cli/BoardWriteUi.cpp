@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cli/Printable.h"
 #include "cli/SummaryTable.h"
 #include "radio/WriteFirmware.h"
 #include "writer/PortHints.h"
@@ -87,14 +88,16 @@ int BoardWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::uint1
     return kResultCancel;
 }
 
-void BoardWriteUi::ShowError(const std::string& message) { board_.Say(line_, message, true); }
+void BoardWriteUi::ShowError(const std::string& message) { board_.Say(line_, Printable(message), true); }
 
 void BoardWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
-    board_.Say(line_, "attempt " + std::to_string(attempts_) + " " + FailureText(failure), true);
+    board_.Say(line_, "attempt " + std::to_string(attempts_) + " " + Printable(FailureText(failure)), true);
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) board_.Say(line_, hint, true);
 }
+
+void BoardWriteUi::PortNotice(const std::string& text) { board_.Say(line_, Printable(text), true); }
 
 void BoardWriteUi::NoteRate(std::uint32_t baudRate)
 {
@@ -111,7 +114,7 @@ void BoardWriteUi::Ended(const RadioResult& result)
 {
     const std::string ended = OutcomeText(result);
     board_.Update(line_, [&ended](LiveBoard::Line& l) { l.ended = ended; });
-    if (!board_.Live()) board_.Say(line_, ended, result.outcome != RadioOutcome::Written);
+    if (!board_.Live()) board_.Say(line_, Printable(ended), result.outcome != RadioOutcome::Written);
 }
 
 RadioFace BoardFace(LiveBoard& board, std::size_t line, int retries, const std::atomic<bool>& interrupted)

@@ -32,6 +32,7 @@ public:
                   std::int32_t y) override;
     void ShowError(const std::string& message) override;
     void AttemptFailed(const AttemptFailure& failure) override;
+    void PortNotice(const std::string& text) override;
     void StepStarted(const std::string& step) override;
 
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
+#include "cli/HelpFormatter.h"
 
 namespace ktrb::cli {
 
@@ -20,6 +21,7 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {"info", "Show a firmware file's header lines and its [CHECK SUM] line", MakeInfoCommand},
     {"sum", "Print the 32-bit sum of a firmware file's 512 KiB image", MakeSumCommand},
+    {"check", "Check firmware files for faults that a write lets pass (record checksums, counts, end records)", MakeCheckCommand},
     {"image", "Write a firmware file's 512 KiB memory image as a binary file", MakeImageCommand},
     {"decode", "Write the deciphered (plain S-record) text of a firmware file", MakeDecodeCommand},
     {"encode", "Write the enciphered (.SFL) form of a plain firmware file", MakeEncodeCommand},
@@ -39,6 +41,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err)
 {
     CLI::App app{KTRB_PRODUCT_NAME " command-line tool: firmware files for QV-614 series radios", kProgramName};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     app.require_subcommand(1);
 

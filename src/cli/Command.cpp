@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "cli/Printable.h"
+
 namespace ktrb::cli {
 
 namespace {
@@ -17,7 +19,7 @@ struct FileCloser {
 
 int Fail(CommandContext& context, const std::string& message)
 {
-    context.err << kProgramName << ": " << message << "\n";
+    context.err << kProgramName << ": " << Printable(message) << "\n";
     return kExitFailure;
 }
 

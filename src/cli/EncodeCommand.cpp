@@ -13,7 +13,8 @@ public:
     void Setup(CLI::App& app) override
     {
         app.add_option("FILE", file_, "Plain firmware file (S-records)")->required();
-        app.add_option("-o,--output", output_, "Where to write the enciphered file (default: standard output)");
+        app.add_option("-o,--output", output_, "Where to write the enciphered file (default: standard output)")
+            ->option_text("FILE");
     }
 
     int Run(CommandContext& context) override

@@ -11,7 +11,9 @@ public:
     void Setup(CLI::App& app) override
     {
         app.add_option("FILE", file_, "Firmware file, plain or enciphered")->required();
-        app.add_option("-o,--output", output_, "Where to write the image (\"-\": standard output)")->required();
+        app.add_option("-o,--output", output_, "Where to write the image (\"-\": standard output)")
+            ->required()
+            ->option_text("FILE");
     }
 
     int Run(CommandContext& context) override

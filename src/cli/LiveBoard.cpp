@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/Printable.h"
 #include "cli/TerminalWriteUi.h"
 
 namespace ktrb::cli {
@@ -11,16 +12,6 @@ namespace {
 constexpr const char* kEscape = "\x1b[";  // begins an ANSI control sequence
 constexpr const char* kClearToEndOfLine = "\x1b[K";
 constexpr const char* kClearToEndOfScreen = "\x1b[J";
-
-// Control characters in a port name or a system's text must not move the cursor.
-std::string Printable(std::string text)
-{
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
-    }
-    return text;
-}
 
 std::string Padded(std::string text, std::size_t width)
 {
@@ -93,11 +84,20 @@ std::string LiveBoard::Fitted(std::string text, std::size_t columns) const
     return text;
 }
 
-void LiveBoard::PaintLocked(const std::string& above)
+void LiveBoard::PaintLocked(const std::string& above, bool error)
 {
     std::string frame;
     if (drawn_ > 0) frame += kEscape + std::to_string(drawn_) + "A";  // up to the board's first line
-    if (!above.empty()) frame += std::string("\r") + kClearToEndOfScreen + above;
+    if (!above.empty()) frame += std::string("\r") + kClearToEndOfScreen;
+    if (error) {
+        // Where the board was, on the error stream (the same terminal, or
+        // not: then the board is drawn again below nothing).
+        out_ << frame << std::flush;
+        err_ << above << std::flush;
+        frame.clear();
+    } else {
+        frame += above;
+    }
     const int reported = columns_ ? columns_() : 0;
     const std::size_t columns = static_cast<std::size_t>(reported > 1 ? reported : kDefaultColumns);
     const auto now = std::chrono::steady_clock::now();
@@ -114,10 +114,10 @@ void LiveBoard::Say(std::size_t line, const std::string& text, bool error)
     std::string said;
     for (const std::string& part : SplitLines(text)) said += Printable(lines_[line].port + ": " + part) + '\n';
     if (live_ && started_) {
-        PaintLocked(said);
+        PaintLocked(said, error);
         return;
     }
-    std::ostream& stream = error && !live_ ? err_ : out_;
+    std::ostream& stream = error ? err_ : out_;
     stream << said << std::flush;
 }
 

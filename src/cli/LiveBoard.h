@@ -53,9 +53,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         change(lines_[line]);
     }
-    // A line that stays, "PORT: text" (each line of a longer text so). Plain:
-    // on the error stream when `error`, else on the output stream. Live:
-    // above the board, on the output stream.
+    // A line that stays, "PORT: text" (each line of a longer text so): on
+    // the error stream when `error`, else on the output stream; live, above
+    // the board.
     void Say(std::size_t line, const std::string& text, bool error = false);
 
     // Draws the board and starts redrawing it (live only).
@@ -70,8 +70,9 @@ public:
 
 private:
     void PaintLoop();
-    // Cursor back to the board's first line, the lines above it, then the board.
-    void PaintLocked(const std::string& above);
+    // Cursor back to the board's first line, the lines above it (on the
+    // error stream when `error`), then the board.
+    void PaintLocked(const std::string& above, bool error = false);
     std::string Fitted(std::string text, std::size_t columns) const;
 
     std::ostream& out_;

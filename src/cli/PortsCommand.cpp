@@ -25,6 +25,7 @@ public:
     int Run(CommandContext& context) override
     {
         const std::vector<ComPortEntry> entries = ListComPortEntries();
+        if (entries.empty()) SayNothingListed(context);
         if (json_) {
             PrintJson(context, entries);
         } else {
@@ -36,6 +37,22 @@ public:
     }
 
 private:
+    // An empty list on stderr, so that nobody takes it for a fault of the
+    // command; and why, when the kernel's console was left out.
+    static void SayNothingListed(CommandContext& context)
+    {
+        context.err << "ktrb583-cli: no serial port is listed";
+        const std::vector<std::string> consoles = ConsolePortsLeftOut();
+        for (std::size_t i = 0; i < consoles.size(); ++i) {
+            context.err << (i == 0 ? " (left out: " : ", ") << consoles[i];
+        }
+        if (!consoles.empty()) {
+            context.err << (consoles.size() == 1 ? " is" : " are")
+                        << " the kernel's console; name it with --port and its device path to use it anyway)";
+        }
+        context.err << std::endl;
+    }
+
     static void PrintJson(CommandContext& context, const std::vector<ComPortEntry>& entries)
     {
         context.out << '[';

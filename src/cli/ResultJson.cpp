@@ -1,6 +1,8 @@
 #include "cli/ResultJson.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #include "cli/JsonWriter.h"
@@ -75,31 +77,41 @@ std::string ResultJson(const WriteReport& report)
 
 bool JsonDestination::Open(const std::string& path, std::ostream& out, std::string& error)
 {
-    path_ = path;
     if (path == "-") {
         out_ = &out;
         return true;
     }
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!file_) {
-        error = path + ": cannot create the file: " + std::generic_category().message(errno);
-        return false;
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+        direct_ = path;
+        return true;
     }
-    return true;
+    return file_.Begin(path, error);
 }
 
 bool JsonDestination::Write(const std::string& document, std::string& error)
 {
     if (out_ != nullptr) {
         *out_ << document << std::flush;
+        if (!*out_) {
+            error = "cannot write the JSON document to standard output";
+            return false;
+        }
         return true;
     }
-    if (!file_) return true;
-    const bool written = std::fwrite(document.data(), 1, document.size(), file_.get()) == document.size();
+    if (direct_.empty()) return file_.Commit(document, error);
+    std::FILE* file = std::fopen(direct_.c_str(), "wb");
+    if (file == nullptr) {
+        error = direct_ + ": cannot open: " + std::generic_category().message(errno);
+        return false;
+    }
+    const bool written = std::fwrite(document.data(), 1, document.size(), file) == document.size();
     const int writeError = errno;
-    const bool closed = std::fclose(file_.release()) == 0;
+    const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = path_ + ": cannot write the file: " + std::generic_category().message(written ? errno : writeError);
+        error = direct_ + ": cannot write: " + std::generic_category().message(written ? errno : writeError);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/Printable.h"
 #include "cli/TerminalWriteUi.h"
 
 namespace ktrb::cli {
@@ -43,7 +44,7 @@ std::string SummaryTable(const std::vector<RadioResult>& results)
 {
     std::vector<Row> rows{{"port", "outcome", "attempts", "PC sum", "radio sum", "time"}};
     for (const RadioResult& r : results) {
-        rows.push_back({r.port, OutcomeWords(r.outcome), std::to_string(r.attempts), r.pcSum,
+        rows.push_back({Printable(r.port), OutcomeWords(r.outcome), std::to_string(r.attempts), r.pcSum,
                         r.radioSum.empty() ? kNoSum : r.radioSum, TerminalWriteUi::Clock(r.seconds)});
     }
     std::array<std::size_t, kColumns> widths{};
@@ -64,12 +65,11 @@ std::string SummaryTable(const std::vector<RadioResult>& results)
         table += line + '\n';
     }
     for (const RadioResult& r : results) {
-        if (r.outcome == RadioOutcome::Failed || r.outcome == RadioOutcome::Cancelled) {
-            table += r.port + ": " + OutcomeText(r) + '\n';
-            if (!r.advice.empty()) table += r.port + ": " + r.advice + '\n';
+        if (r.outcome == RadioOutcome::SumsDiffer || r.outcome == RadioOutcome::SumNotRead) {
+            table += Printable(r.port + ": " + OutcomeText(r)) + '\n';
         }
         if (!r.memoryMatches) continue;
-        table += r.port + ": " + r.simulationSummary;
+        table += Printable(r.port + ": " + r.simulationSummary);
         // After a failure the memory cannot hold the image; after a write it must.
         const bool programmed = r.outcome != RadioOutcome::Failed && r.outcome != RadioOutcome::Cancelled;
         if (programmed) {
@@ -78,6 +78,17 @@ std::string SummaryTable(const std::vector<RadioResult>& results)
         table += '\n';
     }
     return table;
+}
+
+std::string SummaryFailures(const std::vector<RadioResult>& results)
+{
+    std::string lines;
+    for (const RadioResult& r : results) {
+        if (r.outcome != RadioOutcome::Failed && r.outcome != RadioOutcome::Cancelled) continue;
+        lines += Printable(r.port + ": " + OutcomeText(r)) + '\n';
+        if (!r.advice.empty()) lines += Printable(r.port + ": " + r.advice) + '\n';
+    }
+    return lines;
 }
 
 }  // namespace ktrb::cli

@@ -14,6 +14,9 @@ int TerminalColumns(const std::ostream& stream);
 // Makes the terminal behind such a stream follow ANSI cursor movement (a
 // Windows console must be told); false when it cannot.
 bool EnableCursorMovement(const std::ostream& stream);
+// True when the stream is standard output or standard error and nobody
+// reads it any more (a pipe whose reader has gone, as after `| head -c1`).
+bool ReaderGone(const std::ostream& stream);
 // True when the stream is the process's standard input and that is a terminal.
 bool IsTerminal(const std::istream& stream);
 

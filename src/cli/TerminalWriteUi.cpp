@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/Printable.h"
 #include "radio/WriteFirmware.h"
 #include "writer/PortHints.h"
 #include "writer/RadioResult.h"
@@ -136,15 +137,21 @@ int TerminalWriteUi::AskUserAt(const std::string& message, std::uint8_t, std::ui
 void TerminalWriteUi::ShowError(const std::string& message)
 {
     EndLine();
-    err_ << "ktrb583-cli: " << message << std::endl;
+    err_ << "ktrb583-cli: " << Printable(message) << std::endl;
 }
 
 void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
 {
     EndLine();
-    err_ << "ktrb583-cli: attempt " << attempts_ << " " << FailureText(failure) << std::endl;
+    err_ << "ktrb583-cli: attempt " << attempts_ << " " << Printable(FailureText(failure)) << std::endl;
     const std::string hint = PortErrorHint(failure.detail, failure.systemError);
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
+}
+
+void TerminalWriteUi::PortNotice(const std::string& text)
+{
+    EndLine();
+    err_ << "ktrb583-cli: " << Printable(text) << std::endl;
 }
 
 }  // namespace ktrb::cli

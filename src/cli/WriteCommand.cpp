@@ -4,9 +4,8 @@
 // or into several radios side by side.
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,12 +15,18 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "cli/LiveBoard.h"
+#include "cli/OutputFiles.h"
+#include "cli/Printable.h"
 #include "cli/ResultJson.h"
+#include "writer/ShownDevicePath.h"
+#include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
 #include "cli/TerminalWriteUi.h"
+#include "image/FileCheck.h"
 #include "image/ImageFile.h"
 #include "radio/ProgramImage.h"
+#include "serial/PortMap.h"
 #include "sim/Faults.h"
 #include "writer/BatchWrite.h"
 #include "writer/PortTarget.h"
@@ -32,45 +37,23 @@ namespace ktrb::cli {
 
 namespace {
 
-// Set by Ctrl-C; the host turns it into the Cancel button (ConnectInterruption).
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// The exit codes, as write --help lists them.
+constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0    written, and every radio's sum matches the image's\n"
+    "  2    bad usage, or a file that cannot be read (nothing sent)\n"
+    "  3    written, but a radio's sum differs or was not read (or a simulated radio's memory differs)\n"
+    "  4    a radio did not answer or an attempt failed, after the retries\n"
+    "  5    written and the sums match, but the JSON document could not be written\n"
+    "  129  cancelled by SIGHUP (a closed terminal or ssh session; not on Windows)\n"
+    "  130  cancelled by Ctrl-C (SIGINT)\n"
+    "  143  cancelled by SIGTERM (timeout, a CI cancel; not on Windows)\n"
+    "With several radios the worst outcome decides: cancelled before 4, 4 before 3, 3 before 0.";
 
-extern "C" void OnInterrupt(int)
+// "" for a way of waiting (--poll, KTRB583_POLL), else why not.
+std::string PollProblem(const std::string& way)
 {
-    gInterrupted = true;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the program at once
-}
-
-// Restores the previous SIGINT disposition when the write ends.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        gInterrupted = false;
-        previous_ = std::signal(SIGINT, OnInterrupt);
-    }
-    ~InterruptGuard() { std::signal(SIGINT, previous_ == SIG_ERR ? SIG_DFL : previous_); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*previous_)(int) = SIG_DFL;
-};
-
-// The trace file of one port among several: the port's name, made fit for
-// a file name, before the extension ("trace.txt" gives "trace-COM33.txt").
-std::string TraceFileFor(const std::string& path, const std::string& label)
-{
-    std::string name;
-    for (const char c : label) {
-        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-        if (plain || !name.empty()) name += plain ? c : '_';
-    }
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return extension ? path.substr(0, dot) + "-" + name + path.substr(dot) : path + "-" + name;
+    return ParseIdlePoll(way) ? std::string() : "\"" + way + "\" is not a way of waiting (wait or sleep)";
 }
 
 class WriteCommand : public Command {
@@ -81,7 +64,12 @@ public:
         app.add_option("--port", ports_,
                        "Serial port: COMn, a port number, or a device path such as /dev/ttyUSB0. Give it once "
                        "per radio to write several side by side")
-            ->allow_extra_args(false);
+            ->allow_extra_args(false)
+            ->option_text("PORT");
+        app.add_flag("--strict", strict_,
+                     "Refuse a file in which \"check\" finds faults (record checksums, counts, end records, data "
+                     "outside the image or written twice): nothing is sent, exit 2. Without it such a file is "
+                     "written as it reads, after one line of warning");
         app.add_flag("--all-cables", allCables_,
                      "Write to every port that \"ports\" lists with an interface cable kind, side by side");
         app.add_option("--retries", retries_,
@@ -89,17 +77,23 @@ public:
                        "before each the steps that restart the radio in its boot mode are shown and, when "
                        "standard input is a terminal, Enter starts the attempt (Ctrl-C gives up); otherwise it "
                        "starts at once. With several radios nobody is asked: the next attempt starts at once")
-            ->check(CLI::Range(0, 1000));
+            ->check(CLI::Range(0, 1000))
+            ->option_text("N");
         app.add_option("--poll", poll_,
                        "How the reply wait pauses when nothing has arrived: wait (for input, up to 10 ms; the "
                        "default) or sleep (10 ms); default from KTRB583_POLL")
-            ->check(CLI::IsMember({"wait", "sleep"}));
-        app.add_option("--trace", traceFile_,
-                       "Log every chunk sent and received, with time and bit rate, to FILE (with several "
-                       "radios, one file each, the port's name before the extension: FILE-COM33.txt)");
-        app.add_option("--json", jsonFile_,
-                       "Write the result as one JSON document to FILE (- for standard output; the rest of "
-                       "the output then goes to standard error)");
+            ->check(PollProblem)
+            ->option_text("WAY");
+        traceOption_ =
+            app.add_option("--trace", traceFile_,
+                           "Log every chunk sent and received, with time and bit rate, to FILE (with several "
+                           "radios, one file each, the port's name before the extension: FILE-COM33.txt)")
+                ->option_text("FILE");
+        jsonOption_ =
+            app.add_option("--json", jsonFile_,
+                           "Write the result as one JSON document to FILE (- for standard output; the rest of "
+                           "the output then goes to standard error)")
+                ->option_text("FILE");
         simulateOption_ =
             app.add_option("--simulate", faults_,
                            std::string("Write to a simulated radio inside this program; FAULTS is a comma list of: ") +
@@ -107,11 +101,16 @@ public:
                 ->expected(0, 1)
                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                 ->allow_extra_args(false)
-                ->default_str("");
+                ->default_str("")
+                ->option_text("[FAULTS]");
+        app.footer(kExitCodesHelp);
     }
 
     int Run(CommandContext& context) override
     {
+        // Ctrl-C, SIGTERM and SIGHUP cancel the write from here on, and a
+        // closed output stops nothing.
+        StopSignals signals;
         // With the JSON on standard output, everything else goes to standard error.
         std::ostream& human = jsonFile_ == "-" ? context.err : context.out;
 
@@ -126,6 +125,14 @@ public:
             ProgramState scratch;
             image = ReadImageFile(file_, scratch);
             report.blocks = CheckedLastBlockNumber(image, file_) + 1;
+            // What the reader lets pass (record checksums, counts, ...):
+            // told in one line, or a reason to refuse the file.
+            if (const std::size_t findings = CheckImageFile(file_).size(); findings > 0) {
+                const std::string counted = std::to_string(findings) + (findings == 1 ? " finding" : " findings");
+                const std::string see = " (see ktrb583-cli check " + file_ + ")";
+                if (strict_) throw ImageError(file_, 0, counted + ", which --strict refuses" + see);
+                context.err << "ktrb583-cli: warning: " << Printable(file_ + ": " + counted + see) << std::endl;
+            }
         } catch (const ImageError& e) {
             report.error = e.what();
             report.exitCode = kExitFailure;
@@ -138,6 +145,7 @@ public:
         if (!jsonFile_.empty()) {
             std::string error;
             if (!json_.Open(jsonFile_, context.out, error)) return Fail(context, error);
+            signals.RemoveOnSecondCtrlC(json_.TemporaryPath());
         }
         if (targets.empty()) {
             report.error = "no port with an interface cable is listed (see ktrb583-cli ports)";
@@ -153,15 +161,13 @@ public:
         if (settings_.file.empty()) settings_.file = file_;
         settings_.retries = retries_;
         settings_.poll = ParseIdlePoll(poll_);
-        settings_.interrupted = &gInterrupted;
+        settings_.interrupted = &signals.Requested();
+        settings_.cancelledBy = [&signals] { return signals.Name(); };
         std::vector<std::unique_ptr<PortWriter>> writers;
-        for (PortTarget& target : targets) {
-            auto writer = std::make_unique<PortWriter>(std::move(target), settings_);
-            const std::string trace = traceFile_.empty() || targets.size() == 1
-                                          ? traceFile_
-                                          : TraceFileFor(traceFile_, writer->Target().label);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            auto writer = std::make_unique<PortWriter>(std::move(targets[i]), settings_);
             std::string error;
-            if (!writer->Prepare(trace, error)) {
+            if (!writer->Prepare(traceFiles_.empty() ? std::string() : traceFiles_[i], error)) {
                 report.error = error;
                 report.exitCode = kExitFailure;
                 Fail(context, error);
@@ -170,16 +176,15 @@ public:
             writers.push_back(std::move(writer));
         }
 
+        const std::string writing =
+            "Writing " + file_ + " (sum " + sum + ", " + std::to_string(report.blocks) + " blocks) to ";
         if (writers.size() == 1) {
-            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to "
-                  << writers.front()->Target().shown << std::endl;
-            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image));
+            human << Printable(writing + writers.front()->Target().shown) << std::endl;
+            report.radios.push_back(WriteOne(context, human, *writers.front(), *image.image, signals));
         } else {
             std::string names;
             for (const auto& writer : writers) names += (names.empty() ? "" : ", ") + writer->Target().label;
-            human << "Writing " << file_ << " (sum " << sum << ", " << report.blocks << " blocks) to " << writers.size()
-                  << " radios: " << names << std::endl;
-            InterruptGuard interruptGuard;
+            human << Printable(writing + std::to_string(writers.size()) + " radios: " + names) << std::endl;
             const bool live = IsTerminal(human) && EnableCursorMovement(human);
             LiveBoard board(human, context.err, live, [&human] { return TerminalColumns(human); });
             std::vector<std::size_t> lines;
@@ -187,12 +192,14 @@ public:
             board.Start();
             report.radios = RunBatch(
                 writers,
-                [&](const PortWriter&, std::size_t i) { return BoardFace(board, lines[i], retries_, gInterrupted); },
+                [&](const PortWriter&, std::size_t i) { return BoardFace(board, lines[i], retries_, signals.Requested()); },
                 *image.image);
             board.Stop();
             human << '\n' << SummaryTable(report.radios) << std::flush;
+            context.err << SummaryFailures(report.radios) << std::flush;
         }
         report.exitCode = ExitCode(report.radios);
+        if (report.exitCode == kExitCancelled) report.exitCode = signals.ExitCode();
         return Finish(context, report);
     }
 
@@ -200,6 +207,12 @@ private:
     // The radios the command line names; a usage error in words, or "".
     std::string ChooseTargets(std::vector<PortTarget>& targets)
     {
+        const char* pollVariable = std::getenv(kIdlePollVariable);
+        if (poll_.empty() && pollVariable != nullptr && *pollVariable != '\0') {
+            if (const std::string problem = PollProblem(pollVariable); !problem.empty()) {
+                return std::string(kIdlePollVariable) + ": " + problem;
+            }
+        }
         const std::size_t simulated = std::max(simulateOption_->count(), faults_.size());
         const int ways = (simulated > 0 ? 1 : 0) + (ports_.empty() ? 0 : 1) + (allCables_ ? 1 : 0);
         if (ways == 0) return "--port is required (or --simulate for a simulated radio)";
@@ -213,26 +226,39 @@ private:
         for (const std::string& port : ports_) {
             std::optional<PortTarget> target = PortTargetFor(port);
             if (!target) return "--port: expected COMn, a port number or a device path, not \"" + port + "\"";
+            if (target->comPortNo > 0 && !PortNumberReachable(target->comPortNo)) {
+                return "--port: " + target->label + " lies beyond the port map (COM" +
+                       std::to_string(kFirstPortNumber) + " to COM" + std::to_string(kLastPortNumber) +
+                       ", see ktrb583-cli ports)";
+            }
             targets.push_back(std::move(*target));
         }
         if (allCables_) targets = CablePortTargets();
         if (const std::optional<std::string> twice = DuplicatedPort(targets)) {
             return "--port: " + *twice + " is named twice (one writer per port)";
         }
-        std::error_code error;
-        if (!jsonFile_.empty() && jsonFile_ != "-" && std::filesystem::equivalent(jsonFile_, file_, error)) {
-            return "--json: " + jsonFile_ + " is the firmware file";
-        }
-        return {};
+        return CheckOutputs(targets);
+    }
+
+    // The files the write makes, before any is opened (fills traceFiles_).
+    std::string CheckOutputs(const std::vector<PortTarget>& targets)
+    {
+        OutputFiles outputs;
+        if (jsonOption_->count() > 0) outputs.json = jsonFile_;
+        if (traceOption_->count() > 0) outputs.trace = traceFile_;
+        std::vector<std::string> labels;
+        for (const PortTarget& target : targets) labels.push_back(target.label);
+        return PlanOutputs(file_, outputs, labels, traceFiles_);
     }
 
     // One radio, as ever: the terminal's face, Enter between attempts, the sums.
-    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image)
+    RadioResult WriteOne(CommandContext& context, std::ostream& human, PortWriter& writer, const MemoryImage& image,
+                         const StopSignals& signals)
     {
-        InterruptGuard interruptGuard;
+        const std::atomic<bool>& stop = signals.Requested();
         TerminalWriteUi::WaitForEnter waitForEnter;
-        if (IsTerminal(context.in)) waitForEnter = [] { return WaitForEnter(gInterrupted) == EnterWait::Pressed; };
-        TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, gInterrupted, std::move(waitForEnter));
+        if (IsTerminal(context.in)) waitForEnter = [&stop] { return WaitForEnter(stop) == EnterWait::Pressed; };
+        TerminalWriteUi ui(human, context.err, IsTerminal(human), retries_, stop, std::move(waitForEnter));
         writer.Run(ui);
         RadioResult result = writer.Result(image);
         if (result.outcome == RadioOutcome::Cancelled) {
@@ -278,8 +304,14 @@ private:
             return report.exitCode;
         }
         if (!json_.Write(ResultJson(report), error)) {
+            // A closed standard output drops the document as it drops the rest.
+            if (jsonFile_ == "-" && ReaderGone(context.out)) return report.exitCode;
             Fail(context, error);
-            return report.exitCode == kExitSuccess ? kExitFailure : report.exitCode;
+            if (report.exitCode != kExitSuccess) return report.exitCode;
+            context.err << "ktrb583-cli: the JSON document was not written; the write itself succeeded (every "
+                           "radio was written and its sum matches the image's)"
+                        << std::endl;
+            return kExitJsonFailed;
         }
         return report.exitCode;
     }
@@ -287,10 +319,14 @@ private:
     std::string file_;
     std::vector<std::string> ports_;
     bool allCables_ = false;
+    bool strict_ = false;
     int retries_ = 0;
     std::string traceFile_;
+    std::vector<std::string> traceFiles_;  // per target, checked
     std::string poll_;
     std::string jsonFile_;
+    CLI::Option* traceOption_ = nullptr;
+    CLI::Option* jsonOption_ = nullptr;
     std::vector<std::string> faults_;
     CLI::Option* simulateOption_ = nullptr;
     WriteSettings settings_;

@@ -40,11 +40,14 @@ BootLink::BootLink(ProgramState& state, Host& host, PortFactory ports)
 
 BootLink::~BootLink() { CloseBootLink(); }
 
-bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName)
+bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName, bool again)
 {
     // At most one link: a link still open is closed before another is made.
     CloseBootLink();
+    const bool heldJustNow = again && portName == closedPort_;
+    closedPort_.clear();
     std::unique_ptr<Port> driver = ports_();
+    driver->SearchHolders = !heldJustNow;
     driver->SetBaudRate(rate);
     driver->SetParity(kParityNone);
     driver->SetByteSize(kByteSize);
@@ -52,8 +55,12 @@ bool BootLink::OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::s
     driver->Trace = trace_;
     state_.LinkPortName = portName;
     lastOpenError_.clear();
-    if (driver->Open(portName) != 0) {
+    lastOpenErrorCode_ = 0;
+    const int opened = driver->Open(portName);
+    if (!driver->Notice.empty() && noticeSink_) noticeSink_(driver->Notice);
+    if (opened != 0) {
         lastOpenError_ = driver->LastError;
+        lastOpenErrorCode_ = driver->SystemErrorCode;
         if (!driver->SystemError.empty()) {
             lastOpenError_ += ": " + driver->SystemError;
         }
@@ -69,9 +76,16 @@ bool BootLink::OpenBootLink(std::int32_t rate)
     return OpenDriver(rate, kLinkStopBits, portName);
 }
 
+bool BootLink::ReopenBootLink(std::int32_t rate)
+{
+    const std::string portName = portOverride_.empty() ? ComName(state_.ComPortNo) : portOverride_;
+    return OpenDriver(rate, kLinkStopBits, portName, true);
+}
+
 void BootLink::CloseBootLink()
 {
     if (rsDrv_) {
+        closedPort_ = state_.LinkPortName;
         rsDrv_->Close();
         rsDrv_.reset();
     }

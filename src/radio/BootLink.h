@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ public:
     BootLink& operator=(const BootLink&) = delete;
 
     bool OpenBootLink(std::int32_t rate);
+    // Opens the link again, at another bit rate, on the port it closed a
+    // moment ago (the handshake's next pass, the switch to 38400 bit/s). That
+    // port was this attempt's until then, so it is not searched again for
+    // other programs that hold it; any other port is, as by OpenBootLink.
+    bool ReopenBootLink(std::int32_t rate);
     void CloseBootLink();
     bool ProbePort(std::int32_t portNumber);
     std::int32_t WaitReply(Port& driver, std::uint8_t* buffer, std::int32_t count);
@@ -54,10 +60,15 @@ public:
     // Opens this device instead of "COM" + ComPortNo (a command-line writer's
     // --port /dev/ttyUSB0). LinkPortName then holds the device path.
     void SetPortOverride(std::string portName) { portOverride_ = std::move(portName); }
-    // The port's error texts from the last Open that failed, for messages.
+    // The port's error texts from the last Open that failed, for messages,
+    // and the system's error number behind them (0 when none).
     const std::string& LastOpenError() const { return lastOpenError_; }
+    int LastOpenErrorCode() const { return lastOpenErrorCode_; }
     // Attached to every port this link opens.
     void SetTrace(ByteTrace* trace) { trace_ = trace; }
+    // Told a port's Notice after each opening that brought one.
+    using NoticeSink = std::function<void(const std::string&)>;
+    void SetNoticeSink(NoticeSink sink) { noticeSink_ = std::move(sink); }
 
     // How a poll that found nothing pauses; DefaultIdlePoll() until set.
     void SetIdlePoll(IdlePoll way) { idlePoll_ = way; }
@@ -69,15 +80,18 @@ public:
     Host& GetHost() { return host_; }
 
 private:
-    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName);
+    bool OpenDriver(std::int32_t rate, std::int32_t stopBits, const std::string& portName, bool again = false);
 
     ProgramState& state_;
     Host& host_;
     PortFactory ports_;
     std::unique_ptr<Port> rsDrv_;
     std::string portOverride_;
+    std::string closedPort_;  // the port of the link closed last, until the next opening
     std::string lastOpenError_;
+    int lastOpenErrorCode_ = 0;
     ByteTrace* trace_ = nullptr;
+    NoticeSink noticeSink_;
     IdlePoll idlePoll_ = DefaultIdlePoll();
 };
 

@@ -95,9 +95,10 @@ bool Exchanges::Reopen(std::int32_t rate)
         NoteCancelled("opening the link at " + std::to_string(rate) + " bit/s");
         return false;
     }
-    if (!link_.OpenBootLink(rate)) {
+    if (!link_.ReopenBootLink(rate)) {
         SetNote("cannot open " + link_.State().LinkPortName + " at " + std::to_string(rate) +
-                " bit/s: " + link_.LastOpenError());
+                    " bit/s: " + link_.LastOpenError(),
+                link_.LastOpenErrorCode());
         return false;
     }
     return true;
@@ -109,7 +110,7 @@ std::int32_t Exchanges::BootHandshake()
     syncRate_ = 0;
     ProgramState& state = link_.State();
     if (!link_.OpenBootLink(kSyncRates[0])) {
-        SetNote("cannot open " + state.LinkPortName + ": " + link_.LastOpenError());
+        SetNote("cannot open " + state.LinkPortName + ": " + link_.LastOpenError(), link_.LastOpenErrorCode());
         return 0;
     }
 

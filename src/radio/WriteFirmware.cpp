@@ -128,7 +128,9 @@ WriteResult WriteProcedure::Run()
     ui_.SetMainWindowEnabled(false);
     st.StopFlag = false;
     st.CancelRequested = false;
+    link_.SetNoticeSink([this](const std::string& text) { ui_.PortNotice(text); });
     Finish(Attempt());
+    link_.SetNoticeSink({});
     return result_;
 }
 

@@ -67,6 +67,9 @@ public:
     virtual void AttemptFailed(const AttemptFailure&) {}
     // Told as each step of an attempt begins, by the names AttemptFailure::step uses.
     virtual void StepStarted(const std::string&) {}
+    // A remark about the port that is no failure (a stale lock file removed);
+    // the window shows nothing.
+    virtual void PortNotice(const std::string&) {}
 };
 
 }  // namespace ktrb

@@ -20,6 +20,10 @@ void ListComPorts(std::vector<std::string>& list);
 // The same ports with what is known about each, in the same order.
 std::vector<ComPortEntry> ListComPortEntries();
 
+// The serial ports left out of the list because they are the kernel's
+// console, as "COM1 (/dev/ttyS0)"; empty where the system has no such rule.
+std::vector<std::string> ConsolePortsLeftOut();
+
 // The ports the start-up probe tries, in this order. Linux: the listed ports
 // with a cable kind, then the other listed ports among COM1 to COM10 (never a
 // port that is not listed, such as the kernel's console). Windows: COM1 to

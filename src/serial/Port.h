@@ -65,6 +65,12 @@ public:
     std::uint8_t ByteSize = 8;
     std::int32_t Parity = 0;
     std::int32_t StopBits = 2;
+    // Whether the next Open first looks for other programs that have the
+    // port open. Off for a re-open of the port this link held until a moment
+    // ago (a bit-rate switch): on a busy machine the search through every
+    // process takes a radio's patience, and it found nobody a moment ago;
+    // flock, TIOCEXCL and the lock file still keep other programs out.
+    bool SearchHolders = true;
 
     std::string LastError;
     // The system's own words for the last failure, for messages that say more
@@ -72,6 +78,9 @@ public:
     std::string SystemError;
     // The system's error number for the last failure, 0 when there is none.
     int SystemErrorCode = 0;
+    // What the last Open did that is no failure but worth telling (a stale
+    // lock file removed); empty when nothing.
+    std::string Notice;
 
     ByteTrace* Trace = nullptr;
 

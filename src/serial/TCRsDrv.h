@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "serial/Port.h"
@@ -34,7 +33,7 @@ public:
     static constexpr std::intptr_t kInvalidHandle = -1;  // Handle after a failed open
     static constexpr std::uint32_t kQueueSize = 2048;    // queue size and largest single read/write
 
-    TCRsDrv() = default;
+    TCRsDrv();
     ~TCRsDrv() override;  // closes the port if it is still open
 
     int Open(const std::string& portName) override;
@@ -56,10 +55,18 @@ public:
     const std::uint32_t OutQueueSize = kQueueSize;
 
 private:
+    // What one system keeps besides the handle while the port is held (the
+    // POSIX lock file, the Win32 look-ahead byte): defined in posix/ and win32/.
+    struct SystemState;
+
+    // Open's two halves, each 0 or 1 as Open. ClaimPort makes the port ours
+    // (Handle set) or fails holding nothing; ApplyLineSettings configures the
+    // claimed port and, when it fails, releases it again.
+    int ClaimPort();
+    int ApplyLineSettings();
+
     bool open_ = false;
-    bool locked_ = false;
-    std::string lockFile_;                   // POSIX: our UUCP lock file while open, "" when none
-    std::optional<std::uint8_t> lookAhead_;  // Win32: a byte WaitForInput read before Receive asked
+    std::unique_ptr<SystemState> system_;
 };
 
 // The port factory of the real programs: a TCRsDrv for every opening.

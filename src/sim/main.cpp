@@ -9,10 +9,17 @@
 #include <iostream>
 #include <string>
 
+#include "cli/HelpFormatter.h"
 #include "sim/CommandLine.h"
 #include "sim/posix/SimulatedRadio.h"
 
 namespace {
+
+// The exit status, as the manual page lists it (packaging/man/ktrb583-sim.h2m).
+constexpr const char* kProgramName = "ktrb583-sim";
+constexpr int kExitServed = 0;   // the attempts were served, or a signal ended the radio
+constexpr int kExitTrouble = 1;  // the link could not be made, or --dump or --report not written
+constexpr int kExitUsage = 2;    // bad usage
 
 std::atomic<ktrb::sim::SimulatedRadio*> gRadio{nullptr};  // for the signal handler only
 
@@ -23,26 +30,26 @@ extern "C" void OnStopSignal(int)
 
 void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line)
 {
-    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port")
+    app.add_option("--link", line.link, "Path of the symbolic link to the simulated port (required)")
         ->required()
-        ->type_name("PATH");
+        ->option_text("PATH");
     app.add_option("--sync-rates", line.syncRates, "Bit rates at which the 0x00 sync is answered (default 9600)")
-        ->type_name("RATE[:RATE...]");
+        ->option_text("RATE[:RATE...]");
     app.add_flag("--silent", line.silent, "Never answer anything");
-    app.add_option("--bad-e6", line.badE6, "Answer 0x55 with this byte instead of 0xE6")->type_name("BYTE");
-    app.add_option("--nak-block", line.nakBlock, "Answer programming block N with 0x15")->type_name("N");
+    app.add_option("--bad-e6", line.badE6, "Answer 0x55 with this byte instead of 0xE6")->option_text("BYTE");
+    app.add_option("--nak-block", line.nakBlock, "Answer programming block N with 0x15")->option_text("N");
     app.add_option("--unplug-after-block", line.unplugAfterBlock, "Pull the cable after acknowledging block N")
-        ->type_name("N");
+        ->option_text("N");
     app.add_option("--ack-error", line.ackError, "Answer command CMD with 0x90 and error code CODE")
-        ->type_name("CMD:CODE");
-    app.add_option("--slow40", line.slow40, "Seconds to wait before acknowledging 0x40")->type_name("SECONDS");
-    app.add_option("--noise", line.noise, "Garbage bytes waiting before the handshake")->type_name("N");
+        ->option_text("CMD:CODE");
+    app.add_option("--slow40", line.slow40, "Seconds to wait before acknowledging 0x40")->option_text("SECONDS");
+    app.add_option("--noise", line.noise, "Garbage bytes waiting before the handshake")->option_text("N");
     app.add_option("--lose-reply", line.loseReply, "Lose the reply to command CMD once (0x50: the end block's)")
-        ->type_name("CMD");
+        ->option_text("CMD");
     app.add_flag("--line-rate", line.lineRate, "Take 10 bits per byte at the writer's bit rate");
-    app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)")->type_name("N");
-    app.add_option("--dump", line.dump, "File to write the flash into at exit")->type_name("FILE");
-    app.add_option("--report", line.report, "File to write a JSON summary into at exit")->type_name("FILE");
+    app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)")->option_text("N");
+    app.add_option("--dump", line.dump, "File to write the flash into at exit")->option_text("FILE");
+    app.add_option("--report", line.report, "File to write a JSON summary into at exit")->option_text("FILE");
 }
 
 void InstallStopHandlers()
@@ -65,41 +72,51 @@ bool WriteFile(const std::string& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Simulated QV-614 radio in boot mode, on a pseudo-terminal", "ktrb583-sim"};
+    CLI::App app{"Simulated QV-614 radio in boot mode, on a pseudo-terminal", kProgramName};
+    app.formatter(std::make_shared<ktrb::HelpFormatter>());
     app.set_version_flag("--version", KTRB_PRODUCT_NAME " " KTRB_PRODUCT_VERSION, "Print the product name and version");
     ktrb::sim::CommandLine commandLine;
     AddOptions(app, commandLine);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << kProgramName << ": " << e.what() << " (see " << kProgramName << " --help)\n";
+        return kExitUsage;
+    }
 
     ktrb::sim::SimOptions options;
     std::string error;
     if (!ktrb::sim::ToOptions(commandLine, options, error)) {
-        std::cerr << "ktrb583-sim: " << error << "\n";
-        return 2;
+        std::cerr << kProgramName << ": " << error << "\n";
+        return kExitUsage;
     }
 
     ktrb::sim::SimulatedRadio radio(options);
     gRadio.store(&radio);
     InstallStopHandlers();
     if (!radio.Open(commandLine.link, error)) {
-        std::cerr << "ktrb583-sim: " << error << "\n";
-        return 1;
+        std::cerr << kProgramName << ": " << error << "\n";
+        return kExitTrouble;
     }
     std::cout << radio.SlavePath() << "\nready" << std::endl;
 
     radio.Run();
 
-    int status = 0;
+    int status = kExitServed;
     if (!commandLine.dump.empty()) {
         const auto flash = radio.Flash();
         if (!WriteFile(commandLine.dump, std::string(flash.begin(), flash.end()))) {
-            std::cerr << "ktrb583-sim: cannot write " << commandLine.dump << "\n";
-            status = 1;
+            std::cerr << kProgramName << ": cannot write " << commandLine.dump << "\n";
+            status = kExitTrouble;
         }
     }
     if (!commandLine.report.empty() && !WriteFile(commandLine.report, radio.Report().ToJson())) {
-        std::cerr << "ktrb583-sim: cannot write " << commandLine.report << "\n";
-        status = 1;
+        std::cerr << kProgramName << ": cannot write " << commandLine.report << "\n";
+        status = kExitTrouble;
     }
     gRadio.store(nullptr);
     return status;

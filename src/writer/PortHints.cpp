@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace ktrb {
 
@@ -19,6 +20,20 @@ constexpr const char* kModemManagerHint =
     "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (the cable's ids from lsusb), then run sudo udevadm control --reload and plug "
     "the cable in again; or stop it: sudo systemctl stop ModemManager.";
 
+constexpr std::string_view kLockFileIs = ", lock file ";  // the driver names a lock file so
+constexpr std::string_view kUnseenOwner = " (whether that process uses the port cannot be seen";
+
+// The lock file named in a refusal whose process could not be looked into,
+// or "" when the refusal is of another kind.
+std::string UnseenLockFile(const std::string& detail)
+{
+    const std::size_t unseen = detail.find(kUnseenOwner);
+    const std::size_t named = detail.rfind(kLockFileIs, unseen);
+    if (unseen == std::string::npos || named == std::string::npos) return {};
+    const std::size_t from = named + kLockFileIs.size();
+    return detail.substr(from, unseen - from);
+}
+
 }  // namespace
 
 std::string PortErrorHint(const std::string& detail, int systemError)
@@ -29,6 +44,11 @@ std::string PortErrorHint(const std::string& detail, int systemError)
     }
     if (Contains(detail, "by ModemManager")) {
         return kModemManagerHint;
+    }
+    if (const std::string lockFile = UnseenLockFile(detail); !lockFile.empty()) {
+        return "A lock file says that another program, of another user, uses the port. If no program uses it, the "
+               "lock file is left over: remove it (sudo rm " +
+               lockFile + ") and try again.";
     }
     // The driver names the holder: "in use by minicom (pid 1234)", "locked by ...".
     if (systemError == EBUSY || Mentions(detail, EBUSY) || Contains(detail, "in use by ") ||

@@ -1,5 +1,6 @@
 #include "writer/PortTarget.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -43,10 +44,17 @@ std::optional<PortTarget> PortTargetFor(const std::string& text)
         return target;
     }
     if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) {
+        // A relative path from the working folder, as every tool takes it.
+        std::error_code error;
+        const std::filesystem::path path(text);
+        const bool climbs = std::find(path.begin(), path.end(), "..") != path.end();  // through links, maybe
+        std::filesystem::path made = std::filesystem::absolute(path, error);
+        if (!climbs) made = made.lexically_normal();
+        const std::string absolute = path.is_absolute() ? text : made.string();
         target.label = text;
-        target.shown = text;
-        target.device = text;
-        target.portOverride = text;
+        target.shown = absolute == text || error ? text : text + " (" + absolute + ")";
+        target.device = error ? text : absolute;
+        target.portOverride = target.device;
         return target;
     }
     return std::nullopt;

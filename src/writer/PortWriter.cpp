@@ -60,7 +60,9 @@ RadioResult PortWriter::Result(const MemoryImage& image) const
     // one is the "Problem on COM port" box's, when no retry was left.
     const bool cancelled =
         (written_.outcome == WriteOutcome::Stopped || written_.outcome == WriteOutcome::GaveUp) && interruptedAtEnd_;
-    RadioResult r = ResultOfWrite(written_, SumImage(image), state_.ChipSumText, cancelled);
+    std::optional<std::string> cancelledBy;
+    if (cancelled) cancelledBy = settings_.cancelledBy ? settings_.cancelledBy() : "Ctrl-C";
+    RadioResult r = ResultOfWrite(written_, SumImage(image), state_.ChipSumText, cancelledBy);
     r.port = target_.label;
     r.device = target_.device;
     r.seconds = seconds_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ struct WriteSettings {
     std::string file;
     int retries = 0;
     std::optional<IdlePoll> poll;                    // nothing: the default way
-    const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C: the Cancel of every writer
+    const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C, or another signal that cancels
+    std::function<std::string()> cancelledBy;        // what set it, in words; Ctrl-C when not given
 };
 
 // The write to one radio: its own program state, host, boot link and

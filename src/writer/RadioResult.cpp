@@ -20,7 +20,8 @@ const char* OutcomeName(RadioOutcome outcome)
     return "failed";
 }
 
-RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const std::string& chipSumText, bool cancelled)
+RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const std::string& chipSumText,
+                          const std::optional<std::string>& cancelledBy)
 {
     RadioResult r;
     r.attempts = write.attempts;
@@ -60,9 +61,9 @@ RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const s
         case WriteOutcome::Stopped:
         case WriteOutcome::GaveUp:
         case WriteOutcome::None:
-            r.outcome = cancelled ? RadioOutcome::Cancelled : RadioOutcome::Failed;
-            if (cancelled) {
-                r.reason = CancelledText(write.programming);
+            r.outcome = cancelledBy ? RadioOutcome::Cancelled : RadioOutcome::Failed;
+            if (cancelledBy) {
+                r.reason = CancelledText(write.programming, *cancelledBy);
                 r.advice.clear();
             }
             break;
@@ -82,15 +83,16 @@ std::string FailureText(const AttemptFailure& failure)
     return text;
 }
 
-std::string CancelledText(Programming reached)
+std::string CancelledText(Programming reached, const std::string& by)
 {
+    const std::string cancelled = "cancelled (" + by + "); ";
     switch (reached) {
         case Programming::NotBegun: break;
-        case Programming::Begun: return "cancelled (Ctrl-C); the radio is not completely written: write it again";
+        case Programming::Begun: return cancelled + "the radio is not completely written: write it again";
         case Programming::Done:
-            return "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read";
+            return cancelled + "the image was programmed and acknowledged, but the radio's sum was not read";
     }
-    return "cancelled (Ctrl-C); the write did not finish";
+    return cancelled + "the write did not finish";
 }
 
 std::string SumDigits(const std::string& text)

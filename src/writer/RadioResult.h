@@ -49,16 +49,16 @@ struct RadioResult {
 
 // The radio's result from the write procedure's account of it. `pcSum` is
 // the image's sum, `chipSumText` the radio's as the write read it (empty
-// when it was not read), `cancelled` whether the write ended because of an
-// interruption (Ctrl-C).
+// when it was not read), `cancelledBy` what interrupted the write in words
+// ("Ctrl-C", "SIGTERM"), nothing when no interruption ended it.
 RadioResult ResultOfWrite(const WriteResult& write, std::uint32_t pcSum, const std::string& chipSumText,
-                          bool cancelled);
+                          const std::optional<std::string>& cancelledBy);
 
 // "failed in ProgramImage (radio error code 0x21): the radio refused ..."
 std::string FailureText(const AttemptFailure& failure);
 
-// What a Ctrl-C left behind, by how far the radio got.
-std::string CancelledText(Programming reached);
+// What a Ctrl-C (or the signal `by` names) left behind, by how far the radio got.
+std::string CancelledText(Programming reached, const std::string& by = "Ctrl-C");
 
 // The eight hex digits of a sum text ("CHECKSUM\r\n        0556D4C7 (PC)"), or empty when it holds none.
 std::string SumDigits(const std::string& text);

@@ -11,4 +11,8 @@ namespace ktrb {
 // where the system names its ports "COMn" already (Windows).
 std::optional<std::string> ShownDevicePath(std::int32_t portNumber);
 
+// Whether a port number reaches a port at all: within the port map where the
+// program maps numbers itself (POSIX), any number from 1 on Windows.
+bool PortNumberReachable(std::int32_t portNumber);
+
 }  // namespace ktrb

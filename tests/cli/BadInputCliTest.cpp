@@ -18,6 +18,9 @@
 
 #include "cli/Cli.h"
 #include "cli/RunTool.h"
+#include "serial/posix/UucpLock.h"
+#include "sim/posix/SimulatedRadio.h"
+#include "support/Environment.h"
 #include "support/Firmware.h"
 #include "support/ScratchDir.h"
 #include "support/posix/HoldingProcess.h"
@@ -94,7 +97,16 @@ TEST_F(BadInputCli, PollChoosesTheWayAndRefusesOthers)
 {
     const Result bad = RunTool({"write", firmware_, "--simulate", "--poll=nap"});
     EXPECT_EQ(bad.code, kExitUsage);
-    EXPECT_NE(bad.err.find("--poll"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("--poll: \"nap\" is not a way of waiting (wait or sleep)"), std::string::npos) << bad.err;
+    {
+        test::ScopedEnv environment("KTRB583_POLL", "nap");
+        const Result fromEnvironment = RunTool({"write", firmware_, "--simulate"});
+        EXPECT_EQ(fromEnvironment.code, kExitUsage);
+        EXPECT_NE(fromEnvironment.err.find("KTRB583_POLL: \"nap\" is not a way of waiting (wait or sleep)"),
+                  std::string::npos)
+            << fromEnvironment.err;
+        EXPECT_EQ(fromEnvironment.out, "");
+    }
     for (const char* way : {"--poll=sleep", "--poll=wait"}) {
         SCOPED_TRACE(way);
         const Result r = RunTool({"write", firmware_, "--simulate", way});
@@ -203,6 +215,46 @@ TEST_F(PortOnPty, APortAnotherProgramHoldsNamesItAndTheFix)
         const std::string named = std::string("in use by ") + c.holder + " (pid " + std::to_string(holder.Pid()) + ")";
         EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.fix), std::string::npos) << r.err;
+    }
+}
+
+// A lock file whose pid now belongs to a program that does not use the port
+// (the pid was reused, as after a crash and a reboot) is removed, and stderr
+// says so; one whose process cannot be looked into (another user's) keeps
+// the port out, and the advice names the lock file and how to remove it.
+TEST_F(BadInputCli, LockFilesOfProgramsThatDoNotUseThePort)
+{
+    test::HoldingProcess bash("bash", [] { return std::string("running"); });
+    for (const bool seen : {true, false}) {
+        SCOPED_TRACE(seen ? "seen" : "hidden");
+        sim::SimulatedRadio radio({});
+        std::string error;
+        const std::string port = (dir_.Path() / "ttyUSB0").string();
+        ASSERT_TRUE(radio.Start(port, error)) << error;
+        test::ScratchDir locks;
+        test::ScratchDir proc;
+        test::ScopedEnv lockDirs("KTRB583_LOCK_DIRS", locks.Path().string());
+        test::ScopedEnv procRoot("KTRB583_PROC_ROOT", proc.Path().string());
+        if (seen) fs::create_directories(proc.Path() / std::to_string(bash.Pid()) / "fd");
+        const std::string lock = (locks.Path() / LockFileName(port)).string();
+        std::ofstream(lock) << bash.Pid() << "\n";
+
+        const Result r = RunTool({"write", firmware_, "--port", port});
+        radio.RequestStop();
+        radio.WaitDone(std::chrono::seconds(5));
+        if (seen) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_NE(r.err.find("ktrb583-cli: removed the stale lock file " + lock + ": pid " +
+                                 std::to_string(bash.Pid()) + " does not use the port\n"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(fs::exists(lock));
+        } else {
+            EXPECT_EQ(r.code, kExitWriteFailed) << r.err;
+            EXPECT_NE(r.err.find("remove it (sudo rm " + lock + ") and try again"), std::string::npos) << r.err;
+            EXPECT_TRUE(fs::exists(lock));
+        }
+        fs::remove(port);
     }
 }
 

@@ -134,7 +134,7 @@ TEST_F(BatchWrite, SeveralSimulatedRadiosEachWithItsFaults)
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(Has(r.out, "to 3 radios: sim1, sim2, sim3")) << r.out;
     EXPECT_TRUE(Has(r.out, "sim2  failed")) << r.out;
-    EXPECT_TRUE(Has(r.out, "sim2: failed in Exchange10: the radio refused")) << r.out;
+    EXPECT_TRUE(Has(r.err, "sim2: failed in Exchange10: the radio refused")) << r.err;
     const Json json = ParsedJson(FileText(jsonPath));
     const Json& radios = json["radios"];
     ASSERT_EQ(radios.items.size(), 3u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +137,25 @@ TEST_F(CliTest, HelpGoesToStdoutWithExitZero)
         EXPECT_EQ(sub.code, 0) << command;
         EXPECT_NE(sub.out.find(std::string("ktrb583-cli ") + command), std::string::npos) << sub.out;
     }
+}
+
+// Every help names each option's value as the option does (FILE, PORT, N,
+// [FAULTS] for a value that may be left out), never the argument library's
+// words; write's help lists the exit codes.
+TEST_F(CliTest, HelpNamesTheValuesNeverTheLibrarysPlaceholders)
+{
+    std::string all = RunTool({"--help"}).out;
+    for (const char* command : {"info", "sum", "image", "decode", "encode", "list", "ports", "write", "check"}) {
+        all += RunTool({command, "--help"}).out;
+    }
+    const std::regex placeholders(R"(\b(TEXT|INT|UINT|FLOAT|REQUIRED)\b| in \[|:\{)");
+    EXPECT_FALSE(std::regex_search(all, placeholders)) << all;
+    const std::string write = RunTool({"write", "--help"}).out;
+    for (const char* shown : {"  FILE  ", "--port PORT", "--retries N", "--trace FILE", "--json FILE",
+                              "--simulate [FAULTS]", "Exit codes:", "  143  "}) {
+        EXPECT_NE(write.find(shown), std::string::npos) << shown << "\n" << write;
+    }
+    EXPECT_NE(RunTool({"image", "--help"}).out.find("-o,--output FILE"), std::string::npos);
 }
 
 TEST_F(CliTest, BadUsageExitsWithTwo)

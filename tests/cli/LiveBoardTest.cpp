@@ -108,8 +108,8 @@ void Hammer(LiveBoard& board, const std::vector<std::size_t>& lines)
 TEST(LiveBoard, RedrawsInPlaceWithWholeLinesAboveIt)
 {
     constexpr std::size_t kColumns = 60;  // the lines said fit; the board's lines while writing do not
-    std::ostringstream out, err;
-    LiveBoard board(out, err, true, [] { return static_cast<int>(kColumns); });
+    std::ostringstream out;               // one terminal for both streams
+    LiveBoard board(out, out, true, [] { return static_cast<int>(kColumns); });
     std::vector<std::size_t> lines;
     for (int w = 0; w < kWriters; ++w) lines.push_back(board.Add("/dev/a-rather-long-port-name-" + std::to_string(w)));
     board.Start();
@@ -134,7 +134,22 @@ TEST(LiveBoard, RedrawsInPlaceWithWholeLinesAboveIt)
         const std::string row = rows[said + static_cast<std::size_t>(w)];
         EXPECT_EQ(row, "/dev/a-rather-long-port-name-" + std::to_string(w) + "  written " + std::to_string(w));
     }
-    EXPECT_EQ(err.str(), "");  // everything goes where the board is
+}
+
+// Live, with the error stream elsewhere (2>file): the lines said as errors
+// go there, the others above the board.
+TEST(LiveBoard, ErrorLinesGoToTheErrorStream)
+{
+    std::ostringstream out, err;
+    LiveBoard board(out, err, true, [] { return 80; });
+    const std::size_t line = board.Add("COM33");
+    board.Start();
+    board.Say(line, "attempt 1 failed", true);
+    board.Say(line, "Now writing...");
+    board.Stop();
+    EXPECT_EQ(err.str(), "COM33: attempt 1 failed\n");
+    EXPECT_NE(out.str().find("COM33: Now writing...\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("attempt 1 failed"), std::string::npos) << out.str();
 }
 
 TEST(LiveBoard, PlainLinesNeverMix)
@@ -206,8 +221,7 @@ TEST(LiveBoard, RendersStepBlocksRateAndTimeLeft)
              l.ended = "written, the sums match (2:27)";
          },
          "COM33    written, the sums match (2:27)"},
-        {"ControlCharactersShowAsQuestionMarks", [](LiveBoard::Line& l) { l.ended = "a\x1b[2Jb\n"; },
-         "COM33    a?[2Jb?"},
+        {"ControlCharactersShowEscaped", [](LiveBoard::Line& l) { l.ended = "a\x1b[2Jb\n"; }, "COM33    a\\x1B[2Jb\\n"},
     };
     for (const Case& c : cases) {
         LiveBoard::Line l = line;

@@ -1,6 +1,8 @@
 // ktrb583-cli ports, run in-process over a fake sysfs tree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,14 +70,31 @@ TEST_F(PortsCommand, JsonGivesEachPortsFacts)
               "]\n");
 }
 
-TEST_F(PortsCommand, NoPortsIsNoFailure)
+// Nothing to list is no failure, but it is said on stderr; and why, when
+// the kernel's console was left out.
+TEST_F(PortsCommand, NoPortsIsNoFailureButIsSaid)
 {
     ScopedEnv empty{"KTRB583_SYSFS_ROOT", (scratch_.Path() / "none").string()};
     EXPECT_EQ(Run({"ports"}), 0);
     EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "ktrb583-cli: no serial port is listed\n");
     out_.str("");
     EXPECT_EQ(Run({"ports", "--json"}), 0);
     EXPECT_EQ(out_.str(), "[]\n");
+
+    ScratchDir machine;
+    FakeSysfs onlyConsole{machine.Path() / "sys"};
+    onlyConsole.Legacy8250("ttyS0", "4");
+    std::filesystem::create_directories(machine.Path() / "proc");
+    std::ofstream(machine.Path() / "proc" / "consoles") << "ttyS0                -W- (EC p a)    4:64\n";
+    ScopedEnv sysfs{"KTRB583_SYSFS_ROOT", onlyConsole.Root().string()};
+    ScopedEnv proc{"KTRB583_PROC_ROOT", (machine.Path() / "proc").string()};
+    err_.str("");
+    out_.str("");
+    EXPECT_EQ(Run({"ports"}), 0);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "ktrb583-cli: no serial port is listed (left out: COM1 (/dev/ttyS0) is the kernel's "
+                          "console; name it with --port and its device path to use it anyway)\n");
 }
 
 TEST_F(PortsCommand, JsonEscapesDevicePaths)

@@ -9,6 +9,7 @@
 #include "cli/JsonReader.h"
 #include "cli/JsonWriter.h"
 #include "cli/ResultJson.h"
+#include "cli/SummaryTable.h"
 #include "writer/RadioResult.h"
 
 namespace ktrb::cli {
@@ -170,6 +171,47 @@ TEST(ResultJson, TellsTheFileAndEveryRadio)
     EXPECT_EQ(radios[1]["failure"]["reason"].text, bad.reason);
     EXPECT_TRUE(radios[1]["failure"]["advice"].IsNull());
     EXPECT_TRUE(radios[1]["simulated"].IsNull());
+}
+
+// After the table, a line for every radio that was not written: those whose
+// sum differs or was not read with the table on standard output (where one
+// radio's verdict goes), failed and cancelled ones on standard error (where
+// one radio's failure goes). Rows and lines show a name's control
+// characters escaped.
+TEST(Summary, TellsEveryRadioThatWasNotWritten)
+{
+    const auto radio = [](const char* port, RadioOutcome outcome) {
+        RadioResult r;
+        r.port = port;
+        r.outcome = outcome;
+        r.attempts = 1;
+        r.pcSum = "0556D4C7";
+        if (outcome == RadioOutcome::Written) r.radioSum = "0556D4C7";
+        if (outcome == RadioOutcome::SumsDiffer) r.radioSum = "12345678";
+        if (outcome == RadioOutcome::Failed) {
+            r.step = "BootHandshake";
+            r.reason = "cannot open COM36";
+            r.advice = "There is no such port";
+        }
+        if (outcome == RadioOutcome::Cancelled) r.reason = "cancelled (SIGTERM); the write did not finish";
+        return r;
+    };
+    const std::vector<RadioResult> results{
+        radio("COM33", RadioOutcome::Written),    radio("COM34", RadioOutcome::SumsDiffer),
+        radio("COM35", RadioOutcome::SumNotRead), radio("COM36", RadioOutcome::Failed),
+        radio("COM37", RadioOutcome::Cancelled),  radio("/dev/tty\nX", RadioOutcome::Written),
+    };
+    const std::string table = SummaryTable(results);
+    const std::string failures = SummaryFailures(results);
+    EXPECT_NE(table.find("\nCOM34: written, but the radio's sum 12345678 is not the image's 0556D4C7"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("\nCOM35: written, but the radio did not report its sum"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n/dev/tty\\nX  written"), std::string::npos) << table;
+    EXPECT_EQ(table.find("COM33:"), std::string::npos) << table;
+    EXPECT_EQ(failures, "COM36: failed in BootHandshake: cannot open COM36\n"
+                        "COM36: There is no such port\n"
+                        "COM37: cancelled (SIGTERM); the write did not finish\n");
 }
 
 }  // namespace

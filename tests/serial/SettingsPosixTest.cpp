@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -199,6 +200,34 @@ TEST_F(Settings, EveryKindOfFileIsReadAndWrittenSafely)
         WriteSettings(state_);
         c.checkAfterWrite();
     }
+}
+
+// A settings file that is a link to a terminal: the terminal is never opened
+// (opening a serial port raises its DTR and RTS, which a radio's cable may
+// take as a signal), neither to read the settings nor to write them. The
+// kernel reports every open of the terminal's node to inotify.
+TEST_F(Settings, ALinkToATerminalIsNeverOpened)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, terminal.c_str(), IN_OPEN), 0);
+    fs::create_symlink(terminal, kFileName);
+
+    state_.ComPortNo = 9;
+    EXPECT_FALSE(ReadSettings(state_));
+    EXPECT_EQ(state_.ComPortNo, 9);
+    WriteSettings(state_);
+
+    inotify_event events[4];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the terminal was opened";
+    EXPECT_TRUE(fs::is_symlink(kFileName));
+    ::close(watch);
+    ::close(master);
 }
 
 }  // namespace

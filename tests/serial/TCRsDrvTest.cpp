@@ -441,11 +441,16 @@ TEST_F(DriverTest, TheFarEndOfAPtyIsNoHolder)
     EXPECT_EQ(refused.SystemError, "in use by tmux (pid " + std::to_string(tmux.Pid()) + ")");
 }
 
-// UUCP lock files: one that names a live process keeps us out, in either
-// lock folder and in either form; a stale one is replaced by ours.
-TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
+// UUCP lock files, read through a procfs stand-in that shows the lock's
+// live process (or hides it, as another user's is hidden). A lock whose
+// process cannot be looked into keeps the port out, in either lock folder
+// and in either form; one whose process is seen not to use the port (its pid
+// was taken over by another program) is stale, as is one whose pid is dead
+// or missing: it is replaced by ours, and the driver's Notice tells of a
+// live pid's.
+TEST_F(DriverTest, LockFilesWhoseProcessMayUseThePortKeepItOut)
 {
-    HoldingProcess cu("cu", [] { return std::string("running"); });
+    HoldingProcess cu("bash", [] { return std::string("running"); });
     const std::int32_t livePid = cu.Pid();
     std::string binaryPid(sizeof livePid, '\0');
     std::memcpy(binaryPid.data(), &livePid, sizeof livePid);
@@ -453,31 +458,53 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
     std::snprintf(hdbPid, sizeof hdbPid, "%10d\n", livePid);
     char deadPid[16];
     std::snprintf(deadPid, sizeof deadPid, "%10d\n", static_cast<int>(DeadPid()));
+    enum class Seen { Hidden, Idle, UsesPort };  // what the stand-in shows of the live process
     struct Case {
         const char* label;
         std::filesystem::path folder;
         std::string content;
-        bool refused;
+        Seen seen;
+        const char* refusal;  // the start of SystemError; nullptr: the lock is replaced
+        bool notice;
     };
+    const std::string owner = "bash (pid " + std::to_string(livePid) + ")";
+    const std::string locked = "locked by " + owner;
     const Case cases[] = {
-        {"live pid, HDB form", lockDir_, hdbPid, true},
-        {"live pid in the second folder", otherLockDir_, hdbPid, true},
-        {"live pid, binary form", lockDir_, binaryPid, true},
-        {"live pid without padding", lockDir_, std::to_string(livePid) + "\n", true},
-        {"dead pid", lockDir_, deadPid, false},
-        {"no pid at all", lockDir_, "garbage\n", false},
-        {"empty", lockDir_, "", false},
+        {"hidden process, HDB form", lockDir_, hdbPid, Seen::Hidden, "locked by pid", false},
+        {"hidden process in the second folder", otherLockDir_, hdbPid, Seen::Hidden, "locked by pid", false},
+        {"hidden process, binary form", lockDir_, binaryPid, Seen::Hidden, "locked by pid", false},
+        {"hidden process without padding", lockDir_, std::to_string(livePid) + "\n", Seen::Hidden, "locked by pid",
+         false},
+        {"a process that uses the port", lockDir_, hdbPid, Seen::UsesPort, "in use by bash", false},
+        {"a process that does not use the port", lockDir_, hdbPid, Seen::Idle, nullptr, true},
+        {"... in the second folder", otherLockDir_, hdbPid, Seen::Idle, nullptr, true},
+        {"dead pid", lockDir_, deadPid, Seen::Hidden, nullptr, false},
+        {"no pid at all", lockDir_, "garbage\n", Seen::Hidden, nullptr, false},
+        {"empty", lockDir_, "", Seen::Hidden, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        test::ScratchDir proc;
+        test::ScopedEnv procRoot("KTRB583_PROC_ROOT", proc.Path().string());
+        if (c.seen != Seen::Hidden) {
+            const std::filesystem::path process = proc.Path() / std::to_string(livePid);
+            std::filesystem::create_directories(process / "fd");
+            std::ofstream(process / "comm") << "bash\n";
+            if (c.seen == Seen::UsesPort) std::filesystem::create_symlink(peer_.SlavePath(), process / "fd" / "3");
+        }
         const std::string lock = LockPath(c.folder);
         std::ofstream(lock, std::ios::binary) << c.content;
         TCRsDrv driver;
         const int result = driver.Open("COM33");
-        if (c.refused) {
+        if (c.refusal != nullptr) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(driver.LastError, "Port Open Error");
-            EXPECT_EQ(driver.SystemError, "locked by cu (pid " + std::to_string(livePid) + "), lock file " + lock);
+            EXPECT_EQ(driver.SystemError.rfind(c.refusal, 0), 0u) << driver.SystemError;
+            if (c.seen == Seen::Hidden) {
+                EXPECT_EQ(driver.SystemError, "locked by pid " + std::to_string(livePid) + ", lock file " + lock +
+                                                  " (whether that process uses the port cannot be seen: another "
+                                                  "user's?)");
+            }
             std::ifstream in(lock, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << "a live lock was touched";
             std::filesystem::remove(lock);
@@ -485,18 +512,26 @@ TEST_F(DriverTest, LockFilesOfLiveProcessesKeepThePortOut)
             EXPECT_EQ(result, 0) << driver.SystemError;
             char ours[16];
             std::snprintf(ours, sizeof ours, "%10d\n", static_cast<int>(::getpid()));
-            std::ifstream in(lock, std::ios::binary);
+            std::ifstream in(LockPath(lockDir_), std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ours) << "the stale lock was not replaced";
+            if (c.folder != lockDir_) {
+                EXPECT_FALSE(std::filesystem::exists(lock)) << "the stale lock was left";
+            }
+            EXPECT_EQ(driver.Notice,
+                      c.notice ? "removed the stale lock file " + lock + ": " + owner + " does not use the port"
+                               : std::string());
         }
     }
 
     // Four bytes of text are text, whatever the size of a native int: a
     // short pid such as init's is not misread as the binary form.
+    test::ScratchDir proc;
+    test::ScopedEnv procRoot("KTRB583_PROC_ROOT", proc.Path().string());
     const std::string lock = LockPath(lockDir_);
     std::ofstream(lock, std::ios::binary) << "  1\n";
     TCRsDrv driver;
     EXPECT_EQ(driver.Open("COM33"), 1);
-    EXPECT_NE(driver.SystemError.find("(pid 1), lock file " + lock), std::string::npos) << driver.SystemError;
+    EXPECT_NE(driver.SystemError.find("pid 1, lock file " + lock), std::string::npos) << driver.SystemError;
 }
 
 // While the port is open our own lock file keeps out programs that honour

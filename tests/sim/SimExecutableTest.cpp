@@ -1,5 +1,6 @@
 // ktrb583-sim as a process: ready line, service, SIGTERM, its files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +11,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/ScriptedWriter.h"
@@ -164,6 +167,50 @@ TEST_F(SimExecutableTest, BadOptionExitsWithUsageError)
     ASSERT_TRUE(sim.Spawn({"--link", Path("ttyUSB0"), "--ack-error", "0x27:1"}));
     EXPECT_EQ(sim.WaitExit(5s), 2);
     EXPECT_FALSE(std::filesystem::exists(Path("ttyUSB0")));
+}
+
+// Runs the simulator to its end with both outputs in one file; the exit
+// status and what it printed.
+std::pair<int, std::string> RunToEnd(const std::vector<std::string>& arguments, const std::string& outputPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> all{KTRB_SIM_EXE};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, KTRB_SIM_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return {-1, ""};
+    return {WEXITSTATUS(status), ReadAll(outputPath)};
+}
+
+// Every usage error exits 2 with the program's name in front, as
+// ktrb583-cli's do, not with the argument library's own codes.
+TEST_F(SimExecutableTest, UsageErrorsExit2WithTheProgramsName)
+{
+    const std::vector<std::vector<std::string>> cases{
+        {}, {"--bogus"}, {"--link"}, {"--link", Path("ttyUSB0"), "--sessions", "many"}, {"--link", "a", "extra"}};
+    for (const std::vector<std::string>& arguments : cases) {
+        const auto [code, said] = RunToEnd(arguments, Path("said.txt"));
+        EXPECT_EQ(code, 2) << said;
+        EXPECT_EQ(said.rfind("ktrb583-sim: ", 0), 0u) << said;
+    }
+}
+
+// The help names each option's value as the option does, never the
+// argument library's words.
+TEST_F(SimExecutableTest, HelpNamesTheValuesNeverTheLibrarysPlaceholders)
+{
+    const auto [code, help] = RunToEnd({"--help"}, Path("help.txt"));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(std::regex_search(help, std::regex(R"(\b(TEXT|INT|UINT|FLOAT|REQUIRED)\b| in \[|:\{)"))) << help;
+    EXPECT_NE(help.find("--link PATH"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(ResultOfWrite, WrittenByTheSums)
     for (const Case& c : cases) {
         WriteResult w = Write(WriteOutcome::Written, 2, Programming::Done, 4096);
         w.lastFailure = Failure("ProgramImage", 1, "the radio answered block 5 with 0x15 instead of 0x06");
-        const RadioResult r = ResultOfWrite(w, kPcSum, c.chipSumText, false);
+        const RadioResult r = ResultOfWrite(w, kPcSum, c.chipSumText, std::nullopt);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_EQ(r.pcSum, "0556D4C7") << c.name;
         EXPECT_EQ(r.radioSum, c.radioSum) << c.name;
@@ -65,7 +65,7 @@ TEST(ResultOfWrite, AFailureTellsItsStepCodesReasonAndAdvice)
 {
     WriteResult refused = Write(WriteOutcome::GaveUp);
     refused.lastFailure = Failure("Exchange10", 0x121, "the radio refused 0x10: 0x90, error code 0x21");
-    const RadioResult radio = ResultOfWrite(refused, kPcSum, "", false);
+    const RadioResult radio = ResultOfWrite(refused, kPcSum, "", std::nullopt);
     EXPECT_EQ(radio.outcome, RadioOutcome::Failed);
     EXPECT_EQ(radio.step, "Exchange10");
     EXPECT_EQ(radio.radioCode, 0x21);
@@ -75,7 +75,7 @@ TEST(ResultOfWrite, AFailureTellsItsStepCodesReasonAndAdvice)
 
     WriteResult denied = Write(WriteOutcome::GaveUp);
     denied.lastFailure = Failure("BootHandshake", 0, "cannot open COM33: Port Open Error", EACCES);
-    const RadioResult port = ResultOfWrite(denied, kPcSum, "", false);
+    const RadioResult port = ResultOfWrite(denied, kPcSum, "", std::nullopt);
     EXPECT_FALSE(port.radioCode);
     EXPECT_EQ(port.portCode, EACCES);
     EXPECT_NE(port.advice.find("dialout"), std::string::npos) << port.advice;
@@ -83,7 +83,7 @@ TEST(ResultOfWrite, AFailureTellsItsStepCodesReasonAndAdvice)
     // Without a detail, the reason is the failure in words.
     WriteResult bare = Write(WriteOutcome::GaveUp);
     bare.lastFailure = Failure("BootHandshake", 0);
-    EXPECT_EQ(ResultOfWrite(bare, kPcSum, "", false).reason, "failed in BootHandshake");
+    EXPECT_EQ(ResultOfWrite(bare, kPcSum, "", std::nullopt).reason, "failed in BootHandshake");
 }
 
 // A file that cannot be read: nothing sent only when no attempt had reached the port.
@@ -91,7 +91,7 @@ TEST(ResultOfWrite, AFileErrorSaysWhetherAnythingWasSent)
 {
     WriteResult first = Write(WriteOutcome::FileError, 1);
     first.fileError = "fw.mot: cannot open the file: No such file or directory";
-    const RadioResult before = ResultOfWrite(first, kPcSum, "", false);
+    const RadioResult before = ResultOfWrite(first, kPcSum, "", std::nullopt);
     EXPECT_EQ(before.outcome, RadioOutcome::Failed);
     EXPECT_TRUE(before.nothingSent);
     EXPECT_EQ(before.step, "ReadImageFile");
@@ -100,7 +100,7 @@ TEST(ResultOfWrite, AFileErrorSaysWhetherAnythingWasSent)
     WriteResult retry = Write(WriteOutcome::FileError, 2, Programming::Begun, 401);
     retry.lastFailure = Failure("ProgramImage", 1, "the port failed while waiting for acknowledge of block 401");
     retry.fileError = first.fileError;
-    const RadioResult after = ResultOfWrite(retry, kPcSum, "", false);
+    const RadioResult after = ResultOfWrite(retry, kPcSum, "", std::nullopt);
     EXPECT_FALSE(after.nothingSent);
     EXPECT_EQ(after.attempts, 2);
     EXPECT_EQ(after.blocksAcknowledged, 401);
@@ -121,12 +121,12 @@ TEST(ResultOfWrite, ACtrlCTellsHowFarTheRadioGot)
          "cancelled (Ctrl-C); the image was programmed and acknowledged, but the radio's sum was not read"},
     };
     for (const Case& c : cases) {
-        const RadioResult r = ResultOfWrite(Write(WriteOutcome::Stopped, 2, c.programming), kPcSum, "", true);
+        const RadioResult r = ResultOfWrite(Write(WriteOutcome::Stopped, 2, c.programming), kPcSum, "", "Ctrl-C");
         EXPECT_EQ(r.outcome, RadioOutcome::Cancelled) << c.told;
         EXPECT_EQ(r.reason, c.told);
     }
     // Stopped without an interruption is a failure.
-    EXPECT_EQ(ResultOfWrite(Write(WriteOutcome::Stopped), kPcSum, "", false).outcome, RadioOutcome::Failed);
+    EXPECT_EQ(ResultOfWrite(Write(WriteOutcome::Stopped), kPcSum, "", std::nullopt).outcome, RadioOutcome::Failed);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <string>
 
 #include "SampleFirmware.h"
+#include "cli/HelpFormatter.h"
 #include "image/ImageFile.h"
 #include "image/SflText.h"
 
@@ -30,12 +33,16 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text)
 int main(int argc, char** argv)
 {
     CLI::App app{"Writes sample firmware files (plain .mot and enciphered .SFL) for KTRB583"};
+    app.formatter(std::make_shared<ktrb::HelpFormatter>());
     std::string outDir;
     ktrb::SampleOptions options;
     bool noHeader = false;
     app.add_option("DIR", outDir, "Folder to write into")->required();
-    app.add_option("--name", options.name, "File name without extension")->capture_default_str();
-    app.add_option("--seed", options.seed, "Seed of the pseudo-random data")->capture_default_str();
+    app.add_option("--name", options.name, "File name without extension (default " + options.name + ")")
+        ->option_text("NAME");
+    app.add_option("--seed", options.seed,
+                   "Seed of the pseudo-random data (default " + std::to_string(options.seed) + ")")
+        ->option_text("N");
     app.add_flag("--full", options.fullImage, "Records for the whole 512 KiB image");
     app.add_flag("--no-header", noHeader, "No header lines before the S0 record");
     app.add_flag(

@@ -46,6 +46,13 @@ bool EnableCursorMovement(const std::ostream& stream)
     return IsTerminal(stream);  // terminals here speak ANSI
 }
 
+bool ReaderGone(const std::ostream& stream)
+{
+    const int fd = DescriptorOf(stream);
+    pollfd p{fd, 0, 0};
+    return fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && ::isatty(STDIN_FILENO) == 1; }
 
 // A terminal in its usual line mode reports input only once a line is

@@ -60,6 +60,8 @@ bool EnableCursorMovement(const std::ostream& stream)
     return ::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool ReaderGone(const std::ostream&) { return false; }  // a closed pipe fails the write itself
+
 bool IsTerminal(const std::istream& stream) { return &stream == &std::cin && ::_isatty(::_fileno(stdin)) != 0; }
 
 // The console's keys, one at a time: Enter ends the wait.

@@ -159,6 +159,20 @@ std::vector<ComPortEntry> ListComPortEntries()
     return entries;
 }
 
+std::vector<std::string> ConsolePortsLeftOut()
+{
+    std::vector<std::string> left;
+    for (const std::string& name : ConsoleTtyNames()) {
+        const std::optional<std::int32_t> number = PortNumberOfNode(name);
+        const std::optional<TtyFacts> facts = number ? ExamineTty(SysfsRoot(), name) : std::nullopt;
+        if (facts && !facts->placeholder) {
+            left.push_back(std::string(kComPrefix) + std::to_string(*number) + " (" +
+                           PortDevicePath(*number).value_or(name) + ")");
+        }
+    }
+    return left;
+}
+
 std::vector<std::int32_t> StartupProbePorts() { return ProbeOrder(ListComPortEntries()); }
 
 void ListComPorts(std::vector<std::string>& list)

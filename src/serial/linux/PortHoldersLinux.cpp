@@ -191,6 +191,27 @@ std::optional<PortHolder> FindPortHolder(const struct stat& device)
     return std::nullopt;
 }
 
+std::optional<bool> ProcessUsesDevice(pid_t pid, const struct stat& device)
+{
+    const std::string fdDir = ProcRoot() + "/" + std::to_string(pid) + "/fd";
+    DirPtr dir(::opendir(fdDir.c_str()));
+    if (!dir) {
+        return std::nullopt;  // not ours to see, or gone
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        struct stat info {};
+        if (entry->d_name[0] == '.' || ::stat((fdDir + "/" + entry->d_name).c_str(), &info) != 0) {
+            continue;
+        }
+        const bool same = S_ISCHR(device.st_mode) ? S_ISCHR(info.st_mode) && info.st_rdev == device.st_rdev
+                                                  : info.st_dev == device.st_dev && info.st_ino == device.st_ino;
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string ProcessName(pid_t pid)
 {
     std::ifstream in(ProcRoot() + "/" + std::to_string(pid) + "/comm");

@@ -10,6 +10,8 @@ void ListComPorts(std::vector<std::string>& list) { list.clear(); }
 
 std::vector<ComPortEntry> ListComPortEntries() { return {}; }
 
+std::vector<std::string> ConsolePortsLeftOut() { return {}; }
+
 std::vector<std::int32_t> StartupProbePorts() { return ClassicProbeOrder(); }
 
 bool IsExcludedPort(const std::string&) { return false; }

@@ -23,6 +23,11 @@ struct PortHolder {
 // has no holders.
 std::optional<PortHolder> FindPortHolder(const struct stat& device);
 
+// Whether a process has the device open (compared by device number, as
+// above); nothing when its descriptors cannot be seen (another user's
+// process, or a system without /proc).
+std::optional<bool> ProcessUsesDevice(pid_t pid, const struct stat& device);
+
 // The command name of a process ("minicom"), or "" when it is gone.
 std::string ProcessName(pid_t pid);
 

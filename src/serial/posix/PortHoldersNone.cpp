@@ -6,6 +6,8 @@ namespace ktrb {
 
 std::optional<PortHolder> FindPortHolder(const struct stat&) { return std::nullopt; }
 
+std::optional<bool> ProcessUsesDevice(pid_t, const struct stat&) { return std::nullopt; }
+
 std::string ProcessName(pid_t) { return {}; }
 
 }  // namespace ktrb

@@ -30,6 +30,8 @@ namespace {
 
 constexpr const char* kHeldBy = "in use by ";    // SystemError of a port another process holds open
 constexpr const char* kLockedBy = "locked by ";  // ... or holds a UUCP lock file on
+// After kLockedBy's text, when the lock's process cannot be looked into.
+constexpr const char* kUnseenOwner = " (whether that process uses the port cannot be seen: another user's?)";
 
 // A write that makes no progress at all for this long has failed: nothing
 // throttles our output (no flow control), so only a dead device stalls.
@@ -112,10 +114,9 @@ std::optional<tcflag_t> StopBitsFlags(std::int32_t code)
     }
 }
 
-std::string LockedText(const LockOwner& owner)
-{
-    return kLockedBy + DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}) + ", lock file " + owner.path;
-}
+std::string OwnerText(const LockOwner& owner) { return DescribeHolder(PortHolder{owner.pid, ProcessName(owner.pid)}); }
+
+std::string LockedText(const LockOwner& owner) { return kLockedBy + OwnerText(owner) + ", lock file " + owner.path; }
 
 int FdOf(const TCRsDrv& driver) { return static_cast<int>(driver.Handle); }
 
@@ -148,20 +149,50 @@ bool HungUp(int fd)
     return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// A lock file whose pid now belongs to a program that does not have the
+// port open (the pid was reused) is stale: it is removed, and the driver's
+// Notice says so. One whose process cannot be looked into keeps the port out.
+bool ClearStaleLocks(TCRsDrv& driver, const std::string& lockName, const struct stat& node)
+{
+    for (std::optional<LockOwner> owner = FindLockOwner(lockName); owner; owner = FindLockOwner(lockName)) {
+        const std::optional<bool> uses = ProcessUsesDevice(owner->pid, node);
+        if (!uses) {
+            Fail(driver, kPortOpenError, EBUSY, LockedText(*owner) + kUnseenOwner);
+            return false;
+        }
+        if (*uses) {
+            Fail(driver, kPortOpenError, EBUSY, LockedText(*owner));
+            return false;
+        }
+        const std::string owned = OwnerText(*owner);
+        if (!RemoveStaleLockFile(*owner)) {
+            const int code = errno;
+            Fail(driver, kPortOpenError, code,
+                 kLockedBy + owned + ", lock file " + owner->path +
+                     ", which does not use the port, but the lock file cannot be removed: " + std::strerror(code));
+            return false;
+        }
+        driver.Notice += (driver.Notice.empty() ? "" : "; ") + std::string("removed the stale lock file ") +
+                         owner->path + ": " + owned + " does not use the port";
+    }
+    return true;
+}
+
 }  // namespace
+
+// What the driver holds on POSIX besides the descriptor.
+struct TCRsDrv::SystemState {
+    std::string lockFile;  // our UUCP lock file while the port is held, "" when none
+    bool locked = false;   // the flock on the descriptor is ours
+};
+
+TCRsDrv::TCRsDrv() : system_(std::make_unique<SystemState>()) {}
 
 TCRsDrv::~TCRsDrv() { Close(); }
 
-int TCRsDrv::Open(const std::string& portName)
+int TCRsDrv::ClaimPort()
 {
-    if (open_) {
-        Close();  // one driver, one port: never leak the previous one
-    }
-    ClearErrors();
-    PortName = portName;
-    Handle = kInvalidHandle;
-
-    const std::optional<std::string> path = ResolvePortName(portName);
+    const std::optional<std::string> path = ResolvePortName(PortName);
     if (!path) {
         Fail(*this, kPortOpenError, ENODEV, "no serial device is known by this name");
         return 1;
@@ -174,15 +205,14 @@ int TCRsDrv::Open(const std::string& portName)
         Fail(*this, kPortOpenError, errno);
         return 1;
     }
-    if (S_ISCHR(node.st_mode)) {
+    if (S_ISCHR(node.st_mode) && SearchHolders) {
         if (const std::optional<PortHolder> holder = FindPortHolder(node)) {
             Fail(*this, kPortOpenError, EBUSY, kHeldBy + DescribeHolder(*holder));
             return 1;
         }
     }
     const std::string lockName = LockFileName(*path);
-    if (const std::optional<LockOwner> owner = FindLockOwner(lockName)) {
-        Fail(*this, kPortOpenError, EBUSY, LockedText(*owner));
+    if (!ClearStaleLocks(*this, lockName, node)) {
         return 1;
     }
 
@@ -209,28 +239,36 @@ int TCRsDrv::Open(const std::string& portName)
     // The UUCP lock file, for programs that honour them; where no lock folder
     // may be written, the port is used without one.
     std::optional<LockOwner> owner;
-    lockFile_ = CreateLockFile(lockName, owner);
+    system_->lockFile = CreateLockFile(lockName, owner);
     if (owner) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         Fail(*this, kPortOpenError, EBUSY, LockedText(*owner));
         return 1;
     }
+    Handle = fd;
+    system_->locked = true;
+    return 0;
+}
 
-    // From here on a failure releases the port again: a driver that failed to
-    // open holds nothing.
-    auto release = [fd](TCRsDrv& self, const char* text, int code, const std::string& reason = {}) {
+int TCRsDrv::ApplyLineSettings()
+{
+    const int fd = FdOf(*this);
+    // A failure releases the port again: a driver that failed to open holds nothing.
+    auto release = [this, fd](const char* text, int code, const std::string& reason = {}) {
         ioctl(fd, TIOCNXCL);
-        ::close(fd);
-        RemoveLockFile(self.lockFile_);
-        self.lockFile_.clear();
-        Fail(self, text, code, reason);
+        ::close(fd);  // also drops the flock
+        RemoveLockFile(system_->lockFile);
+        system_->lockFile.clear();
+        system_->locked = false;
+        Handle = kInvalidHandle;
+        Fail(*this, text, code, reason);
         return 1;
     };
 
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
-        return release(*this, kSetupCommError, errno);
+        return release(kSetupCommError, errno);
     }
     RequestLowLatency(fd);
     tcflush(fd, TCIOFLUSH);  // like PurgeComm: outcome not checked
@@ -239,7 +277,7 @@ int TCRsDrv::Open(const std::string& portName)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return release(*this, kSetCommTimeoutsError, errno);
+        return release(kSetCommTimeoutsError, errno);
     }
 
     // The line settings. Every flag is set here: raw bytes, no echo, no signals,
@@ -249,10 +287,10 @@ int TCRsDrv::Open(const std::string& portName)
     const std::optional<tcflag_t> parity = ParityFlags(Parity);
     const std::optional<tcflag_t> stop = StopBitsFlags(StopBits);
     if (!speed) {
-        return release(*this, kSetCommStateError, EINVAL, "unsupported bit rate " + std::to_string(BaudRate));
+        return release(kSetCommStateError, EINVAL, "unsupported bit rate " + std::to_string(BaudRate));
     }
     if (!size || !parity || !stop) {
-        return release(*this, kSetCommStateError, EINVAL, "unsupported byte size, parity or stop bits");
+        return release(kSetCommStateError, EINVAL, "unsupported byte size, parity or stop bits");
     }
     tio.c_iflag = 0;
     tio.c_oflag = 0;
@@ -261,28 +299,24 @@ int TCRsDrv::Open(const std::string& portName)
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, *speed) != 0 || cfsetospeed(&tio, *speed) != 0) {
-        return release(*this, kSetCommStateError, errno);
+        return release(kSetCommStateError, errno);
     }
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        return release(*this, kSetCommStateError, errno);
+        return release(kSetCommStateError, errno);
     }
     // tcsetattr succeeds when any part was applied: check that the port took
     // the bit rate (a USB adapter may keep its old one). Byte size and parity
     // are not checked: ptys always report 8 bits without parity.
     termios applied{};
     if (tcgetattr(fd, &applied) != 0) {
-        return release(*this, kSetCommStateError, errno);
+        return release(kSetCommStateError, errno);
     }
     if (cfgetospeed(&applied) != *speed) {
-        return release(*this, kSetCommStateError, EINVAL, "the port refused the bit rate " + std::to_string(BaudRate));
+        return release(kSetCommStateError, EINVAL, "the port refused the bit rate " + std::to_string(BaudRate));
     }
     if (!SetModemLines(fd, TIOCMBIS, TIOCM_DTR | TIOCM_RTS)) {
-        return release(*this, kSetCommStateError, errno);
+        return release(kSetCommStateError, errno);
     }
-
-    Handle = fd;
-    open_ = true;
-    locked_ = true;
     return 0;
 }
 
@@ -296,13 +330,13 @@ void TCRsDrv::Close()
     SetModemLines(fd, TIOCMBIC, TIOCM_DTR);
     tcflush(fd, TCIOFLUSH);  // close never waits for queued output
     ioctl(fd, TIOCNXCL);     // TIOCEXCL outlives the descriptor otherwise
-    if (locked_) {
+    if (system_->locked) {
         flock(fd, LOCK_UN);
-        locked_ = false;
+        system_->locked = false;
     }
     ::close(fd);
-    RemoveLockFile(lockFile_);
-    lockFile_.clear();
+    RemoveLockFile(system_->lockFile);
+    system_->lockFile.clear();
     open_ = false;  // Handle keeps its value, as documented; it is never used again
 }
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <set>
 
+#include "serial/posix/RemoveOnSignal.h"
+
 namespace ktrb {
 
 namespace {
@@ -109,6 +111,7 @@ std::string CreateIn(const std::string& folder, const std::string& lockName, std
     for (int attempt = 0; attempt < kCreateTries; ++attempt) {
         if (::link(temporary.c_str(), path.c_str()) == 0) {
             made = path;
+            RememberForRemoval(made);  // a program that a signal ends at once takes it along
             break;
         }
         if (errno != EEXIST) {
@@ -183,11 +186,20 @@ std::string CreateLockFile(const std::string& lockName, std::optional<LockOwner>
     return {};
 }
 
+bool RemoveStaleLockFile(const LockOwner& owner)
+{
+    if (LockPid(owner.path) != owner.pid) {
+        return true;  // replaced or removed meanwhile: not that lock any more
+    }
+    return ::unlink(owner.path.c_str()) == 0 || errno == ENOENT;
+}
+
 void RemoveLockFile(const std::string& path)
 {
     if (!path.empty() && LockPid(path) == ::getpid()) {
         ::unlink(path.c_str());
     }
+    ForgetForRemoval(path);
 }
 
 }  // namespace ktrb

@@ -30,6 +30,11 @@ struct LockOwner {
 // file whose pid is dead, or that names no pid, is stale and ignored.
 std::optional<LockOwner> FindLockOwner(const std::string& lockName);
 
+// Removes a lock file that names a process which does not use the port (its
+// pid was taken over by another program), if it still names that pid.
+// False with errno set when it stays.
+bool RemoveStaleLockFile(const LockOwner& owner);
+
 // Creates our lock file in the first lock folder that takes it (mode 0644),
 // replacing a stale one. Returns its path, or "" when none was made: no
 // folder may be written (no failure: nothing is held), or a live owner got

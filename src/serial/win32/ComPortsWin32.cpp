@@ -203,6 +203,8 @@ std::string FindModemPortName(const std::string& root, const std::string& portNa
 
 bool IsExcludedPort(const std::string& portName) { return ExcludedOrUnreadable(portName); }
 
+std::vector<std::string> ConsolePortsLeftOut() { return {}; }  // Windows has no kernel console on a port
+
 std::vector<ComPortEntry> ListComPortEntries()
 {
     std::vector<ComPortEntry> entries;

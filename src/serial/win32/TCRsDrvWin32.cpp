@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace ktrb {
@@ -68,19 +69,19 @@ void Fail(TCRsDrv& driver, const std::string& text, DWORD code)
 
 }  // namespace
 
+// What the driver holds on Win32 besides the handle.
+struct TCRsDrv::SystemState {
+    std::optional<std::uint8_t> lookAhead;  // a byte WaitForInput read before Receive asked
+};
+
+TCRsDrv::TCRsDrv() : system_(std::make_unique<SystemState>()) {}
+
 TCRsDrv::~TCRsDrv() { Close(); }
 
-int TCRsDrv::Open(const std::string& portName)
+int TCRsDrv::ClaimPort()
 {
-    if (open_) {
-        Close();  // one driver, one port: never leak the previous one
-    }
-    ClearErrors();
-    PortName = portName;
-
-    const std::string path = kDevicePrefix + portName;
+    const std::string path = kDevicePrefix + PortName;
     if (path.size() + 1 > kDevicePathBuffer) {
-        Handle = kInvalidHandle;
         Fail(*this, kPortOpenError, ERROR_FILE_NOT_FOUND);
         return 1;
     }
@@ -91,8 +92,14 @@ int TCRsDrv::Open(const std::string& portName)
         Fail(*this, kPortOpenError, GetLastError());
         return 1;
     }
-    // From here on a failure releases the port again: a driver that failed to
-    // open holds nothing.
+    system_->lookAhead.reset();
+    return 0;
+}
+
+int TCRsDrv::ApplyLineSettings()
+{
+    HANDLE h = HandleOf(*this);
+    // A failure releases the port again: a driver that failed to open holds nothing.
     auto release = [this, h](const char* text) {
         const DWORD code = GetLastError();
         CloseHandle(h);
@@ -136,8 +143,6 @@ int TCRsDrv::Open(const std::string& portName)
     if (!SetCommState(h, &dcb)) {
         return release(kSetCommStateError);
     }
-    lookAhead_.reset();
-    open_ = true;
     return 0;
 }
 
@@ -151,14 +156,14 @@ void TCRsDrv::Close()
     EscapeCommFunction(h, CLRDTR);
     PurgeComm(h, kPurgeAll);
     CloseHandle(h);
-    lookAhead_.reset();
+    system_->lookAhead.reset();
     open_ = false;  // Handle keeps its value, as documented; it is never used again
 }
 
 void TCRsDrv::PurgeInput()
 {
     if (open_) {
-        lookAhead_.reset();
+        system_->lookAhead.reset();
         PurgeComm(HandleOf(*this), PURGE_RXABORT | PURGE_RXCLEAR);
     }
 }
@@ -213,9 +218,9 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
     }
     const std::uint32_t wanted = std::min(count, OutQueueSize);
     std::uint32_t got = 0;
-    if (lookAhead_) {
-        buffer[got++] = *lookAhead_;  // the byte WaitForInput took comes first
-        lookAhead_.reset();
+    if (system_->lookAhead) {
+        buffer[got++] = *system_->lookAhead;  // the byte WaitForInput took comes first
+        system_->lookAhead.reset();
     }
     // Only when the port itself holds bytes: no read is issued for none.
     const auto held = static_cast<std::uint32_t>(waiting);
@@ -244,7 +249,7 @@ std::int32_t TCRsDrv::InQueueCount()
         Fail(*this, kClearCommError, GetLastError());
         return -1;
     }
-    return static_cast<std::int32_t>(status.cbInQue) + (lookAhead_ ? 1 : 0);
+    return static_cast<std::int32_t>(status.cbInQue) + (system_->lookAhead ? 1 : 0);
 }
 
 bool TCRsDrv::WaitForInput(int milliseconds)
@@ -256,7 +261,7 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     if (!open_) {
         return false;
     }
-    if (lookAhead_) {
+    if (system_->lookAhead) {
         return true;
     }
     HANDLE h = HandleOf(*this);
@@ -278,7 +283,7 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     COMMTIMEOUTS immediate = ImmediateReads();
     SetCommTimeouts(h, &immediate);
     if (got == 1) {
-        lookAhead_ = byte;
+        system_->lookAhead = byte;
     }
     return got == 1 || !ok;
 }

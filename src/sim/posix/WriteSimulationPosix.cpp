@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "serial/TCRsDrv.h"
+#include "serial/posix/RemoveOnSignal.h"
 #include "sim/WriteSimulation.h"
 #include "sim/posix/SimulatedRadio.h"
 
@@ -19,12 +20,17 @@ public:
         : dir_(std::move(dir)), path_(dir_ + "/ttyUSB0"), radio_(std::move(options))
     {
         SetRadio(radio_);
+        // A program that a second Ctrl-C ends at once leaves no folder behind.
+        RememberForRemoval(path_);
+        RememberForRemoval(dir_, true);
     }
     ~PtySimulation() override
     {
         Finish();
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
+        ForgetForRemoval(path_);
+        ForgetForRemoval(dir_);
     }
 
     bool Start(std::string& error) { return radio_.Start(path_, error); }
