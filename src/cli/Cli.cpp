@@ -21,7 +21,8 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {"info", "Show a firmware file's header lines and its [CHECK SUM] line", MakeInfoCommand},
     {"sum", "Print the 32-bit sum of a firmware file's 512 KiB image", MakeSumCommand},
-    {"check", "Check firmware files for faults that a write lets pass (record checksums, counts, end records)", MakeCheckCommand},
+    {"check", "Check firmware files for faults that a write lets pass (record checksums, counts, end records)",
+     MakeCheckCommand},
     {"image", "Write a firmware file's 512 KiB memory image as a binary file", MakeImageCommand},
     {"decode", "Write the deciphered (plain S-record) text of a firmware file", MakeDecodeCommand},
     {"encode", "Write the enciphered (.SFL) form of a plain firmware file", MakeEncodeCommand},

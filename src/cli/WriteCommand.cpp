@@ -18,7 +18,6 @@
 #include "cli/OutputFiles.h"
 #include "cli/Printable.h"
 #include "cli/ResultJson.h"
-#include "writer/ShownDevicePath.h"
 #include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "cli/Terminal.h"
@@ -32,6 +31,7 @@
 #include "writer/PortTarget.h"
 #include "writer/PortWriter.h"
 #include "writer/RadioResult.h"
+#include "writer/ShownDevicePath.h"
 
 namespace ktrb::cli {
 
@@ -192,7 +192,9 @@ public:
             board.Start();
             report.radios = RunBatch(
                 writers,
-                [&](const PortWriter&, std::size_t i) { return BoardFace(board, lines[i], retries_, signals.Requested()); },
+                [&](const PortWriter&, std::size_t i) {
+                    return BoardFace(board, lines[i], retries_, signals.Requested());
+                },
                 *image.image);
             board.Stop();
             human << '\n' << SummaryTable(report.radios) << std::flush;
