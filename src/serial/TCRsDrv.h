@@ -59,6 +59,7 @@ private:
     bool open_ = false;
     bool locked_ = false;
     std::string lockFile_;                   // POSIX: our UUCP lock file while open, "" when none
+    std::optional<int> serialFlags_;         // POSIX: the port's serial flags before our low-latency request
     std::optional<std::uint8_t> lookAhead_;  // Win32: a byte WaitForInput read before Receive asked
 };
 

@@ -220,6 +220,10 @@ int TCRsDrv::Open(const std::string& portName)
     // From here on a failure releases the port again: a driver that failed to
     // open holds nothing.
     auto release = [fd](TCRsDrv& self, const char* text, int code, const std::string& reason = {}) {
+        if (self.serialFlags_) {
+            RestoreLatency(fd, *self.serialFlags_);
+            self.serialFlags_.reset();
+        }
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         RemoveLockFile(self.lockFile_);
@@ -232,7 +236,7 @@ int TCRsDrv::Open(const std::string& portName)
     if (tcgetattr(fd, &tio) != 0) {
         return release(*this, kSetupCommError, errno);
     }
-    RequestLowLatency(fd);
+    serialFlags_ = RequestLowLatency(fd);
     tcflush(fd, TCIOFLUSH);  // like PurgeComm: outcome not checked
 
     // Reads return at once with what has arrived.
@@ -295,7 +299,11 @@ void TCRsDrv::Close()
     SetModemLines(fd, TIOCMBIC, TIOCM_RTS);  // RTS first, then DTR
     SetModemLines(fd, TIOCMBIC, TIOCM_DTR);
     tcflush(fd, TCIOFLUSH);  // close never waits for queued output
-    ioctl(fd, TIOCNXCL);     // TIOCEXCL outlives the descriptor otherwise
+    if (serialFlags_) {
+        RestoreLatency(fd, *serialFlags_);  // the port is left as it was found
+        serialFlags_.reset();
+    }
+    ioctl(fd, TIOCNXCL);  // TIOCEXCL outlives the descriptor otherwise
     if (locked_) {
         flock(fd, LOCK_UN);
         locked_ = false;
