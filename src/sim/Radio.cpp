@@ -55,6 +55,7 @@ std::chrono::milliseconds TimeUntil(Clock::time_point deadline)
 Radio::Radio(SimOptions options, std::unique_ptr<RadioLine> line)
     : options_(std::move(options)),
       program_(std::make_unique<BootProgram>(options_)),
+      ownLine_(line.get()),
       line_(WithAdapterLatency(std::move(line), options_.adapterLatencyMs))
 {
 }
