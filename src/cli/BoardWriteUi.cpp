@@ -96,6 +96,8 @@ void BoardWriteUi::AttemptFailed(const AttemptFailure& failure)
     if (!hint.empty()) board_.Say(line_, hint, true);
 }
 
+void BoardWriteUi::Advise(const std::string& advice) { board_.Say(line_, advice, true); }
+
 void BoardWriteUi::NoteRate(std::uint32_t baudRate)
 {
     if (baudRate == bitRate_) return;  // the board is locked only when the rate changes

@@ -30,6 +30,7 @@ public:
     void ShowError(const std::string& message) override;
     void AttemptFailed(const AttemptFailure& failure) override;
     void StepStarted(const std::string& step) override;
+    void Advise(const std::string& advice) override;
 
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
     void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;

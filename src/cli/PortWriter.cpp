@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "cli/CtrlC.h"
+#include "cli/LatencyAdvice.h"
 #include "cli/PortHints.h"
 #include "radio/PollingHost.h"
 #include "serial/TCRsDrv.h"
@@ -13,24 +16,48 @@ namespace ktrb::cli {
 
 namespace {
 
-// Hands every chunk to two traces.
+// Hands every chunk to the traces that are there.
 class TraceTee : public ByteTrace {
 public:
-    TraceTee(ByteTrace* first, ByteTrace* second) : first_(first), second_(second) {}
+    TraceTee(std::initializer_list<ByteTrace*> traces)
+    {
+        for (ByteTrace* trace : traces) {
+            if (trace != nullptr) traces_.push_back(trace);
+        }
+    }
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override
     {
-        if (first_ != nullptr) first_->OnSent(data, count, baudRate);
-        if (second_ != nullptr) second_->OnSent(data, count, baudRate);
+        for (ByteTrace* trace : traces_) trace->OnSent(data, count, baudRate);
     }
     void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override
     {
-        if (first_ != nullptr) first_->OnReceived(data, count, baudRate);
-        if (second_ != nullptr) second_->OnReceived(data, count, baudRate);
+        for (ByteTrace* trace : traces_) trace->OnReceived(data, count, baudRate);
     }
+    bool Empty() const { return traces_.empty(); }
 
 private:
-    ByteTrace* first_;
-    ByteTrace* second_;
+    std::vector<ByteTrace*> traces_;
+};
+
+// Looks at the latency timer of the port's USB adapter once, as the first
+// byte goes out: then the port is open and the driver has been asked for
+// low latency (Linux), so what it reads is what the write gets.
+class LatencyCheck : public ByteTrace {
+public:
+    LatencyCheck(const PortTarget& target, int blocks, WriteUi& ui) : target_(target), blocks_(blocks), ui_(ui) {}
+    void OnSent(const std::uint8_t*, std::size_t, std::uint32_t) override
+    {
+        if (done_) return;
+        done_ = true;
+        if (const std::optional<std::string> advice = AdapterLatencyAdvice(target_, blocks_)) ui_.Advise(*advice);
+    }
+    void OnReceived(const std::uint8_t*, std::size_t, std::uint32_t) override {}
+
+private:
+    const PortTarget& target_;
+    int blocks_;
+    WriteUi& ui_;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -70,13 +97,15 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
     const auto start = std::chrono::steady_clock::now();
     PollingHost host(state_);
     ConnectCtrlC(host, state_, *settings_.interrupted);
-    TraceTee tee(trace_.get(), observer);
+    std::optional<LatencyCheck> latencyCheck;
+    if (!target_.faults) latencyCheck.emplace(target_, settings_.blocks, ui);
+    TraceTee tee{trace_.get(), observer, latencyCheck ? &*latencyCheck : nullptr};
     {
         const std::unique_ptr<BootLink> link =
             MakeBootLink(state_, host, simulation_ ? simulation_->Ports() : SystemPortFactory());
         if (settings_.poll) link->SetIdlePoll(*settings_.poll);
         if (!target_.portOverride.empty()) link->SetPortOverride(target_.portOverride);
-        if (trace_ || observer != nullptr) link->SetTrace(&tee);
+        if (!tee.Empty()) link->SetTrace(&tee);
 
         WriteProcedure procedure(*link, ui);
         procedure.Run();

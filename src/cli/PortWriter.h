@@ -22,6 +22,7 @@ struct WriteSettings {
     // no writer depends on the working directory.
     std::string file;
     int retries = 0;
+    int blocks = 0;                                  // programming blocks of the image, for estimates
     std::optional<IdlePoll> poll;                    // nothing: the default way
     const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C
 };

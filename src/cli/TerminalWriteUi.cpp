@@ -147,4 +147,10 @@ void TerminalWriteUi::AttemptFailed(const AttemptFailure& failure)
     if (!hint.empty()) err_ << "ktrb583-cli: " << hint << std::endl;
 }
 
+void TerminalWriteUi::Advise(const std::string& advice)
+{
+    EndLine();
+    err_ << "ktrb583-cli: " << advice << std::endl;
+}
+
 }  // namespace ktrb::cli

@@ -40,6 +40,7 @@ public:
                   std::int32_t y) override;
     void ShowError(const std::string& message) override;
     void AttemptFailed(const AttemptFailure& failure) override;
+    void Advise(const std::string& advice) override;
 
     // "1:05" for 65 seconds.
     static std::string Clock(double seconds);

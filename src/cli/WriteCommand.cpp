@@ -153,6 +153,7 @@ public:
         settings_.file = std::filesystem::absolute(file_, ignored).string();
         if (settings_.file.empty()) settings_.file = file_;
         settings_.retries = retries_;
+        settings_.blocks = report.blocks;
         settings_.poll = ParseIdlePoll(poll_);
         settings_.interrupted = &gInterrupted;
         std::vector<std::unique_ptr<PortWriter>> writers;

@@ -67,6 +67,9 @@ public:
     virtual void AttemptFailed(const AttemptFailure&) {}
     // Told as each step of an attempt begins, by the names AttemptFailure::step uses.
     virtual void StepStarted(const std::string&) {}
+    // Advice that the window has no place for (a USB adapter that makes the
+    // write slow); the command-line faces print it.
+    virtual void Advise(const std::string&) {}
 };
 
 }  // namespace ktrb
