@@ -61,6 +61,7 @@ private:
     std::string lockFile_;                   // POSIX: our UUCP lock file while open, "" when none
     std::optional<int> serialFlags_;         // POSIX: the port's serial flags before our low-latency request
     std::optional<std::uint8_t> lookAhead_;  // Win32: a byte WaitForInput read before Receive asked
+    std::uint32_t readWaitMs_ = 0;           // Win32: the waiting read's time-out set on the port, 0 for none
 };
 
 // The port factory of the real programs: a TCRsDrv for every opening.
