@@ -37,9 +37,8 @@ std::string SlowAdapterAdvice(const std::string& portLabel, int latencyMs, int b
 {
     std::string advice = portLabel + ": the USB adapter holds each reply of the radio up to " +
                          std::to_string(latencyMs) + " ms (its latency timer), which makes this write up to " +
-                         DurationText(LatencyCostSeconds(latencyMs, blocks)) +
-                         " longer; \"ktrb583-cli latency " + portLabel + " --set " +
-                         std::to_string(kLowAdapterLatencyMs) + "\" lowers it";
+                         DurationText(LatencyCostSeconds(latencyMs, blocks)) + " longer; \"ktrb583-cli latency " +
+                         portLabel + " --set " + std::to_string(kLowAdapterLatencyMs) + "\" lowers it";
     if (const std::string lasting = LastingLatencyFix(); !lasting.empty()) advice += "; " + lasting;
     return advice;
 }

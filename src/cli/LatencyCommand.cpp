@@ -56,8 +56,8 @@ public:
             if (exitCode == kExitSuccess) return Changed(context, target->label, " (as administrator)");
             if (exitCode) how = "run as administrator, the command ended with exit code " + std::to_string(*exitCode);
         }
-        std::string message = target->label + ": only an administrator may change the latency timer (" +
-                              change.detail + ")" + (how.empty() ? "" : ": " + how);
+        std::string message = target->label + ": only an administrator may change the latency timer (" + change.detail +
+                              ")" + (how.empty() ? "" : ": " + how);
         if (const std::string lasting = LastingLatencyFix(); !lasting.empty()) message += "; " + lasting;
         return Fail(context, message);
     }

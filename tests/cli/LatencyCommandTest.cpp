@@ -1,7 +1,7 @@
 // ktrb583-cli latency, and what a write says of a USB adapter whose latency
 // timer holds the radio's replies back: over a fake sysfs tree (Linux).
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,8 +197,7 @@ TEST_P(WriteAdvice, IsGivenOnceWhenTheTimerIsSlow)
 
 INSTANTIATE_TEST_SUITE_P(Timers, WriteAdvice,
                          ::testing::Values(AdviceCase{"FtdiDefault", "16", true}, AdviceCase{"Two", "2", true},
-                                           AdviceCase{"LowLatency", "1", false},
-                                           AdviceCase{"NoTimer", nullptr, false}),
+                                           AdviceCase{"LowLatency", "1", false}, AdviceCase{"NoTimer", nullptr, false}),
                          [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
