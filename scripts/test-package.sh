@@ -147,7 +147,10 @@ setups=("$mingw_dir"/ktrb583-*-setup.exe)
 setup="$(cd "$(dirname "${setups[0]}")" && pwd)/$(basename "${setups[0]}")"
 echo "== $setup: $(du -k "$setup" | cut -f1) KiB"
 if [[ -x "$wine" ]]; then
-  export WINEPREFIX="$scratch/setup-prefix"
+  # A home of its own too: Wine links the profile's Desktop and Documents to
+  # the home folder, and the setup program must not touch the real one.
+  export WINEPREFIX="$scratch/setup-prefix" HOME="$scratch/setup-home"
+  mkdir -p "$HOME"
   wineserver="$(dirname "$wine")/wineserver"
   "$wine" wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
@@ -159,9 +162,11 @@ if [[ -x "$wine" ]]; then
     if [[ $mode == all-users ]]; then
       flags=(/S /ALLUSERS) root=HKLM folder="$(windows_var ProgramFiles)\KTRB583"
       menu="$(windows_var ProgramData)\Microsoft\Windows\Start Menu\Programs"
+      desktop="$(windows_var PUBLIC)\Desktop"
     else
       flags=(/S) root=HKCU folder="$(windows_var LOCALAPPDATA)\Programs\KTRB583"
       menu="$(windows_var APPDATA)\Microsoft\Windows\Start Menu\Programs"
+      desktop="$(windows_var USERPROFILE)\Desktop"
     fi
     "$wine" "$setup" "${flags[@]}" || fail "$mode: the setup program failed"
     "$wineserver" -w
@@ -172,7 +177,8 @@ if [[ -x "$wine" ]]; then
       [[ -s "$dir/$file" ]] || fail "$mode: $folder lacks $file"
     done
     [[ -f "$link" ]] || fail "$mode: no Start-menu link $menu\KTRB583.lnk"
-    [[ ! -e "$(unix_path "$desktop")/KTRB583.lnk" ]] || fail "$mode: a desktop shortcut nobody asked for"
+    desktop_dir=$(unix_path "$desktop")
+    [[ -n "$desktop_dir" && ! -e "$desktop_dir/KTRB583.lnk" ]] || fail "$mode: a desktop shortcut nobody asked for"
     values=$("$wine" reg query "$root\\$uninstall_key" 2>/dev/null | tr -d '\r')
     for value in "DisplayName    REG_SZ    KTRB583" "DisplayVersion    REG_SZ    $version" \
         "Publisher    REG_SZ    the KTRB583 developers" "DisplayIcon    REG_SZ    $folder\ktrb583.exe,0" \
