@@ -6,12 +6,15 @@
 //       transfer): total time of the write divided by the ideal line time of
 //       every byte sent and received, 10 bits a byte at the rate it went at;
 //   (b) without emulation: programming blocks per second, from the first
-//       block sent to the end block's acknowledge.
+//       block sent to the end block's acknowledge;
+//   (c) as (a), through a simulated USB adapter whose latency timer holds
+//       each reply (--simulate adapter-latency=MS): FTDI's default 16 ms,
+//       and the 1 ms that the low-latency request or `latency --set 1` gives.
 //
 // Each run also reports the child's peak resident size (getrusage ru_maxrss,
 // through wait4). The byte counts and times come from the CLI's --trace.
 //
-// ktrb583-bench-write [--cli PATH] [--no-line-rate] [--ways wait,sleep]
+// ktrb583-bench-write [--cli PATH] [--parts a,b,c] [--no-line-rate] [--ways wait,sleep] [--latencies 16,1]
 // Not a test: nothing here passes or fails on speed.
 #include <fcntl.h>
 #include <spawn.h>
@@ -90,10 +93,12 @@ void ReadTrace(const std::string& path, Run& run)
 }
 
 Run RunCli(const std::string& cli, const std::string& file, const std::string& way, bool lineRate,
-           const std::string& tracePath)
+           const std::string& tracePath, int adapterLatencyMs = 0)
 {
     std::vector<std::string> args{cli, "write", file, "--poll=" + way, "--trace", tracePath, "--simulate"};
-    if (lineRate) args.push_back("line-rate");
+    std::string faults = lineRate ? "line-rate" : "";
+    if (adapterLatencyMs > 0) faults += ",adapter-latency=" + std::to_string(adapterLatencyMs);
+    args.push_back(faults);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -125,20 +130,30 @@ Run RunCli(const std::string& cli, const std::string& file, const std::string& w
 int main(int argc, char** argv)
 {
     std::string cli = KTRB_CLI_PATH;
-    bool lineRate = true;
+    std::string parts = "a,b,c";
     std::vector<std::string> ways{"wait", "sleep"};
+    std::vector<int> latencies{16, 1};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--cli" && i + 1 < argc) {
             cli = argv[++i];
+        } else if (arg == "--parts" && i + 1 < argc) {
+            parts = argv[++i];
         } else if (arg == "--no-line-rate") {
-            lineRate = false;
+            parts = "b";
+        } else if (arg == "--latencies" && i + 1 < argc) {
+            latencies.clear();
+            std::istringstream list(argv[++i]);
+            for (std::string ms; std::getline(list, ms, ',');) latencies.push_back(std::stoi(ms));
         } else if (arg == "--ways" && i + 1 < argc) {
             ways.clear();
             std::istringstream list(argv[++i]);
             for (std::string w; std::getline(list, w, ',');) ways.push_back(w);
         } else {
-            std::fprintf(stderr, "usage: %s [--cli PATH] [--no-line-rate] [--ways wait,sleep]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--cli PATH] [--parts a,b,c] [--no-line-rate] [--ways wait,sleep] "
+                         "[--latencies 16,1]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -160,7 +175,8 @@ int main(int argc, char** argv)
         return true;
     };
 
-    for (const std::string& way : ways) {
+    const auto part = [&parts](char letter) { return parts.find(letter) != std::string::npos; };
+    for (const std::string& way : part('b') ? ways : std::vector<std::string>{}) {
         const Run run = RunCli(cli, file, way, false, dir + "/trace-" + way + ".txt");
         if (!report("(b) no emulation", way, run)) continue;
         std::printf("(b) no emulation           --poll=%-5s  %8.0f blocks/s  (transfer %.3f s, whole write %.3f s, "
@@ -169,7 +185,7 @@ int main(int argc, char** argv)
                     run.wallSeconds, run.maxRssKiB);
         std::fflush(stdout);
     }
-    if (lineRate) {
+    if (part('a')) {
         for (const std::string& way : ways) {
             const Run run = RunCli(cli, file, way, true, dir + "/trace-line-" + way + ".txt");
             if (!report("(a) line-rate emulation", way, run)) continue;
@@ -177,6 +193,19 @@ int main(int argc, char** argv)
                         "%.1f s for %ld bytes sent, %ld received; transfer %.1f s; peak RSS %ld KiB)\n",
                         way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds, run.bytesSent,
                         run.bytesReceived, run.transferSeconds, run.maxRssKiB);
+            std::fflush(stdout);
+        }
+    }
+    if (part('c')) {
+        for (const int latency : latencies) {
+            const std::string way = ways.front();
+            const Run run =
+                RunCli(cli, file, way, true, dir + "/trace-latency-" + std::to_string(latency) + ".txt", latency);
+            if (!report("(c) adapter latency", way, run)) continue;
+            std::printf("(c) adapter latency %3d ms --poll=%-5s  %6.4f of line time  (whole write %.1f s, line time "
+                        "%.1f s; transfer %.1f s, %.2f ms a block)\n",
+                        latency, way.c_str(), run.wallSeconds / run.lineSeconds, run.wallSeconds, run.lineSeconds,
+                        run.transferSeconds, 1000 * run.transferSeconds / static_cast<double>(run.blocks));
             std::fflush(stdout);
         }
     }

@@ -7,13 +7,16 @@
 #   build-mingw/ktrb583-<version>-win64.zip  from the MinGW cross-build of
 #       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR), with the sample
 #       firmware of a host build ($KTRB_SAMPLES_DIR; by default that of the
-#       .deb's build, made here if it is not there yet).
+#       .deb's build, made here if it is not there yet);
+#   build-mingw/ktrb583-<version>-setup.exe  (installer) the Windows setup
+#       program: what the zip holds, installed by NSIS's makensis
+#       (packaging/windows/installer.nsi); it makes the zip first.
 #
-#   scripts/package.sh [deb|zip] [-- CMAKE_ARGS...]
+#   scripts/package.sh [deb|zip|installer] [-- CMAKE_ARGS...]
 #
-# Without deb or zip it makes both. CMAKE_ARGS go to both configure steps
-# (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>"). Prints the paths
-# of the packages it made.
+# Without a kind it makes the .deb and the zip. CMAKE_ARGS go to the
+# configure steps (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>").
+# Prints the paths of the packages it made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -64,8 +67,37 @@ for kind in "${kinds[@]}"; do
       (cd "$build_dir" && cpack -G ZIP >/dev/null)
       ls "$build_dir"/ktrb583-*-win*.zip
       ;;
+    installer)
+      build_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
+      bash scripts/package.sh zip -- "$@" >/dev/null
+      # What the zip holds, as the setup program installs it, and the list of
+      # those files for its uninstaller.
+      work="$build_dir/installer"
+      rm -rf "$work"
+      cmake --install "$build_dir" --prefix "$work/stage" --strip >/dev/null
+      (
+        cd "$work/stage"
+        find . -type f | sed 's|^\./||' | sort | while read -r file; do
+          printf 'Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
+        done
+        find . -mindepth 1 -type d | sed 's|^\./||' | sort -r | while read -r dir; do
+          printf 'RMDir "$INSTDIR\\%s"\n' "${dir//\//\\}"
+        done
+      ) >"$work/uninstall-files.nsh"
+      version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
+      # Four numbers for the version resource: 0.01 gives 0.1.0.0.
+      IFS=. read -r -a parts <<<"$version"
+      file_version=""
+      for i in 0 1 2 3; do file_version+="${file_version:+.}$((10#${parts[i]:-0}))"; done
+      setup="$build_dir/ktrb583-$version-setup.exe"
+      rm -f "$build_dir"/ktrb583-*-setup.exe
+      makensis -V2 -NOCD -DVERSION="$version" -DFILE_VERSION="$file_version" -DSTAGE_DIR="$work/stage" \
+        -DUNINSTALL_LIST="$work/uninstall-files.nsh" -DICON="$build_dir/src/shell/win32/ktrb583.ico" \
+        -DOUT_FILE="$setup" packaging/windows/installer.nsi >/dev/null
+      ls "$setup"
+      ;;
     *)
-      echo "package.sh: deb or zip, not $kind" >&2
+      echo "package.sh: deb, zip or installer, not $kind" >&2
       exit 2
       ;;
   esac

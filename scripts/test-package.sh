@@ -15,6 +15,13 @@
 # and writes it into the simulated radio, as its README suggests. Without Wine
 # that last part is left out.
 #
+# The setup program: under Wine, in a fresh prefix, installed silently (/S)
+# for the current user and again for all users (/ALLUSERS): the files, the
+# Start-menu link and the Uninstall key with its values are there, the
+# installed ktrb583-cli.exe writes its sample into the simulated radio and
+# ktrb583.exe tells its version; the silent uninstall leaves nothing of it
+# (files, link, key).
+#
 # Arguments go to the packages' configure steps (scripts/package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +42,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 scripts/package.sh deb -- "$@"
 scripts/package.sh zip -- "$@"
+scripts/package.sh installer -- "$@"
 debs=("$pkg_dir"/ktrb583_*.deb)
 zips=("$mingw_dir"/ktrb583-*-win*.zip)
 [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "expected one .deb in $pkg_dir/"
@@ -148,5 +156,68 @@ if [[ -x "$wine" ]]; then
   echo "The zip: under Wine ktrb583-cli.exe reads its sample as the Linux program does and writes it"
 else
   echo "Wine is not installed ($wine): the zip's programs were not run"
+fi
+
+# The setup program.
+setups=("$mingw_dir"/ktrb583-*-setup.exe)
+[[ ${#setups[@]} -eq 1 && -f "${setups[0]}" ]] || fail "expected one setup program in $mingw_dir/"
+setup="$(cd "$(dirname "${setups[0]}")" && pwd)/$(basename "${setups[0]}")"
+echo "== $setup: $(du -k "$setup" | cut -f1) KiB"
+if [[ -x "$wine" ]]; then
+  # A home of its own too: Wine links the profile's Desktop and Documents to
+  # the home folder, and the setup program must not touch the real one.
+  export WINEPREFIX="$scratch/setup-prefix" HOME="$scratch/setup-home"
+  mkdir -p "$HOME"
+  wineserver="$(dirname "$wine")/wineserver"
+  "$wine" wineboot --init >/dev/null 2>&1 || true
+  "$wineserver" -w
+  # A Windows folder of the prefix as a path here.
+  unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+  windows_var() { "$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+  uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\KTRB583'
+  for mode in current-user all-users; do
+    if [[ $mode == all-users ]]; then
+      flags=(/S /ALLUSERS) root=HKLM folder="$(windows_var ProgramFiles)\KTRB583"
+      menu="$(windows_var ProgramData)\Microsoft\Windows\Start Menu\Programs"
+      desktop="$(windows_var PUBLIC)\Desktop"
+    else
+      flags=(/S) root=HKCU folder="$(windows_var LOCALAPPDATA)\Programs\KTRB583"
+      menu="$(windows_var APPDATA)\Microsoft\Windows\Start Menu\Programs"
+      desktop="$(windows_var USERPROFILE)\Desktop"
+    fi
+    "$wine" "$setup" "${flags[@]}" || fail "$mode: the setup program failed"
+    "$wineserver" -w
+    dir=$(unix_path "$folder")
+    link="$(unix_path "$menu")/KTRB583.lnk"
+    for file in ktrb583.exe ktrb583-cli.exe uninstall.exe samples/QP318_V0001.SFL samples/QP318_V0001.mot \
+        README.txt LICENSE.txt licenses/GCC-runtime.txt licenses/mingw-w64.txt licenses/CLI11.txt; do
+      [[ -s "$dir/$file" ]] || fail "$mode: $folder lacks $file"
+    done
+    [[ -f "$link" ]] || fail "$mode: no Start-menu link $menu\KTRB583.lnk"
+    desktop_dir=$(unix_path "$desktop")
+    [[ -n "$desktop_dir" && ! -e "$desktop_dir/KTRB583.lnk" ]] || fail "$mode: a desktop shortcut nobody asked for"
+    values=$("$wine" reg query "$root\\$uninstall_key" 2>/dev/null | tr -d '\r')
+    for value in "DisplayName    REG_SZ    KTRB583" "DisplayVersion    REG_SZ    $version" \
+        "Publisher    REG_SZ    the KTRB583 developers" "DisplayIcon    REG_SZ    $folder\ktrb583.exe,0" \
+        "UninstallString    REG_SZ    \"$folder\uninstall.exe\"" \
+        "QuietUninstallString    REG_SZ    \"$folder\uninstall.exe\" /S" "EstimatedSize    REG_DWORD    0x"; do
+      grep -qF "$value" <<<"$values" || fail "$mode: the Uninstall key lacks: $value"$'\n'"$values"
+    done
+    (cd "$dir" && "$wine" ktrb583-cli.exe write 'samples\QP318_V0001.SFL' --simulate) >"$scratch/setup-write.log" 2>&1 ||
+      { cat "$scratch/setup-write.log" >&2; fail "$mode: the installed ktrb583-cli.exe did not write its sample"; }
+    grep -q "The sums match" "$scratch/setup-write.log" || fail "$mode: the installed write's sums do not match"
+    installed_version=$("$wine" "$dir/ktrb583.exe" --version | tr -d '\r')
+    [[ "$installed_version" == "KTRB583 $version" ]] || fail "$mode: ktrb583.exe --version: $installed_version"
+    # The uninstaller copies itself away and returns: wait for every Wine process.
+    "$wine" "$dir/uninstall.exe" /S || fail "$mode: the uninstaller failed"
+    "$wineserver" -w
+    [[ ! -e "$dir" ]] || fail "$mode: the uninstaller left $folder: $(ls -A "$dir")"
+    [[ ! -e "$link" ]] || fail "$mode: the uninstaller left the Start-menu link"
+    ! "$wine" reg query "$root\\$uninstall_key" >/dev/null 2>&1 || fail "$mode: the uninstaller left the Uninstall key"
+    echo "The setup program, $mode: installed (files, Start-menu link, Uninstall key), ran, uninstalled without a trace"
+  done
+  "$wineserver" -k || true
+else
+  echo "Wine is not installed ($wine): the setup program was not tried"
 fi
 echo "Packages checked in $((SECONDS - start)) s"

@@ -105,6 +105,11 @@ e2e="$build_dir/e2e"
 mkdir -p "$e2e"
 link="$e2e/ttySIM"
 "$runner" reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$link" /f >/dev/null 2>&1
+# COM9 is an FTDI cable as its driver registers it, with the driver's
+# default latency timer of 16 ms.
+ftdi_key='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+KTRB0001A\0000\Device Parameters'
+"$runner" reg add "$ftdi_key" /v PortName /d COM9 /f >/dev/null 2>&1
+"$runner" reg add "$ftdi_key" /v LatencyTimer /t REG_DWORD /d 16 /f >/dev/null 2>&1
 WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -k || true  # the next start maps COM9
 WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w || true
 "$host_cli" image "$samples/QP318_V0001.SFL" -o "$e2e/expected.bin" >/dev/null
@@ -132,6 +137,22 @@ wine_write() {
 wine_write good-radio 0
 cmp "$e2e/flash.bin" "$e2e/expected.bin"
 echo "Wine end to end: the simulated radio holds the exact image"
+
+# The FTDI cable's latency timer: the write said once what it costs and how
+# to lower it; ports shows it; latency --set lowers it (Wine runs elevated,
+# so no prompt) and latency reads the new value.
+cli_exe() { timeout 60 "$runner" "$build_dir/ktrb583-cli.exe" "$@" 2>&1 | tr -d '\r'; }
+advice='COM9: the USB adapter holds each reply of the radio up to 16 ms (its latency timer)'
+[[ $(grep -cF "$advice" "$e2e/good-radio.log") -eq 1 ]] || { echo "Wine: the write did not advise once on COM9's latency" >&2; exit 1; }
+grep -qF '"ktrb583-cli latency COM9 --set 1" lowers it' "$e2e/good-radio.log" || { echo "Wine: no fix in the advice" >&2; exit 1; }
+ports=$(cli_exe ports)
+grep -q '^COM9 .*latency 16 ms$' <<<"$ports" || { echo "Wine: ports does not show COM9's latency: $ports" >&2; exit 1; }
+grep -q '"name": "COM9".*"latencyMs": 16}' <<<"$(cli_exe ports --json)" || { echo "Wine: ports --json lacks latencyMs" >&2; exit 1; }
+set_output=$(cli_exe latency COM9 --set 1)
+[[ "$set_output" == "COM9: latency timer set to 1 ms; unplug the cable and plug it in again: the driver takes the new value then" ]] ||
+  { echo "Wine: latency COM9 --set 1 said: $set_output" >&2; exit 1; }
+[[ $(cli_exe latency COM9) == "COM9: latency 1 ms" ]] || { echo "Wine: latency COM9 after --set 1: $(cli_exe latency COM9)" >&2; exit 1; }
+echo "Wine, COM9 an FTDI cable: the write advised once, ports and latency show 16 ms, --set 1 made it 1 ms"
 wine_write cable-pulled 4 --unplug-after-block 100
 
 

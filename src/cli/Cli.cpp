@@ -29,6 +29,7 @@ constexpr CommandEntry kCommands[] = {
     {"write", "Write a firmware file into the radio (or, with --simulate, into a simulated one)", MakeWriteCommand},
     {"list", "List the firmware files of a folder, newest date text first", MakeListCommand},
     {"ports", "List the serial ports (COM numbers) with the interface cable kind behind each", MakePortsCommand},
+    {"latency", "Show or set the latency timer of the USB adapter (FTDI) behind a serial port", MakeLatencyCommand},
 };
 
 }  // namespace

@@ -16,5 +16,6 @@ std::unique_ptr<Command> MakeEncodeCommand();
 std::unique_ptr<Command> MakeWriteCommand();
 std::unique_ptr<Command> MakeListCommand();
 std::unique_ptr<Command> MakePortsCommand();
+std::unique_ptr<Command> MakeLatencyCommand();
 
 }  // namespace ktrb::cli

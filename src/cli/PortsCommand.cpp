@@ -1,15 +1,19 @@
 // ports [--json]: the machine's serial ports with the cable kind behind each,
-// in the order the configuration dialog offers them. Never opens a port.
+// in the order the configuration dialog offers them, and the latency timer
+// of the USB adapters that have one. Never opens a port.
 #include <string>
 #include <string_view>
 
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/LatencyAdvice.h"
 #include "serial/ComPorts.h"
 
 namespace ktrb::cli {
 
 namespace {
+
+constexpr const char* kColumnGap = "   ";  // between the parts of a line, as in the entry texts
 
 // A JSON string, or null for an empty text.
 std::string JsonStringOrNull(std::string_view text) { return text.empty() ? std::string("null") : JsonString(text); }
@@ -19,7 +23,8 @@ public:
     void Setup(CLI::App& app) override
     {
         app.add_flag("--json", json_,
-                     "Print a JSON array of {number, name, cableKind, devicePath, driver} instead of the entry texts");
+                     "Print a JSON array of {number, name, cableKind, devicePath, driver, latencyMs} instead of the "
+                     "entry texts");
     }
 
     int Run(CommandContext& context) override
@@ -29,8 +34,11 @@ public:
         if (json_) {
             PrintJson(context, entries);
         } else {
+            // The configuration dialog's entry, then what only the command line tells.
             for (const ComPortEntry& entry : entries) {
-                context.out << entry.text << '\n';
+                context.out << entry.text;
+                if (entry.latencyMs) context.out << kColumnGap << LatencyText(*entry.latencyMs);
+                context.out << '\n';
             }
         }
         return kExitSuccess;
@@ -62,7 +70,8 @@ private:
                         << ", \"name\": " << JsonString("COM" + std::to_string(entry.number))
                         << ", \"cableKind\": " << JsonStringOrNull(CableKindName(entry.cableKind))
                         << ", \"devicePath\": " << JsonStringOrNull(entry.devicePath)
-                        << ", \"driver\": " << JsonStringOrNull(entry.driver) << '}';
+                        << ", \"driver\": " << JsonStringOrNull(entry.driver) << ", \"latencyMs\": "
+                        << (entry.latencyMs ? std::to_string(*entry.latencyMs) : std::string("null")) << '}';
             separator = ",\n";
         }
         context.out << (entries.empty() ? "]\n" : "\n]\n");

@@ -14,6 +14,7 @@
 #include "cli/BoardWriteUi.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/LatencyAdvice.h"
 #include "cli/LiveBoard.h"
 #include "cli/OutputFiles.h"
 #include "cli/Printable.h"
@@ -160,6 +161,9 @@ public:
         settings_.file = std::filesystem::absolute(file_, ignored).string();
         if (settings_.file.empty()) settings_.file = file_;
         settings_.retries = retries_;
+        settings_.remarkOnOpen = [blocks = report.blocks](const PortTarget& target) {
+            return AdapterLatencyAdvice(target, blocks);
+        };
         settings_.poll = ParseIdlePoll(poll_);
         settings_.interrupted = &signals.Requested();
         settings_.cancelledBy = [&signals] { return signals.Name(); };

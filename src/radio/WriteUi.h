@@ -67,8 +67,8 @@ public:
     virtual void AttemptFailed(const AttemptFailure&) {}
     // Told as each step of an attempt begins, by the names AttemptFailure::step uses.
     virtual void StepStarted(const std::string&) {}
-    // A remark about the port that is no failure (a stale lock file removed);
-    // the window shows nothing.
+    // A remark about the port that is no failure (a stale lock file removed,
+    // a USB adapter that makes the write slow); the window shows nothing.
     virtual void PortNotice(const std::string&) {}
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,9 @@ struct ComPortEntry {
     std::int32_t number = 0;  // the n of COMn
     std::string text;         // as the dialog shows it: "COM12   (VMQ-42)", on POSIX with "   [/dev/...]"
     CableKind cableKind = CableKind::None;
-    std::string devicePath;  // Linux: the device node; Windows: the device map's value name
-    std::string driver;      // Linux: the kernel driver behind the port; Windows: ""
+    std::string devicePath;        // Linux: the device node; Windows: the device map's value name
+    std::string driver;            // Linux: the kernel driver behind the port; Windows: ""
+    std::optional<int> latencyMs;  // the USB adapter's latency timer (FTDI's), when the port has one
 };
 
 // These rules are the same on every OS; only the source of the facts differs.

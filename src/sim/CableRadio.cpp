@@ -28,6 +28,9 @@ void CableRadio::Start()
         cable_.Write(noise);
         program_.NoteFault("noise " + std::to_string(noise.size()));
     }
+    if (options_.adapterLatencyMs > 0) {
+        adapter_.emplace(std::chrono::milliseconds(options_.adapterLatencyMs), cable_.Time().Now());
+    }
     serving_ = true;
     cable_.Attach(*this);
 }
@@ -106,16 +109,23 @@ void CableRadio::CatchUp(TimePoint now)
             return;
         }
         schedule_.pop_front();
-        cable_.Write(&*due.byte, 1);
+        Hand(adapter_ ? adapter_->Hold(&*due.byte, 1, due.at) : std::vector<std::uint8_t>{*due.byte});
     }
+    if (adapter_ && adapter_->Due() && *adapter_->Due() <= now) Hand(adapter_->Release(now));
+}
+
+void CableRadio::Hand(const std::vector<std::uint8_t>& bytes)
+{
+    if (!bytes.empty()) cable_.Write(bytes);
 }
 
 // The writer gets the acknowledge first, then finds its port dead: the pull
 // waits until the writer has read what waits for it, at most kUnplugDrain.
 void CableRadio::Unplug(TimePoint pullAt, TimePoint now)
 {
-    if (cable_.PendingForWriter() > 0 && now < pullAt + kUnplugDrain) return;
+    if (ForWriter() > 0 && now < pullAt + kUnplugDrain) return;
     schedule_.clear();
+    if (adapter_) adapter_->Restart(now);
     lineFreeAt_.reset();
     replyFreeAt_.reset();
     cable_.Pull(!program_.Done());
@@ -128,10 +138,15 @@ std::optional<CableRadio::TimePoint> CableRadio::NextDue() const
     if (!schedule_.empty()) {
         const Due& due = schedule_.front();
         // A pull waiting for the writer to read comes at the latest when the wait is over.
-        const TimePoint at = !due.byte && cable_.PendingForWriter() > 0 ? due.at + kUnplugDrain : due.at;
+        const TimePoint at = !due.byte && ForWriter() > 0 ? due.at + kUnplugDrain : due.at;
         if (!next || at < *next) next = at;
+    }
+    if (const std::optional<TimePoint> handOver = adapter_ ? adapter_->Due() : std::nullopt) {
+        if (!next || *handOver < *next) next = handOver;
     }
     return next;
 }
+
+std::size_t CableRadio::ForWriter() const { return cable_.PendingForWriter() + (adapter_ ? adapter_->Waiting() : 0); }
 
 }  // namespace ktrb::sim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "serial/MemoryCable.h"
+#include "sim/AdapterLatencyLine.h"
 #include "sim/BootProgram.h"
 #include "sim/Radio.h"
 
@@ -54,6 +55,11 @@ private:
     LineSettings HeardLine() const;
     void Perform(const BootAction& action, const LineSettings& line, TimePoint heardAt);
     void Unplug(TimePoint pullAt, TimePoint now);
+    // Puts bytes on the cable towards the writer.
+    void Hand(const std::vector<std::uint8_t>& bytes);
+    // Bytes on their way to the writer that it has not read: on the cable,
+    // and held in the adapter.
+    std::size_t ForWriter() const;
 
     SimOptions options_;
     MemoryCable cable_;
@@ -62,6 +68,7 @@ private:
     std::optional<TimePoint> lineFreeAt_;   // when the last byte heard has crossed the writer's line
     std::optional<TimePoint> replyFreeAt_;  // when the last reply byte has crossed towards the writer
     std::deque<Due> schedule_;              // in time order
+    std::optional<LatencyTimer> adapter_;   // a USB adapter's latency timer between the radio and the writer
 };
 
 }  // namespace ktrb::sim

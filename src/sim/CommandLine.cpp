@@ -25,7 +25,7 @@ bool ToOptions(const CommandLine& commandLine, SimOptions& options, std::string&
            valued("unplug-after-block", commandLine.unplugAfterBlock) && valued("ack-error", commandLine.ackError) &&
            valued("slow40", commandLine.slow40) && valued("noise", commandLine.noise) &&
            valued("lose-reply", commandLine.loseReply) && flag("line-rate", commandLine.lineRate) &&
-           valued("sessions", commandLine.sessions);
+           valued("adapter-latency", commandLine.adapterLatency) && valued("sessions", commandLine.sessions);
 }
 
 }  // namespace ktrb::sim

@@ -19,9 +19,10 @@ struct CommandLine {
     std::string noise;             // a byte count
     std::string loseReply;         // a command byte whose reply is lost once
     bool lineRate = false;
-    std::string sessions;  // attempts to serve
-    std::string dump;      // file for the flash
-    std::string report;    // file for the JSON summary
+    std::string adapterLatency;  // milliseconds of the USB adapter's latency timer
+    std::string sessions;        // attempts to serve
+    std::string dump;            // file for the flash
+    std::string report;          // file for the JSON summary
 };
 
 // Checks every value, each as the fault of the same name (sim/Faults.h); on

@@ -13,7 +13,7 @@ namespace ktrb::sim {
 
 const char* const kFaultList =
     "silent, sync-rates=R[:R], bad-e6=BYTE, nak-block=N, unplug-after-block=N, ack-error=CMD:CODE, "
-    "slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, sessions=N";
+    "slow40=SECONDS, noise=N, lose-reply=CMD, line-rate, adapter-latency=MS, sessions=N";
 
 namespace {
 
@@ -21,6 +21,7 @@ constexpr int kMaxRate = 4000000;  // bit/s, a bound against typing slips
 constexpr int kMaxBlockNumber = static_cast<int>(kFlashSize / kBlockDataSize) - 1;  // block 4095
 constexpr int kMaxNoise = 2048;                      // the writer drops at most 2048 waiting bytes
 constexpr int kMaxSessions = 1000000;                // a bound only against typing slips
+constexpr int kMaxAdapterLatencyMs = 255;            // the largest latency timer an FTDI adapter takes
 constexpr double kMaxSlow40Seconds = 3600;           // likewise
 constexpr char kFaultSeparator = ',';                // between the faults of a list
 constexpr std::string_view kValueSeparators = ":,";  // between the parts of a value
@@ -131,6 +132,13 @@ bool LoseReply(SimOptions& options, std::string_view value)
     return options.loseReply.has_value();
 }
 
+bool AdapterLatency(SimOptions& options, std::string_view value)
+{
+    const auto latency = Number(value, 0, kMaxAdapterLatencyMs);
+    if (latency) options.adapterLatencyMs = *latency;
+    return latency.has_value();
+}
+
 bool Sessions(SimOptions& options, std::string_view value)
 {
     const auto sessions = Number(value, 1, kMaxSessions);
@@ -155,6 +163,7 @@ const Fault kFaults[] = {
     {"slow40", "seconds, 0 to 3600", Slow40},
     {"noise", "a byte count 0 to 2048", Noise},
     {"lose-reply", "a command byte, e.g. 0x4B", LoseReply},
+    {"adapter-latency", "milliseconds, 0 to 255", AdapterLatency},
     {"sessions", "a number of attempts, 1 to 1000000", Sessions},
 };
 

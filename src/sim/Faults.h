@@ -20,6 +20,7 @@ namespace ktrb::sim {
 //   noise=N                leaves N (0 to 2048) garbage bytes waiting before the handshake
 //   lose-reply=CMD         loses the reply to command CMD on the line (0x50: the end block's)
 //   line-rate              takes the time the bytes would take on a real line
+//   adapter-latency=MS     hands replies over as a USB adapter's latency timer does (0 to 255; FTDI's default is 16)
 //   sessions=N             serves N attempts (1 to 1000000)
 // Numbers are decimal or, after "0x", hexadecimal; seconds are decimal with
 // a full stop, whatever the locale. A list of rates may also be separated by

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "sim/AdapterLatencyLine.h"
+
 namespace ktrb::sim {
 
 namespace {
@@ -36,7 +38,10 @@ std::chrono::milliseconds TimeUntil(Clock::time_point deadline)
 }  // namespace
 
 LineRadio::LineRadio(SimOptions options, std::unique_ptr<RadioLine> line)
-    : options_(std::move(options)), program_(std::make_unique<BootProgram>(options_)), line_(std::move(line))
+    : options_(std::move(options)),
+      program_(std::make_unique<BootProgram>(options_)),
+      ownLine_(line.get()),
+      line_(WithAdapterLatency(std::move(line), options_.adapterLatencyMs))
 {
 }
 

@@ -97,7 +97,8 @@ protected:
     void StopServing();
     // The noise fault: garbage bytes waiting for the writer.
     void PutNoise();
-    RadioLine& Line() const { return *line_; }
+    // The line the derived class gave, beneath any adapter's latency timer.
+    RadioLine& Line() const { return *ownLine_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -112,7 +113,8 @@ private:
 
     SimOptions options_;
     std::unique_ptr<BootProgram> program_;
-    std::unique_ptr<RadioLine> line_;
+    RadioLine* ownLine_;               // the line as given
+    std::unique_ptr<RadioLine> line_;  // ... as the radio uses it, through the adapter
     std::atomic<bool> stopRequested_{false};
     bool plugged_ = true;  // a cable is plugged in (the serving thread's own)
     std::thread thread_;

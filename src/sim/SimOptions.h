@@ -21,7 +21,8 @@ struct SimOptions {
     std::optional<std::uint8_t> loseReply;  // the reply to this command is lost on the line (0x50: the end block's)
     int noise = 0;                          // garbage bytes waiting before the handshake
     bool lineRate = false;                  // emulate 10 bits per byte at the writer's bit rate
-    int sessions = 1;                       // attempts served before the radio is done
+    int adapterLatencyMs = 0;  // hand replies over as a USB adapter with this latency timer does; 0: at once
+    int sessions = 1;          // attempts served before the radio is done
 };
 
 // What the radio saw. Flash, sum, blocks and the transfer time are those of

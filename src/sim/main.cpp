@@ -47,6 +47,10 @@ void AddOptions(CLI::App& app, ktrb::sim::CommandLine& line)
     app.add_option("--lose-reply", line.loseReply, "Lose the reply to command CMD once (0x50: the end block's)")
         ->option_text("CMD");
     app.add_flag("--line-rate", line.lineRate, "Take 10 bits per byte at the writer's bit rate");
+    app.add_option("--adapter-latency", line.adapterLatency,
+                   "Hand replies over as a USB adapter with this latency timer does: when MS have passed since the "
+                   "last hand-over or 62 bytes wait (FTDI's default is 16; 0, the default: at once)")
+        ->option_text("MS");
     app.add_option("--sessions", line.sessions, "Attempts to serve before exiting (default 1)")->option_text("N");
     app.add_option("--dump", line.dump, "File to write the flash into at exit")->option_text("FILE");
     app.add_option("--report", line.report, "File to write a JSON summary into at exit")->option_text("FILE");

@@ -35,16 +35,21 @@ void LineTrace::Line(const char* direction, const std::uint8_t* data, std::size_
     std::fputc('\n', file_.get());
 }
 
+TraceTee::TraceTee(std::initializer_list<ByteTrace*> traces)
+{
+    for (ByteTrace* trace : traces) {
+        if (trace != nullptr) traces_.push_back(trace);
+    }
+}
+
 void TraceTee::OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
-    if (first_ != nullptr) first_->OnSent(data, count, baudRate);
-    if (second_ != nullptr) second_->OnSent(data, count, baudRate);
+    for (ByteTrace* trace : traces_) trace->OnSent(data, count, baudRate);
 }
 
 void TraceTee::OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate)
 {
-    if (first_ != nullptr) first_->OnReceived(data, count, baudRate);
-    if (second_ != nullptr) second_->OnReceived(data, count, baudRate);
+    for (ByteTrace* trace : traces_) trace->OnReceived(data, count, baudRate);
 }
 
 }  // namespace ktrb

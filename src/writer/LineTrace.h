@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "serial/Clock.h"
 #include "serial/Port.h"
@@ -35,16 +37,17 @@ private:
     Clock::TimePoint start_;
 };
 
-// Hands every chunk to two traces, either of which may be nullptr.
+// Hands every chunk to each of several traces.
 class TraceTee : public ByteTrace {
 public:
-    TraceTee(ByteTrace* first, ByteTrace* second) : first_(first), second_(second) {}
+    // Null entries are left out.
+    explicit TraceTee(std::initializer_list<ByteTrace*> traces);
     void OnSent(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
     void OnReceived(const std::uint8_t* data, std::size_t count, std::uint32_t baudRate) override;
+    bool Empty() const { return traces_.empty(); }
 
 private:
-    ByteTrace* first_;
-    ByteTrace* second_;
+    std::vector<ByteTrace*> traces_;
 };
 
 }  // namespace ktrb

@@ -2,12 +2,40 @@
 
 #include <algorithm>
 #include <chrono>
-
+#include <optional>
 #include "radio/PollingHost.h"
 #include "writer/Interruption.h"
 #include "writer/MakeBootLink.h"
 
 namespace ktrb {
+
+namespace {
+
+// Asks the settings' question once, as the first byte goes out: the port is
+// open then, and the driver has been asked for low latency (Linux), so what
+// is read of the port is what the write gets.
+class FirstSendNotice : public ByteTrace {
+public:
+    FirstSendNotice(const WriteSettings::PortRemark& remark, const PortTarget& target, WriteUi& ui)
+        : remark_(remark), target_(target), ui_(ui)
+    {
+    }
+    void OnSent(const std::uint8_t*, std::size_t, std::uint32_t) override
+    {
+        if (done_) return;
+        done_ = true;
+        if (const std::optional<std::string> text = remark_(target_)) ui_.PortNotice(*text);
+    }
+    void OnReceived(const std::uint8_t*, std::size_t, std::uint32_t) override {}
+
+private:
+    const WriteSettings::PortRemark& remark_;
+    const PortTarget& target_;
+    WriteUi& ui_;
+    bool done_ = false;
+};
+
+}  // namespace
 
 PortWriter::PortWriter(PortTarget target, const WriteSettings& settings)
     : target_(std::move(target)), settings_(settings)
@@ -39,12 +67,14 @@ void PortWriter::Run(WriteUi& ui, ByteTrace* observer)
     PollingHost host(state_);
     const Clock::TimePoint start = host.Now();
     ConnectInterruption(host, state_, *settings_.interrupted);
-    TraceTee tee(trace_.get(), observer);
+    std::optional<FirstSendNotice> firstSend;
+    if (settings_.remarkOnOpen && !target_.faults) firstSend.emplace(settings_.remarkOnOpen, target_, ui);
+    TraceTee tee{trace_.get(), observer, firstSend ? &*firstSend : nullptr};
     {
         const std::unique_ptr<BootLink> link = MakeBootLink(state_, host, simulation_ ? simulation_->Ports() : nullptr);
         if (settings_.poll) link->SetIdlePoll(*settings_.poll);
         if (!target_.portOverride.empty()) link->SetPortOverride(target_.portOverride);
-        if (trace_ || observer != nullptr) link->SetTrace(&tee);
+        if (!tee.Empty()) link->SetTrace(&tee);
 
         WriteProcedure procedure(*link, ui);
         written_ = procedure.Run();

@@ -26,6 +26,11 @@ struct WriteSettings {
     std::optional<IdlePoll> poll;                    // nothing: the default way
     const std::atomic<bool>* interrupted = nullptr;  // Ctrl-C, or another signal that cancels
     std::function<std::string()> cancelledBy;        // what set it, in words; Ctrl-C when not given
+    // Asked once for each real port as the write's first byte goes out (the
+    // port is open then): a remark for the face's PortNotice, such as what a
+    // slow USB adapter costs; nothing when there is none to make.
+    using PortRemark = std::function<std::optional<std::string>(const PortTarget&)>;
+    PortRemark remarkOnOpen;
 };
 
 // The write to one radio: its own program state, host, boot link and

@@ -28,6 +28,7 @@ protected:
         sysfs_.Legacy8250("ttyS1", "0");  // an empty slot
         sysfs_.PciSerial("ttyS4", "0000:00:16.3", true);
         sysfs_.UsbSerial("ttyUSB0", "1-2", "ftdi_sio", "ftdi_sio");
+        sysfs_.LatencyTimer("ttyUSB0", "16");
         sysfs_.UsbAcm("ttyACM0", "1-1");
         sysfs_.UsbSerial("ttyUSB1", "1-3", "option", "option1", 2);
     }
@@ -47,11 +48,12 @@ protected:
     std::ostringstream err_;
 };
 
+// The dialog's entries, and the latency timer of an adapter that has one.
 TEST_F(PortsCommand, PrintsOneLinePerPortInDialogOrder)
 {
     EXPECT_EQ(Run({"ports"}), 0);
     EXPECT_EQ(out_.str(), "COM1   [/dev/ttyS0]\n"
-                          "COM33   (VMQ-42)   [/dev/ttyUSB0]\n"
+                          "COM33   (VMQ-42)   [/dev/ttyUSB0]   latency 16 ms\n"
                           "COM65   (VMQ-40)   [/dev/ttyACM0]\n");
     EXPECT_EQ(err_.str(), "");
 }
@@ -62,11 +64,11 @@ TEST_F(PortsCommand, JsonGivesEachPortsFacts)
     EXPECT_EQ(out_.str(),
               "[\n"
               "  {\"number\": 1, \"name\": \"COM1\", \"cableKind\": null, \"devicePath\": \"/dev/ttyS0\", "
-              "\"driver\": \"serial8250\"},\n"
+              "\"driver\": \"serial8250\", \"latencyMs\": null},\n"
               "  {\"number\": 33, \"name\": \"COM33\", \"cableKind\": \"VMQ-42\", \"devicePath\": \"/dev/ttyUSB0\", "
-              "\"driver\": \"ftdi_sio\"},\n"
+              "\"driver\": \"ftdi_sio\", \"latencyMs\": 16},\n"
               "  {\"number\": 65, \"name\": \"COM65\", \"cableKind\": \"VMQ-40\", \"devicePath\": \"/dev/ttyACM0\", "
-              "\"driver\": \"cdc_acm\"}\n"
+              "\"driver\": \"cdc_acm\", \"latencyMs\": null}\n"
               "]\n");
 }
 

@@ -69,6 +69,15 @@ TEST_F(WriteCommand, SimulatedWriteShowsBothSumsAndChecksTheFlash)
     EXPECT_EQ(r.err, "");
 }
 
+// Through a simulated USB adapter whose latency timer holds every reply.
+TEST_F(WriteCommand, SimulatedAdapterLatencyOnlySlowsTheWrite)
+{
+    const Result r = RunTool({"write", file_, "--simulate", "adapter-latency=3,noise=5"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "memory equals the image")) << r.out;
+    EXPECT_EQ(r.err, "") << "a simulated radio has no adapter to advise on";
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> extra;

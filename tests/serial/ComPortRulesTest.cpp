@@ -59,7 +59,7 @@ std::vector<std::string> SortedTexts(std::vector<std::pair<std::int32_t, std::st
 {
     std::vector<ComPortEntry> entries;
     for (auto& [number, text] : ports) {
-        entries.push_back({number, text, CableKind::None, "", ""});
+        entries.push_back({number, text, CableKind::None, "", "", std::nullopt});
     }
     SortComPortEntries(entries);
     std::vector<std::string> texts;

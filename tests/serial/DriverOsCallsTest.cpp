@@ -3,6 +3,7 @@
 // byte size and parity and refuses the modem-line calls).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -37,7 +38,8 @@ struct OpenCase {
 };
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.label; }
 
-class DriverOsCalls : public ::testing::TestWithParam<OpenCase> {
+// A pty behind COM33 (ttyUSB0), as a USB adapter would be.
+class OnTtyUsb0 : public ::testing::Test {
 protected:
     void SetUp() override { peer_.LinkAs(root_.Node("ttyUSB0")); }
 
@@ -50,9 +52,21 @@ protected:
         return chosen;
     }
 
+    // The descriptor the serial flags were asked on since the last Reset, or -1.
+    static int SerialFlagsFd()
+    {
+        constexpr int kFdLimit = 1024;
+        for (int fd = 0; fd < kFdLimit; ++fd) {
+            if (!Only(oscalls::CallsOn(fd), {Call::GetSerial}).empty()) return fd;
+        }
+        return -1;
+    }
+
     test::TempDevRoot root_;
     test::PtyPeer peer_;
 };
+
+class DriverOsCalls : public OnTtyUsb0, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(DriverOsCalls, TheLineGetsExactlyTheDocumentedSettingsAndModemLines)
 {
@@ -127,6 +141,72 @@ INSTANTIATE_TEST_SUITE_P(Ways, DriverOsCalls,
                              OpenCase{"OneAndAHalfStopBitsIsTwo", 9600, 8, 0, 1, B9600, CS8, 0, true},
                              OpenCase{"StopBitsLowByteOnly", 9600, 8, 0, 256, B9600, CS8, 0, false}),
                          [](const auto& param) { return std::string(param.param.label); });
+
+// The low-latency request: a USB adapter's driver (ftdi_sio) hands received
+// bytes over at once instead of after its 16 ms latency timer. Every open
+// asks for it, every close gives the port back the flags it had, and a
+// driver that refuses it or knows no serial flags still opens.
+struct LatencyCase {
+    const char* label;
+    oscalls::SerialDriver driver;
+    std::int32_t rate;  // an unsupported rate makes the open fail after the request
+    bool asks;          // the open asks for ASYNC_LOW_LATENCY
+    bool givesBack;     // the close (or the failed open) sets the old flags again
+};
+void PrintTo(const LatencyCase& c, std::ostream* os) { *os << c.label; }
+
+constexpr int kOtherFlags = ASYNC_SKIP_TEST | ASYNC_CALLOUT_NOHUP;  // the user's, to be kept
+
+class DriverLowLatency : public OnTtyUsb0, public ::testing::WithParamInterface<LatencyCase> {};
+
+TEST_P(DriverLowLatency, IsAskedForAtOpenAndGivenBackAtClose)
+{
+    const LatencyCase& c = GetParam();
+    TCRsDrv driver;
+    driver.SetBaudRate(c.rate);
+    driver.SetStopBits(0);
+    oscalls::Reset(c.driver);
+    const bool opens = c.rate == 38400;
+    ASSERT_EQ(driver.Open("COM33"), opens ? 0 : 1) << driver.LastError << ": " << driver.SystemError;
+    const int usedFd = SerialFlagsFd();  // a failed open's descriptor is closed again
+    ASSERT_GE(usedFd, 0) << "the open did not look at the serial flags";
+    const std::vector<Event> opening = Only(oscalls::CallsOn(usedFd), {Call::GetSerial, Call::SetSerial});
+    EXPECT_EQ(opening.front().call, Call::GetSerial);
+    if (c.asks) {
+        ASSERT_GE(opening.size(), 2u);
+        EXPECT_EQ(opening[1].call, Call::SetSerial);
+        EXPECT_EQ(opening[1].arg, c.driver.flags | ASYNC_LOW_LATENCY) << "the request keeps the other flags";
+    } else {
+        EXPECT_EQ(Only(opening, {Call::SetSerial}).size(), c.driver.refusesChanges ? 1u : 0u);
+    }
+    if (opens) {
+        if (c.driver.knowsSerialFlags && !c.driver.refusesChanges && c.asks) {
+            EXPECT_EQ(oscalls::SerialFlags(usedFd), c.driver.flags | ASYNC_LOW_LATENCY) << "while the port is open";
+        }
+        driver.Close();
+    }
+
+    const std::vector<Event> all = Only(oscalls::CallsOn(usedFd), {Call::GetSerial, Call::SetSerial});
+    const std::vector<Event> sets = Only(all, {Call::SetSerial});
+    if (c.givesBack) {
+        ASSERT_EQ(sets.size(), 2u);
+        EXPECT_EQ(sets.back().arg, c.driver.flags);
+    } else {
+        EXPECT_LE(sets.size(), 1u) << "nothing to give back";
+    }
+    EXPECT_EQ(oscalls::SerialFlags(usedFd), c.driver.flags) << "the port is left as it was found";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, DriverLowLatency,
+    ::testing::Values(LatencyCase{"UsbAdapter", {true, false, 0}, 38400, true, true},
+                      LatencyCase{"OtherFlagsKept", {true, false, kOtherFlags}, 38400, true, true},
+                      LatencyCase{"AlreadyLowLatency", {true, false, ASYNC_LOW_LATENCY}, 38400, false, false},
+                      LatencyCase{"DriverRefuses", {true, true, 0}, 38400, true, false},
+                      LatencyCase{"NoSerialFlags", {false, false, 0}, 38400, false, false},
+                      // The open fails after the request (a bit rate termios cannot name).
+                      LatencyCase{"FailedOpenGivesBack", {true, false, kOtherFlags}, 12345, true, true}),
+    [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace ktrb

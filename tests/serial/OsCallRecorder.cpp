@@ -4,12 +4,15 @@
 #include "serial/OsCallRecorder.h"
 
 #include <dlfcn.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace ktrb::oscalls {
 
@@ -29,6 +32,16 @@ std::map<int, int>& LineState()
 {
     static std::map<int, int> lines;
     return lines;
+}
+std::map<int, int>& FlagState()
+{
+    static std::map<int, int> flags;
+    return flags;
+}
+SerialDriver& Serial()
+{
+    static SerialDriver serial;
+    return serial;
 }
 std::atomic<bool> used{false};
 
@@ -72,13 +85,51 @@ bool ModemCall(int fd, unsigned long request, int* lines)
     return true;
 }
 
+// A serial-flags request, answered as the configured driver does: its
+// result (0, or -1 with errno set); nothing for other requests.
+std::optional<int> SerialCall(int fd, unsigned long request, serial_struct* info)
+{
+    if (request != TIOCGSERIAL && request != TIOCSSERIAL) {
+        return std::nullopt;
+    }
+    Event event{request == TIOCGSERIAL ? Call::GetSerial : Call::SetSerial};
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> lock(Guard());
+        const SerialDriver& serial = Serial();
+        int& flags = FlagState().try_emplace(fd, serial.flags).first->second;
+        if (!serial.knowsSerialFlags) {
+            error = ENOTTY;
+        } else if (event.call == Call::GetSerial) {
+            *info = serial_struct{};
+            info->flags = flags;
+            event.arg = flags;
+        } else {
+            event.arg = info->flags;
+            if (serial.refusesChanges) {
+                error = EPERM;
+            } else {
+                flags = info->flags;
+            }
+        }
+    }
+    Note(fd, event);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-void Reset()
+void Reset(SerialDriver serial)
 {
     std::lock_guard<std::mutex> lock(Guard());
     Record().clear();
     LineState().clear();
+    FlagState().clear();
+    Serial() = serial;
 }
 
 std::vector<Event> CallsOn(int fd)
@@ -92,6 +143,12 @@ int Lines(int fd)
 {
     std::lock_guard<std::mutex> lock(Guard());
     return LineState()[fd];
+}
+
+int SerialFlags(int fd)
+{
+    std::lock_guard<std::mutex> lock(Guard());
+    return FlagState().try_emplace(fd, Serial().flags).first->second;
 }
 
 bool Active() { return used; }
@@ -129,6 +186,9 @@ int ioctl(int fd, unsigned long request, ...) noexcept
     va_end(args);
     if (ktrb::oscalls::ModemCall(fd, request, static_cast<int*>(argument))) {
         return 0;
+    }
+    if (const auto result = ktrb::oscalls::SerialCall(fd, request, static_cast<serial_struct*>(argument))) {
+        return *result;
     }
     static const auto real = ktrb::oscalls::Real<int (*)(int, unsigned long, ...)>("ioctl");
     return real(fd, request, argument);

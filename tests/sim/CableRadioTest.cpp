@@ -160,6 +160,24 @@ TEST_F(CableRadioTest, Slow40AnswersAfterItsSeconds)
     EXPECT_EQ(clock_.Now() - sent, 12500ms);
 }
 
+// Through a USB adapter with a 16 ms latency timer, each reply waits for
+// the adapter's next hand-over: every 16 ms from the radio's start.
+TEST_F(CableRadioTest, ThroughAnAdapterRepliesComeAtItsHandOvers)
+{
+    SimOptions options;
+    options.adapterLatencyMs = 16;
+    StartRadio(options);
+    ASSERT_NO_FATAL_FAILURE(Open(9600));
+    clock_.SleepFor(5ms);
+    ASSERT_EQ(Exchange({0x00}, 1), Bytes{0x00});
+    EXPECT_EQ(Elapsed(), 16ms);
+    clock_.SleepFor(20ms);  // 36 ms: the next hand-over is at 48
+    ASSERT_EQ(Exchange({0x55}, 1), Bytes{0xE6});
+    EXPECT_EQ(Elapsed(), 48ms);
+    ASSERT_EQ(Exchange(testing::kFrame10, 1), Bytes{0x06});  // heard at 48, handed over at 64
+    EXPECT_EQ(Elapsed(), 64ms);
+}
+
 // A frame that stays incomplete is refused as a bad sum, one second after
 // its first byte.
 TEST_F(CableRadioTest, AFrameLeftIncompleteIsRefusedAfterASecond)

@@ -16,6 +16,7 @@ TEST(SimCommandLine, AcceptsBytesInHexAndDecimal)
     line.syncRates = "9600,4800";
     line.slow40 = "1.5";
     line.loseReply = "0x4B";
+    line.adapterLatency = "0x10";
     SimOptions options;
     std::string error;
     ASSERT_TRUE(ToOptions(line, options, error)) << error;
@@ -26,6 +27,7 @@ TEST(SimCommandLine, AcceptsBytesInHexAndDecimal)
     EXPECT_EQ(options.syncRates, (std::vector<int>{9600, 4800}));
     EXPECT_DOUBLE_EQ(options.slow40Seconds, 1.5);
     EXPECT_EQ(options.loseReply, std::uint8_t{0x4B});
+    EXPECT_EQ(options.adapterLatencyMs, 16);
 
     line.loseReply = "80";  // decimal: the end block's command
     ASSERT_TRUE(ToOptions(line, options, error)) << error;
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{"DecimalComma", &CommandLine::slow40, "1,5", "--slow40"},
                       BadOption{"LostReplyBeyondAByte", &CommandLine::loseReply, "0x150", "--lose-reply"},
                       BadOption{"LostReplyNotANumber", &CommandLine::loseReply, "4B", "--lose-reply"},
-                      BadOption{"NoSessions", &CommandLine::sessions, "0", "--sessions"}),
+                      BadOption{"NoSessions", &CommandLine::sessions, "0", "--sessions"},
+                      BadOption{"LatencyBeyondFtdi", &CommandLine::adapterLatency, "256", "--adapter-latency"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

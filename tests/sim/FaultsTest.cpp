@@ -31,6 +31,7 @@ void ExpectSame(const SimOptions& actual, const SimOptions& expected)
     EXPECT_EQ(actual.loseReply, expected.loseReply);
     EXPECT_EQ(actual.noise, expected.noise);
     EXPECT_EQ(actual.lineRate, expected.lineRate);
+    EXPECT_EQ(actual.adapterLatencyMs, expected.adapterLatencyMs);
     EXPECT_EQ(actual.sessions, expected.sessions);
 }
 
@@ -82,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    o.loseReply = 0x50;
                                })},
                       GoodCase{"sessions=1000000", With([](auto& o) { o.sessions = 1000000; })},
+                      GoodCase{"line-rate,adapter-latency=16", With([](auto& o) {
+                                   o.lineRate = true;
+                                   o.adapterLatencyMs = 16;
+                               })},
+                      GoodCase{"adapter-latency=255", With([](auto& o) { o.adapterLatencyMs = 255; })},
                       // Empty items are passed over; a later fault of the same name wins.
                       GoodCase{",nak-block=1,,nak-block=2,", With([](auto& o) { o.nakBlock = 2; })}),
     [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
@@ -120,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ack-error=0x10:1:2", false, "ack-error=0x10:1:2"}, BadCase{"slow40=1,5", true, "5"},
         BadCase{"slow40=3600.5", false, "slow40=3600.5"}, BadCase{"slow40=-1", false, "slow40=-1"},
         BadCase{"slow40=inf", false, "slow40=inf"}, BadCase{"noise=2049", false, "noise=2049"},
-        BadCase{"lose-reply=0x150", false, "lose-reply=0x150"}, BadCase{"sessions=0", false, "sessions=0"}),
+        BadCase{"lose-reply=0x150", false, "lose-reply=0x150"}, BadCase{"sessions=0", false, "sessions=0"},
+        BadCase{"adapter-latency=256", false, "adapter-latency=256"},
+        BadCase{"adapter-latency", false, "adapter-latency"}),
     [](const auto& testInfo) { return "Case" + std::to_string(testInfo.index); });
 
 // The front ends' own defaults stand until a fault says otherwise: the

@@ -61,6 +61,12 @@ public:
         Write(root_ / "class" / "tty" / name / "type", type + "\n");
     }
 
+    // The latency_timer attribute of a usb-serial port's device (ftdi_sio's), as the tty's device shows it.
+    void LatencyTimer(const std::string& name, const std::string& value)
+    {
+        Write(root_ / "class" / "tty" / name / "device" / "latency_timer", value + "\n");
+    }
+
     // The usual trees.
     // Before kernel 6.5: the tty hangs directly off the platform device.
     void Legacy8250(const std::string& name, const std::string& type)

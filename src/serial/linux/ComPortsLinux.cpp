@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "serial/AdapterLatency.h"
 #include "serial/PortMap.h"
 #include "serial/linux/Consoles.h"
 #include "serial/linux/SystemRoots.h"
@@ -151,6 +152,7 @@ std::vector<ComPortEntry> ListComPortEntries()
         entry.cableKind = CableKindForDriver(facts->driver);
         entry.devicePath = PortDevicePath(*number).value_or(std::string());
         entry.driver = facts->driver;
+        entry.latencyMs = ReadAdapterLatency(std::string(kComPrefix) + std::to_string(*number));
         entry.text =
             ComPortEntryText(std::string(kComPrefix) + std::to_string(*number), entry.cableKind, entry.devicePath);
         entries.push_back(std::move(entry));

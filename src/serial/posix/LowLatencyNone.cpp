@@ -4,6 +4,8 @@
 
 namespace ktrb {
 
-void RequestLowLatency(int) {}
+std::optional<int> RequestLowLatency(int) { return std::nullopt; }
+
+void RestoreLatency(int, int) {}
 
 }  // namespace ktrb

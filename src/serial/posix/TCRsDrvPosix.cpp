@@ -182,8 +182,9 @@ bool ClearStaleLocks(TCRsDrv& driver, const std::string& lockName, const struct 
 
 // What the driver holds on POSIX besides the descriptor.
 struct TCRsDrv::SystemState {
-    std::string lockFile;  // our UUCP lock file while the port is held, "" when none
-    bool locked = false;   // the flock on the descriptor is ours
+    std::string lockFile;            // our UUCP lock file while the port is held, "" when none
+    bool locked = false;             // the flock on the descriptor is ours
+    std::optional<int> serialFlags;  // the port's serial flags before our low-latency request
 };
 
 TCRsDrv::TCRsDrv() : system_(std::make_unique<SystemState>()) {}
@@ -256,6 +257,10 @@ int TCRsDrv::ApplyLineSettings()
     const int fd = FdOf(*this);
     // A failure releases the port again: a driver that failed to open holds nothing.
     auto release = [this, fd](const char* text, int code, const std::string& reason = {}) {
+        if (system_->serialFlags) {
+            RestoreLatency(fd, *system_->serialFlags);
+            system_->serialFlags.reset();
+        }
         ioctl(fd, TIOCNXCL);
         ::close(fd);  // also drops the flock
         RemoveLockFile(system_->lockFile);
@@ -270,7 +275,7 @@ int TCRsDrv::ApplyLineSettings()
     if (tcgetattr(fd, &tio) != 0) {
         return release(kSetupCommError, errno);
     }
-    RequestLowLatency(fd);
+    system_->serialFlags = RequestLowLatency(fd);
     tcflush(fd, TCIOFLUSH);  // like PurgeComm: outcome not checked
 
     // Reads return at once with what has arrived.
@@ -329,7 +334,11 @@ void TCRsDrv::Close()
     SetModemLines(fd, TIOCMBIC, TIOCM_RTS);  // RTS first, then DTR
     SetModemLines(fd, TIOCMBIC, TIOCM_DTR);
     tcflush(fd, TCIOFLUSH);  // close never waits for queued output
-    ioctl(fd, TIOCNXCL);     // TIOCEXCL outlives the descriptor otherwise
+    if (system_->serialFlags) {
+        RestoreLatency(fd, *system_->serialFlags);  // the port is left as it was found
+        system_->serialFlags.reset();
+    }
+    ioctl(fd, TIOCNXCL);  // TIOCEXCL outlives the descriptor otherwise
     if (system_->locked) {
         flock(fd, LOCK_UN);
         system_->locked = false;

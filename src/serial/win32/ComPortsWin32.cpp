@@ -1,5 +1,7 @@
-// Port discovery from the Windows registry, read only: the serial device map
-// lists the ports; the PCI and modem enumeration trees tell which to leave out.
+// Port discovery from the Windows registry: the serial device map lists the
+// ports; the PCI and modem enumeration trees tell which to leave out; the
+// FTDI driver's tree holds the latency timer of its ports, the one value
+// this file also writes (serial/AdapterLatency.h).
 #include "serial/ComPorts.h"
 
 #include <windows.h>
@@ -8,18 +10,23 @@
 #include <optional>
 #include <utility>
 
+#include "serial/AdapterLatency.h"
 #include "serial/StrToInt.h"
 
 namespace ktrb {
 
 namespace {
 
-constexpr const char* kSerialMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";  // value name: device, data: port name
-constexpr const char* kPciRoot = "SYSTEM\\CurrentControlSet\\Enum\\PCI";  // PCI device instances
-constexpr const char* kModemRoot = "Enum\\WDM_MODEM";                     // modem device instances
-constexpr const char* kPciValue = "FriendlyName";                         // "... (COMn)" on a PCI serial port
-constexpr const char* kModemValue = "PORTNAME";                           // the modem's port name
-constexpr std::string_view kComPrefix = "COM";                            // every port name begins with it
+constexpr const char* kSerialMapKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";       // value name: device, data: port name
+constexpr const char* kPciRoot = "SYSTEM\\CurrentControlSet\\Enum\\PCI";       // PCI device instances
+constexpr const char* kModemRoot = "Enum\\WDM_MODEM";                          // modem device instances
+constexpr const char* kPciValue = "FriendlyName";                              // "... (COMn)" on a PCI serial port
+constexpr const char* kModemValue = "PORTNAME";                                // the modem's port name
+constexpr std::string_view kComPrefix = "COM";                                 // every port name begins with it
+constexpr const char* kFtdiRoot = "SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS";  // FTDI devices: <device>\<instance>
+constexpr const char* kFtdiParameters = "Device Parameters";  // below an instance: its port name and settings
+constexpr const char* kFtdiPortName = "PortName";             // the COM name of the device's port
+constexpr const char* kFtdiLatency = "LatencyTimer";          // milliseconds, a DWORD
 
 // One open registry key below HKEY_LOCAL_MACHINE, read access only.
 class RegKey {
@@ -30,15 +37,18 @@ public:
     RegKey& operator=(const RegKey&) = delete;
 
     // Closes the key that is open, then opens path.
-    bool Open(const std::string& path)
+    bool Open(const std::string& path) { return OpenFor(path, KEY_READ) == ERROR_SUCCESS; }
+
+    // The same with the given access; the registry's result.
+    LONG OpenFor(const std::string& path, REGSAM access)
     {
         Close();
         HKEY key = nullptr;
-        if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-            return false;
+        const LONG result = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key);
+        if (result == ERROR_SUCCESS) {
+            key_ = key;
         }
-        key_ = key;
-        return true;
+        return result;
     }
 
     void Close()
@@ -94,6 +104,24 @@ public:
             data.resize(end);
         }
         return data;
+    }
+
+    // A DWORD value; nothing when it cannot be read or is of another type.
+    std::optional<DWORD> ReadDword(const char* name) const
+    {
+        DWORD type = 0;
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        if (::RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+            type != REG_DWORD || size != sizeof value) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    LONG WriteDword(const char* name, DWORD value) const
+    {
+        return ::RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     }
 
 private:
@@ -189,7 +217,78 @@ bool ExcludedOrUnreadable(const std::string& portName)
     return modem.failed || !modem.text.empty();
 }
 
+// The Device Parameters key of the FTDI device instance whose port is
+// portName, or "" when no FTDI device has that port.
+std::string FtdiParametersKey(const std::string& portName)
+{
+    RegKey key;
+    if (!key.Open(kFtdiRoot)) {
+        return {};
+    }
+    for (const std::string& device : key.SubkeyNames()) {
+        const std::string devicePath = std::string(kFtdiRoot) + "\\" + device;
+        RegKey instances;
+        if (!instances.Open(devicePath)) {
+            continue;
+        }
+        for (const std::string& instance : instances.SubkeyNames()) {
+            const std::string path = devicePath + "\\" + instance + "\\" + kFtdiParameters;
+            RegKey parameters;
+            if (parameters.Open(path) && parameters.ReadString(kFtdiPortName) == portName) {
+                return path;
+            }
+        }
+    }
+    return {};
+}
+
+std::string SystemMessage(LONG code)
+{
+    char text[256] = {};
+    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                          static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
 }  // namespace
+
+const int kToleratedAdapterLatencyMs = 2;
+
+std::optional<int> ReadAdapterLatency(const std::string& port)
+{
+    const std::string path = FtdiParametersKey(port);
+    RegKey parameters;
+    if (path.empty() || !parameters.Open(path)) {
+        return std::nullopt;
+    }
+    const std::optional<DWORD> latency = parameters.ReadDword(kFtdiLatency);
+    if (!latency || *latency > static_cast<DWORD>(kMaxAdapterLatencyMs)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*latency);
+}
+
+LatencyChange SetAdapterLatency(const std::string& port, int milliseconds)
+{
+    const std::string path = FtdiParametersKey(port);
+    if (path.empty()) {
+        return {LatencyChange::Outcome::NoTimer, {}};
+    }
+    RegKey parameters;
+    LONG result = parameters.OpenFor(path, KEY_SET_VALUE);
+    if (result == ERROR_SUCCESS) {
+        result = parameters.WriteDword(kFtdiLatency, static_cast<DWORD>(milliseconds));
+    }
+    if (result == ERROR_SUCCESS) {
+        return {LatencyChange::Outcome::Done, {}};
+    }
+    return {result == ERROR_ACCESS_DENIED ? LatencyChange::Outcome::NotAllowed : LatencyChange::Outcome::Failed,
+            "HKEY_LOCAL_MACHINE\\" + path + ": " + SystemMessage(result)};
+}
 
 std::string FindPciFriendlyName(const std::string& root, const std::string& portName)
 {
@@ -232,6 +331,7 @@ std::vector<ComPortEntry> ListComPortEntries()
         entry.cableKind = CableKindForValueName(valueName);
         entry.text = ComPortEntryText(*portName, entry.cableKind, "");
         entry.devicePath = valueName;
+        entry.latencyMs = ReadAdapterLatency(*portName);
         entries.push_back(std::move(entry));
     }
     SortComPortEntries(entries);

@@ -1,7 +1,8 @@
 // TCRsDrv on the Win32 serial communications API: the calls and settings the
 // driver is documented with, plus the guards that keep a closed or never
 // opened driver from touching a stale handle, a write time-out, and a wait
-// for input that the port's driver ends when a byte arrives.
+// for input that the port's driver ends when a byte arrives (whose read
+// time-outs, once set, stay for the rest of the opening).
 
 #include "serial/TCRsDrv.h"
 
@@ -72,6 +73,7 @@ void Fail(TCRsDrv& driver, const std::string& text, DWORD code)
 // What the driver holds on Win32 besides the handle.
 struct TCRsDrv::SystemState {
     std::optional<std::uint8_t> lookAhead;  // a byte WaitForInput read before Receive asked
+    DWORD readWaitMs = 0;                   // the waiting read's time-out set on the port, 0 for none
 };
 
 TCRsDrv::TCRsDrv() : system_(std::make_unique<SystemState>()) {}
@@ -93,6 +95,7 @@ int TCRsDrv::ClaimPort()
         return 1;
     }
     system_->lookAhead.reset();
+    system_->readWaitMs = 0;  // a fresh handle has the time-outs ApplyLineSettings gives it
     return 0;
 }
 
@@ -256,8 +259,9 @@ bool TCRsDrv::WaitForInput(int milliseconds)
 {
     // Not Sleep in steps: a sleep lasts a whole timer tick (about 15.6 ms)
     // unless the timer resolution was raised. A read of one byte under
-    // firstByteRead's time-outs ends when the byte arrives; the byte is kept
-    // for Receive.
+    // FirstByteRead's time-outs ends when the byte arrives; the byte is kept
+    // for Receive. (An overlapped WaitCommEvent for EV_RXCHAR was tried
+    // instead: under Wine it saw the byte about 2 ms later.)
     if (!open_) {
         return false;
     }
@@ -273,15 +277,19 @@ bool TCRsDrv::WaitForInput(int milliseconds)
     if (milliseconds <= 0) {
         return false;
     }
-    COMMTIMEOUTS waiting = FirstByteRead(static_cast<DWORD>(milliseconds));
-    if (!SetCommTimeouts(h, &waiting)) {
-        return false;  // the caller polls again
+    // The time-outs stay set for the next wait, which saves two calls a wait
+    // (each a round trip to the server under Wine): Receive reads only
+    // bytes that are already there, which return at once under them too.
+    if (system_->readWaitMs != static_cast<DWORD>(milliseconds)) {
+        COMMTIMEOUTS waiting = FirstByteRead(static_cast<DWORD>(milliseconds));
+        if (!SetCommTimeouts(h, &waiting)) {
+            return false;  // the caller polls again
+        }
+        system_->readWaitMs = static_cast<DWORD>(milliseconds);
     }
     std::uint8_t byte = 0;
     DWORD got = 0;
     const BOOL ok = ReadFile(h, &byte, 1, &got, nullptr);
-    COMMTIMEOUTS immediate = ImmediateReads();
-    SetCommTimeouts(h, &immediate);
     if (got == 1) {
         system_->lookAhead = byte;
     }
