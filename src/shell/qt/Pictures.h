@@ -3,15 +3,16 @@
 #include <QColor>
 #include <QPixmap>
 
+#include "app/Layout.h"
 #include "app/Views.h"
 
 namespace ktrb {
 
 // The window's pictures, painted here rather than loaded: the logo (141x29)
 // and the 16x16 status lamps.
-inline constexpr int kLogoWidth = 141;
-inline constexpr int kLogoHeight = 29;
-inline constexpr int kLampSize = 16;
+inline constexpr int kLogoWidth = MainWindowLayout::kImage1.width;
+inline constexpr int kLogoHeight = MainWindowLayout::kImage1.height;
+inline constexpr int kLampSize = MainWindowLayout::kLamp.width;
 
 inline const QColor kLampGreen{kLampGreenColour.red, kLampGreenColour.green, kLampGreenColour.blue};
 inline const QColor kLampRed{kLampRedColour.red, kLampRedColour.green, kLampRedColour.blue};

@@ -19,6 +19,7 @@
 #include "image/FileList.h"
 #include "serial/Settings.h"
 #include "shell/qt/GuiHost.h"
+#include "shell/qt/U_Message.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -49,24 +50,10 @@ public:
 
     ProgramState& State() { return state_; }
     GuiHost& GetHost() { return host_; }
+    MainPresenter& Presenter() { return presenter_; }
 
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
-
-    // Handlers: each forwards to the presenter's.
-    void FormCreate();
-    void btnReloadClick();
-    void btnBrowseClick();
-    void grdFileListClick();
-    void btnWRITEClick();
-    void btnConfigClick();
-    void btnCloseClick();
-    void TimerComTimer();
-    void grdFileListMouseMove();
-    void btnConfigMouseMove();
-    void btnWRITEMouseMove();
-    void btnCloseMouseMove();
-    void Panel1MouseMove();
 
     // MainView
     void SetCaption(const std::string& text) override;
@@ -130,6 +117,11 @@ protected:
 
 private:
     void BuildControls();
+    // An event handler of the presenter, run as every event is: an error
+    // that escapes it is shown in the error box.
+    void Run(void (MainPresenter::*handler)());
+    // A mouse-move event: the hint of `handler` when the pointer really moved.
+    void Hint(const QEvent& move, void (MainPresenter::*handler)());
     void FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
     void CentreOnScreen();
     void BringModalForward();
@@ -137,6 +129,7 @@ private:
     MainWindowOptions options_;
     ProgramState state_;
     GuiHost host_{*TimerCom};
+    QtMessageBoxes boxes_;
     MainPresenter presenter_;
     std::string instruction_;
     int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it

@@ -90,11 +90,8 @@ private:
     std::function<void(QMessageBox&)> onShown_;
 };
 
-// The window that owns the box: the main window once it is on screen.
-QWidget* BoxOwner() { return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr; }
-
-int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
-            std::uint16_t buttons, std::int32_t x, std::int32_t y)
+int ShowBox(QWidget* owner, const QString& caption, QMessageBox::Icon icon, std::uint8_t kind,
+            const std::string& message, std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
     Hooks& h = TheHooks();
     h.asked.push_back(AskedBox{caption.toStdString(), message, kind, buttons, x, y});
@@ -104,7 +101,7 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         return answer;
     }
 
-    KtrbMessageBox box(BoxOwner(), x, y);
+    KtrbMessageBox box(owner, x, y);
     box.setWindowTitle(caption);
     box.setIcon(icon);
     box.setText(DisplayText(message));
@@ -139,20 +136,22 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
 
 }  // namespace
 
-int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x, std::int32_t y)
+int AskUserAt(QWidget* owner, const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+              std::int32_t y)
 {
-    return ShowBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
+    return ShowBox(owner, QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x,
+                   y);
 }
 
-int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
+int AskUser(QWidget* owner, const std::string& message, std::uint8_t kind, std::uint16_t buttons)
 {
-    return AskUserAt(message, kind, buttons, -1, -1);
+    return AskUserAt(owner, message, kind, buttons, -1, -1);
 }
 
-void ShowErrorBox(const std::string& message)
+void ShowErrorBox(QWidget* owner, const std::string& message)
 {
-    ShowBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
-            -1, -1);
+    ShowBox(owner, QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message),
+            kButtonsOk, -1, -1);
 }
 
 void SetLamp(std::int32_t code)
@@ -160,24 +159,18 @@ void SetLamp(std::int32_t code)
     if (frmMain != nullptr) ShowLamp(*frmMain, code);
 }
 
-MessageBoxes& ApplicationMessageBoxes()
+int QtMessageBoxes::AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
 {
-    class Boxes : public MessageBoxes {
-    public:
-        int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons) override
-        {
-            return ktrb::AskUser(message, kind, buttons);
-        }
-        int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
-                      std::int32_t y) override
-        {
-            return ktrb::AskUserAt(message, kind, buttons, x, y);
-        }
-        void ShowErrorBox(const std::string& message) override { ktrb::ShowErrorBox(message); }
-    };
-    static Boxes boxes;
-    return boxes;
+    return ktrb::AskUser(Owner(), message, kind, buttons);
 }
+
+int QtMessageBoxes::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                              std::int32_t y)
+{
+    return ktrb::AskUserAt(Owner(), message, kind, buttons, x, y);
+}
+
+void QtMessageBoxes::ShowErrorBox(const std::string& message) { ktrb::ShowErrorBox(Owner(), message); }
 
 const std::vector<AskedBox>& AskedBoxes() { return TheHooks().asked; }
 

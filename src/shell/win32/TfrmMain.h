@@ -34,21 +34,6 @@ public:
     Win32Host& GetHost() { return host_; }
     MainPresenter& Presenter() { return presenter_; }
 
-    // Handlers: each forwards to the presenter's.
-    void FormCreate();
-    void btnReloadClick();
-    void btnBrowseClick();
-    void grdFileListClick();
-    void btnWRITEClick();
-    void btnConfigClick();
-    void btnCloseClick();
-    void TimerComTimer();
-    void grdFileListMouseMove();
-    void btnConfigMouseMove();
-    void btnWRITEMouseMove();
-    void btnCloseMouseMove();
-    void Panel1MouseMove();
-
     // MainView
     void SetCaption(const std::string& text) override;
     void SetVersionText(const std::string& text) override;
@@ -114,8 +99,6 @@ public:
         kStatusBarId,
     };
     static constexpr const wchar_t* kClassName = L"TfrmMain";
-    static constexpr int kClientWidth = 617;  // the window's fixed client area at 96 DPI
-    static constexpr int kClientHeight = 397;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -129,7 +112,14 @@ private:
     void OnCommand(int id, int code);
     void OnFileListNotify(const NMHDR& header, LPARAM lParam);
     void FileListRowEvent();
+    // An event handler of the presenter, run as every event is: an error
+    // that escapes it is shown in the error box.
+    void Run(void (MainPresenter::*handler)());
+    // A mouse-move at `at` in `source`'s client area: the hint of `handler`
+    // when the pointer really moved.
+    void Hint(HWND source, POINT at, void (MainPresenter::*handler)());
     void OnMouseMove(POINT at);
+    void OnEnable(bool enabled);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
     void OnActivate(bool active);
 
