@@ -93,22 +93,27 @@ void TfrmConfig::RunModal()
     ShowWindow(dialog_, SW_HIDE);
 }
 
+// Keys with Alt are taken as the characters they make (WM_SYSCHAR), as the
+// dialog manager takes mnemonics: their key-down goes on to the system, which
+// then knows that Alt was pressed with another key and arms no menu when Alt
+// is let go. Alt+O and Alt+C are the buttons' own mnemonics. Ctrl+Alt+P
+// makes no character and comes as a key.
 bool TfrmConfig::KeyDown(const MSG& message)
 {
-    if ((message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) ||
+    if ((message.message != WM_KEYDOWN && message.message != WM_SYSCHAR) ||
         (message.hwnd != dialog_ && !IsChild(dialog_, message.hwnd)))
         return false;
     // The dropped-down list takes its own Enter and Escape.
     if (SendMessageW(cmbCom, CB_GETDROPPEDSTATE, 0, 0) != 0) return false;
+    const bool alt = message.message == WM_SYSCHAR || (GetKeyState(VK_MENU) & 0x8000) != 0;
     ConfigKey key = ConfigKey::Other;
-    if (message.wParam == 'P')
+    if (message.message == WM_SYSCHAR ? (message.wParam == 'p' || message.wParam == 'P') : message.wParam == 'P')
         key = ConfigKey::P;
-    else if (message.wParam == VK_ESCAPE)
+    else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
         key = ConfigKey::Escape;
-    else if (message.wParam == VK_RETURN)
+    else if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN)
         key = ConfigKey::Enter;
     if (key == ConfigKey::Other) return false;
-    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
     HWND focused = GetFocus();
     ConfigControl control = ConfigControl::None;
     if (focused == cmbCom || (focused != nullptr && IsChild(cmbCom, focused)))
@@ -117,7 +122,9 @@ bool TfrmConfig::KeyDown(const MSG& message)
         control = ConfigControl::OkButton;
     else if (focused == btnCancel && IsWindowEnabled(btnCancel))
         control = ConfigControl::CancelButton;
-    return presenter_.FormKeyDown(key, alt, control);
+    const bool used = presenter_.FormKeyDown(key, alt, control);
+    // The label's mnemonic is the presenter's: the dialog manager never sees it.
+    return used || message.message == WM_SYSCHAR;
 }
 
 void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)

@@ -132,6 +132,9 @@ void TfrmMain::CreateControls()
 
     StatusBar1 =
         make(0, STATUSCLASSNAMEW, nullptr, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusBarId, window_);
+    memoText_ = TextInFace(Memo1, memoFont_);
+    statusText_ = TextInFace(StatusBar1, formFont_);
+    listText_ = TextInFace(grdFileList, formFont_);
 
     // Hints follow the pointer over these; the window sees the rest.
     for (HWND control : {grdFileList, ListView_GetHeader(grdFileList), btnConfig, btnWRITE, btnClose})
@@ -150,12 +153,12 @@ void TfrmMain::Layout(int dpi)
     versionFont_ = MessageFont(L::kLabelFontPixels, dpi, true);
     memoFont_ = CourierFont(L::kMemoFontPixels, dpi);
     instructionFont_ = TahomaFont(L::kInstructionFontPixels, dpi);
-    for (HWND control : {grdFileList, btnReload, btnBrowse, btnConfig, btnWRITE, btnClose, StatusBar1})
-        SetFont(control, formFont_);
+    for (HWND control : {btnReload, btnBrowse, btnConfig, btnWRITE, btnClose}) SetFont(control, formFont_);
     SetFont(Label3, boldFont_);
     SetFont(Label2, versionFont_);
-    SetFont(Memo1, memoFont_);
     SetFont(Label1, instructionFont_);
+    // Texts from the file system in faces that have their characters.
+    for (TextInFace* text : {&memoText_, &statusText_, &listText_}) text->Show();
 
     MoveTo(grdFileList, L::kFileList, dpi);
     MoveTo(Memo1, L::kMemo, dpi);
@@ -242,6 +245,35 @@ void TfrmMain::OnFileListNotify(const NMHDR& header, LPARAM lParam)
     if (!rowEventPosted_) rowEventPosted_ = PostMessageW(window_, kRowEventMessage, 0, 0) != FALSE;
 }
 
+// The highlighted row in the system's highlight colours, whether or not the
+// list has the focus: a list without it would draw the row in the face
+// colour, which is near white on white under many themes, and the row must
+// be seen at all times.
+LRESULT TfrmMain::DrawFileListRow(NMLVCUSTOMDRAW& draw) const
+{
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+    if (ListView_GetItemState(grdFileList, row, LVIS_SELECTED) == 0) return CDRF_DODEFAULT;
+    draw.nmcd.uItemState &= ~CDIS_SELECTED;  // else the list puts its own colours back
+    draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+    return CDRF_NEWFONT;
+}
+
+void TfrmMain::TextInFace::Show(const std::wstring& newText)
+{
+    text_ = newText;
+    Show();
+}
+
+void TfrmMain::TextInFace::Show()
+{
+    if (control_ == nullptr || !*base_) return;
+    shown_ = FontShowing(base_->get(), text_);
+    SendMessageW(control_, WM_SETFONT, reinterpret_cast<WPARAM>(shown_.get()), TRUE);
+}
+
 void TfrmMain::SetCaption(const std::string& text) { SetWindowTextW(window_, WideFromAnsi(text).c_str()); }
 
 void TfrmMain::SetVersionText(const std::string& text) { SetWindowTextW(Label2, WideFromAnsi(text).c_str()); }
@@ -250,7 +282,9 @@ void TfrmMain::SetPortText(const std::string& text) { SetWindowTextW(Label3, Wid
 
 void TfrmMain::SetStatusDirectory(const std::string& dir)
 {
-    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideFromAnsi(dir).c_str()));
+    const std::wstring wide = WideFromAnsi(dir);
+    statusText_.Show(wide);
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void TfrmMain::SetInstruction(const std::string& text) { SetWindowTextW(Label1, WideFromAnsi(text).c_str()); }
@@ -262,7 +296,9 @@ void TfrmMain::SetMemoLines(const std::vector<std::string>& lines)
         if (!text.empty()) text += "\r\n";
         text += line;
     }
-    SetWindowTextW(Memo1, WideFromAnsi(text).c_str());
+    const std::wstring wide = WideFromAnsi(text);
+    memoText_.Show(wide);
+    SetWindowTextW(Memo1, wide.c_str());
 }
 
 void TfrmMain::SetWriteEnabled(bool enabled) { EnableWindow(btnWRITE, enabled); }
@@ -285,6 +321,9 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     filling_ = true;
     SendMessageW(grdFileList, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(grdFileList);
+    std::wstring allTexts;
+    for (const FileRow& file : grid.rows) allTexts += WideFromAnsi(file.name + file.date);
+    listText_.Show(allTexts);
     for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         std::wstring name = WideFromAnsi(file.name);
@@ -513,6 +552,8 @@ LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: {
             const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.hwndFrom == grdFileList && header.code == NM_CUSTOMDRAW)
+                return DrawFileListRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
             if (header.hwndFrom == grdFileList) OnFileListNotify(header, lParam);
             return 0;
         }
