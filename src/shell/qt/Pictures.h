@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
 
 #include "app/Layout.h"
 #include "app/Views.h"
@@ -17,6 +22,18 @@ inline constexpr int kLampSize = MainWindowLayout::kLamp.width;
 inline const QColor kLampGreen{kLampGreenColour.red, kLampGreenColour.green, kLampGreenColour.blue};
 inline const QColor kLampRed{kLampRedColour.red, kLampRedColour.green, kLampRedColour.blue};
 inline const QColor kLampYellow{kLampYellowColour.red, kLampYellowColour.green, kLampYellowColour.blue};
+
+// A text of the logo: the box it is drawn in (in the logo's pixels) and its
+// font, made smaller where the face is wider than the one the logo was made
+// for, so that it stays in its box.
+struct LogoText {
+    QString text;
+    QRectF box;
+    QFont font;
+    QColor colour;
+    Qt::Alignment alignment;  // in the box
+};
+std::vector<LogoText> LogoTexts();
 
 QPixmap LogoPicture();
 QPixmap LampPicture(const QColor& colour);

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <memory>
@@ -85,6 +86,14 @@ MainPresenterOptions PresenterOptions(const MainWindowOptions& options)
 
 // Separate blocks of the bar colour on a white trough, as a non-smooth
 // Windows progress bar draws them.
+// A label's text in its design font, made smaller where the face is wider
+// than the layout's and the text would not fit.
+void SetFittingText(QLabel& label, const QFont& design, const QString& text)
+{
+    label.setFont(FontFitting(design, text, label.contentsRect().width()));
+    label.setText(text);
+}
+
 QString SegmentedBarStyle()
 {
     return QString("QProgressBar { border: 1px solid #a0a0a0; background: #ffffff; padding: 1px; }"
@@ -187,18 +196,19 @@ void TfrmMain::BuildControls()
     btnClose = makeButton("Cl&ose", L::kClose, &MainPresenter::btnCloseClick);
     btnWRITE->setEnabled(false);
 
-    Label3 = new QLabel("COM Port:COM1", Panel1);
+    Label3 = new QLabel(Panel1);
     Label3->setGeometry(Rect(L::kLabel3));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label3->setFont(ArialFont(L::kLabelFontPixels, true));
+    label3Font_ = ArialFont(L::kLabelFontPixels, true);
+    SetFittingText(*Label3, label3Font_, "COM Port:COM1");
 
-    Label2 = new QLabel("KTRB583 x.xx", Panel1);
+    Label2 = new QLabel(Panel1);
     Label2->setGeometry(Rect(L::kLabel2));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QFont systemFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    systemFont.setPixelSize(L::kLabelFontPixels);
-    systemFont.setBold(true);
-    Label2->setFont(systemFont);
+    label2Font_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    label2Font_.setPixelSize(L::kLabelFontPixels);
+    label2Font_.setBold(true);
+    SetFittingText(*Label2, label2Font_, "KTRB583 x.xx");
 
     Image1 = new PictureLabel(Panel1);
     Image1->setGeometry(Rect(L::kImage1));
@@ -215,7 +225,8 @@ void TfrmMain::BuildControls()
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
-    Label1->setFont(TahomaFont(L::kInstructionFontPixels));
+    label1Font_ = TahomaFont(L::kInstructionFontPixels);
+    Label1->setFont(label1Font_);
 
     ProgressBar = new QProgressBar(Panel7);
     ProgressBar->setGeometry(Rect(L::kProgressBar));
@@ -297,9 +308,9 @@ void TfrmMain::FileListRowEvent(bool currentRowChanged, bool currentRowClickedAg
 
 void TfrmMain::SetCaption(const std::string& text) { setWindowTitle(FromBytes(text)); }
 
-void TfrmMain::SetVersionText(const std::string& text) { Label2->setText(FromBytes(text)); }
+void TfrmMain::SetVersionText(const std::string& text) { SetFittingText(*Label2, label2Font_, FromBytes(text)); }
 
-void TfrmMain::SetPortText(const std::string& text) { Label3->setText(FromBytes(text)); }
+void TfrmMain::SetPortText(const std::string& text) { SetFittingText(*Label3, label3Font_, FromBytes(text)); }
 
 void TfrmMain::SetStatusDirectory(const std::string& dir) { StatusPanel0->setText(FromBytes(dir)); }
 
@@ -308,6 +319,7 @@ void TfrmMain::SetInstruction(const std::string& text)
     instruction_ = text;
     QString shown = FromBytes(text);
     shown.replace("\r\n", "\n");
+    Label1->setFont(FontFittingBox(label1Font_, shown, Label1->contentsRect().size()));
     Label1->setText(shown);
 }
 
@@ -330,12 +342,23 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     const QSignalBlocker blocker(grdFileList);
     grdFileList->clearContents();
     grdFileList->setRowCount(grid.FileCount());
+    // Every text whole in its column: the cell's margins and its grid line aside.
+    const int margins =
+        2 * (grdFileList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdFileList) + 1) + 1;
+    QFont font = grdFileList->font();
+    for (int row = 1; row <= grid.FileCount(); ++row) {
+        const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
+        int column = 0;
+        for (const std::string* text : {&file.name, &file.date, &file.unused})
+            font = FontFitting(font, FromBytes(*text), grdFileList->columnWidth(column++) - margins);
+    }
     for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         int column = 0;
         for (const std::string* text : {&file.name, &file.date, &file.unused}) {
             auto item = std::make_unique<QTableWidgetItem>(FromBytes(*text));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setFont(font);
             grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
         }
     }

@@ -132,7 +132,8 @@ private:
     QtMessageBoxes boxes_;
     MainPresenter presenter_;
     std::string instruction_;
-    int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it
+    QFont label1Font_, label2Font_, label3Font_;  // as designed, before a text made them smaller
+    int rowAtPress_ = -1;                         // the grid's current row when a mouse button last went down on it
 };
 
 // The one main window, set before its FormCreate runs.

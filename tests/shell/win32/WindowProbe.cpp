@@ -35,11 +35,10 @@ using ktrb::TfrmMain;
 
 void Print(const std::wstring& text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr,
-                        nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
@@ -130,7 +129,8 @@ int Run(int argc, char* argv[])
         const DWORD inMenu = GUI_INMENUMODE | GUI_SYSTEMMENUMODE | GUI_POPUPMENUMODE;
         Print((ThreadInfo().flags & inMenu) != 0 || VisibleWindowOfClass(L"#32768") != nullptr ? L"1\n" : L"0\n");
     } else {
-        std::fputs("usage: ktrb583-window-probe text|client|enabled|progress|point CLASS ID|selection|focus|menu\n", stderr);
+        std::fputs("usage: ktrb583-window-probe text|client|enabled|progress|point CLASS ID|selection|focus|menu\n",
+                   stderr);
         return 2;
     }
     return 0;
