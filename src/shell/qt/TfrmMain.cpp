@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -390,13 +392,41 @@ void TfrmMain::ShowLamps(bool red, bool green, bool yellow)
 }
 
 // When the window takes input again (a write has ended), the pointer rests
-// where it is: a move reported there is no move.
+// where it is: a move reported there is no move. A program asked to end
+// closes now.
 void TfrmMain::SetMainWindowEnabled(bool enabled)
 {
     Panel1->setEnabled(enabled);
     if (enabled) {
         const QPoint pointer = QCursor::pos();
         presenter_.PointerRestsAt({pointer.x(), pointer.y()});
+        if (endRequested_) QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TfrmMain::EndRequested()
+{
+    endRequested_ = true;
+    boxes_.AnswerByEscape();
+    if (!MainWindowEnabled()) presenter_.btnWCancelClick();  // a write runs: Cancel
+    CloseOpenDialogs();
+    // Once the handler that runs now (a write, a dialog) has returned; a
+    // write that is still ending closes the window when it enables it.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// Each box as its Escape key answers it, any other dialog (the
+// configuration dialog, the folder chooser) as by its Cancel.
+void TfrmMain::CloseOpenDialogs()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box != nullptr && box->escapeButton() != nullptr)
+            box->escapeButton()->click();
+        else
+            dialog->reject();
     }
 }
 

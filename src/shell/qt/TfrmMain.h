@@ -55,6 +55,12 @@ public:
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
 
+    // The system asks the program to end (SIGTERM, SIGHUP): a running write
+    // stops as by Cancel, an open box or dialog closes as by Escape (and any
+    // box still to come is answered so), and the window closes once no write
+    // runs, which ends the program.
+    void EndRequested();
+
     // MainView
     void SetCaption(const std::string& text) override;
     void SetVersionText(const std::string& text) override;
@@ -125,6 +131,7 @@ private:
     void FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
     void CentreOnScreen();
     void BringModalForward();
+    void CloseOpenDialogs();
 
     MainWindowOptions options_;
     ProgramState state_;
@@ -134,6 +141,7 @@ private:
     std::string instruction_;
     QFont label1Font_, label2Font_, label3Font_;  // as designed, before a text made them smaller
     int rowAtPress_ = -1;                         // the grid's current row when a mouse button last went down on it
+    bool endRequested_ = false;
 };
 
 // The one main window, set before its FormCreate runs.

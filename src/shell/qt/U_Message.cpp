@@ -159,18 +159,30 @@ void SetLamp(std::int32_t code)
     if (frmMain != nullptr) ShowLamp(*frmMain, code);
 }
 
+int EscapeResult(std::uint16_t buttons)
+{
+    if (const std::optional<int> bit = EscapeButtonBit(buttons))
+        for (const BoxButton& button : BoxButtons(buttons))
+            if (button.bit == *bit) return button.result;
+    return kResultClosedBox;
+}
+
 int QtMessageBoxes::AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
 {
-    return ktrb::AskUser(Owner(), message, kind, buttons);
+    return AskUserAt(message, kind, buttons, -1, -1);
 }
 
 int QtMessageBoxes::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
                               std::int32_t y)
 {
+    if (answerByEscape_) return EscapeResult(buttons);
     return ktrb::AskUserAt(Owner(), message, kind, buttons, x, y);
 }
 
-void QtMessageBoxes::ShowErrorBox(const std::string& message) { ktrb::ShowErrorBox(Owner(), message); }
+void QtMessageBoxes::ShowErrorBox(const std::string& message)
+{
+    if (!answerByEscape_) ktrb::ShowErrorBox(Owner(), message);
+}
 
 const std::vector<AskedBox>& AskedBoxes() { return TheHooks().asked; }
 

@@ -45,11 +45,20 @@ public:
                   std::int32_t y) override;
     void ShowErrorBox(const std::string& message) override;
 
+    // From now on every box is answered at once as its Escape key would
+    // answer it, without being shown (the program is asked to end).
+    void AnswerByEscape() { answerByEscape_ = true; }
+
 private:
     QWidget* Owner() const { return owner_ ? owner_() : nullptr; }
 
     std::function<QWidget*()> owner_;
+    bool answerByEscape_ = false;
 };
+
+// What Escape gives in a box with these buttons (the close box's result
+// when none of them is the Escape button).
+int EscapeResult(std::uint16_t buttons);
 
 // --- Test hook: lets GUI flows run unattended -------------------------------
 

@@ -101,10 +101,10 @@ TEST_F(FontFitTest, TheLogosTextsStayInTheirBoxes)
 // formats of several locales.
 TEST_F(FontFitTest, FileNamesAndDatesFitTheirColumns)
 {
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
-                                  QLocale(QLocale::English, QLocale::UnitedKingdom),
-                                  QLocale(QLocale::English, QLocale::Ireland), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::French, QLocale::France)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::English, QLocale::Ireland), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::French, QLocale::France)}) {
         SCOPED_TRACE(locale.name().toStdString());
         TfrmMain& w = Open(locale);
         QTableWidget& grid = *w.grdFileList;
