@@ -8,5 +8,5 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # j
 scripts/install-deps.sh
 source scripts/release-flags.sh
 build_dir="${KTRB_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DKTRB_BUILD_BENCH=ON "$@" >/dev/null
+cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DKTRB_BUILD_TESTS=ON -DKTRB_BUILD_BENCH=ON "$@" >/dev/null
 cmake --build "$build_dir"

@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and testing need. Quick when
-# everything is already there; uses sudo when not run as root.
+# Installs the Debian 12 packages that a task needs. Quick when everything
+# is already there; uses sudo when not run as root.
+#
+#   scripts/install-deps.sh [programs|package|all]
+#
+#   programs  building and running the three programs (scripts/demo.sh)
+#   package   those and what the .deb and the Windows zip need (scripts/package.sh)
+#   all       everything, the tests, benchmarks and their tools too (the default;
+#             scripts/build.sh and scripts/test.sh)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev
-  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic imagemagick
+set_name="${1:-all}"
+programs=(
+  cmake ninja-build g++ libcli11-dev qt6-base-dev
+  fonts-liberation2  # the faces the desktop program's layout was made for
+)
+package=(
+  help2man librsvg2-bin imagemagick dpkg-dev  # manual pages, icons, the .deb
+  g++-mingw-w64-x86-64                        # the Windows programs of the zip
+)
+tests=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-ipafont-gothic fonts-wine  # windows on a display of their own
   srecord
-  g++-mingw-w64-x86-64
   clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine
   clang-format-14  # the layout of the code
-  help2man librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db unzip  # manual pages, icons, packages and their checks
+  lintian desktop-file-utils appstream man-db unzip  # the packages' checks
 )
+case "$set_name" in
+  programs) packages=("${programs[@]}") ;;
+  package) packages=("${programs[@]}" "${package[@]}") ;;
+  all) packages=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
+  *)
+    echo "install-deps.sh: programs, package or all, not $set_name" >&2
+    exit 2
+    ;;
+esac
 if [[ "${KTRB_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KTRB_EXTRA_PACKAGES"
   packages+=("${extra[@]}")

@@ -19,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
+scripts/install-deps.sh all  # lintian and the other checks, Wine
 
 pkg_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
 mingw_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
