@@ -49,6 +49,13 @@ done
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Installing with apt-get (and what they need): ${missing[*]}"
+# apt's long account goes to a file; it is shown when apt fails.
+log=$(mktemp -t ktrb583-apt.XXXXXX)
+if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
+         --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "install-deps.sh: apt-get failed (the whole account: $log)" >&2
+  exit 1
+fi
+rm -f "$log"
