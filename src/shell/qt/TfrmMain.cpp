@@ -82,6 +82,7 @@ MainPresenterOptions PresenterOptions(const MainWindowOptions& options)
     presenter.versionSource = options.versionSource;
     presenter.dateFormat = options.dateFormat ? *options.dateFormat : LocaleDateTextFormat();
     presenter.probePort = options.probePort;
+    presenter.listPorts = options.listPorts;
     presenter.lineTrace = options.lineTrace;
     return presenter;
 }

@@ -32,6 +32,7 @@ struct MainWindowOptions {
     const VersionSource* versionSource = nullptr;  // the executable's version block
     std::optional<DateTextFormat> dateFormat;      // the user's locale (QLocale())
     PortProbe probePort;                           // BootLink::ProbePort
+    PortLister listPorts;                          // the Configure list: ListComPorts
     // The folder chooser: the chosen folder, or an empty text when cancelled.
     std::function<QString(QWidget* parent, const QString& startDir)> chooseDirectory;
     ByteTrace* lineTrace = nullptr;  // sees every chunk a write sends and receives; none by default

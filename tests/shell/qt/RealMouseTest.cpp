@@ -3,13 +3,19 @@
 // box and the progress window ended by a real mouse click (xdotool: the X
 // server moves the pointer and clicks, as a person does). When the window
 // under the pointer changes, the system may report the pointer again over
-// the main window; what the write leaves in Label1 must stay.
+// the main window; what the write leaves in Label1 must stay. With
+// KTRB_SHOTS set to a folder, each box is photographed before and after its
+// click (qt-*.png).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +34,14 @@ namespace {
 
 constexpr std::uint32_t kImageBytes = 16 * 1024;  // 128 blocks: a few seconds at the line's pace
 const QPoint kMainWindowAt{60, 40};
+
+// The whole screen into KTRB_SHOTS/NAME, when KTRB_SHOTS names a folder.
+void Shoot(const char* name)
+{
+    const char* folder = std::getenv("KTRB_SHOTS");
+    if (folder == nullptr || QGuiApplication::primaryScreen() == nullptr) return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name);
+}
 
 // A click of the real mouse at the middle of a widget.
 void ClickWithTheMouse(const QWidget& widget)
@@ -66,6 +80,9 @@ protected:
         MainWindowOptions windowOptions;
         windowOptions.dateFormat = DefaultDateTextFormat();
         windowOptions.probePort = [](std::int32_t) { return false; };
+        windowOptions.listPorts = [](std::vector<std::string>& list) {
+            list = {"COM33   (VMQ-42)", "COM65   (VMQ-40)"};
+        };
         window_ = std::make_unique<TfrmMain>(QStringList{}, std::move(windowOptions));
         window_->move(kMainWindowAt);
         window_->show();
@@ -92,11 +109,14 @@ protected:
         QTest::qWait(700);  // the moves and crossings that follow a closed window
     }
 
-    // The next box is answered by a click of the mouse on its button with this caption.
-    void ClickInNextBox(const char* caption)
+    // The next box is answered by a click of the mouse on its button with
+    // this caption; `shot` names its pictures.
+    void ClickInNextBox(const char* caption, const char* shot)
     {
-        SetNextBoxAction([caption](QMessageBox& box) {
+        SetNextBoxAction([caption, shot](QMessageBox& box) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            QTest::qWait(200);  // painted
+            Shoot((std::string(shot) + ".png").c_str());
             ClickWithTheMouse(*shelltest::ButtonWithCaption(box, caption));
         });
     }
@@ -111,8 +131,9 @@ protected:
 TEST_F(RealMouseTest, OkClickedInTheOkBoxKeepsTheSumsAndInstructions)
 {
     TfrmMain& w = Open({});
-    ClickInNextBox("OK");
+    ClickInNextBox("OK", "qt-ok");
     WriteAndSettle();
+    Shoot("qt-ok-after.png");
     ASSERT_EQ(AskedBoxes().size(), 1u);
     EXPECT_EQ(w.Instruction(), w.State().PcSumText + w.State().ChipSumText + kTextCompleted);
 }
@@ -122,8 +143,9 @@ TEST_F(RealMouseTest, CancelClickedInTheProblemBoxKeepsTheFailureInstructions)
     sim::SimOptions options;
     options.nakBlock = 3;
     TfrmMain& w = Open(options);
-    ClickInNextBox("キャンセル");
+    ClickInNextBox("キャンセル", "qt-problem");
     WriteAndSettle();
+    Shoot("qt-problem-after.png");
     ASSERT_EQ(AskedBoxes().size(), 1u);
     EXPECT_EQ(AskedBoxes()[0].message, kTextProblemOnPort);
     EXPECT_EQ(w.Instruction(), kTextFailed);
@@ -136,12 +158,44 @@ TEST_F(RealMouseTest, CancelClickedInTheProgressWindowKeepsWriteItAgain)
     WriteAndSettle([&] {
         if (!clicked && frmMsg != nullptr && w.ProgressBar->isVisible() && w.ProgressBar->value() >= 3) {
             clicked = true;
+            Shoot("qt-writing.png");
             ClickWithTheMouse(*frmMsg->btnWCancel);
         }
     });
+    Shoot("qt-cancelled.png");
     ASSERT_TRUE(clicked);
     EXPECT_TRUE(AskedBoxes().empty());
     EXPECT_EQ(w.Instruction(), kTextCancelledUnfinished);
+}
+
+// Alt+P, pressed on the keyboard in the configuration dialog, moves to the
+// port list, whose Down then moves the choice.
+TEST_F(RealMouseTest, AltPInTheConfigurationDialogMovesToThePortList)
+{
+    TfrmMain& w = Open({});
+    bool listFocused = false;
+    int before = -1, after = -1;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }));
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* list = dialog->findChild<QComboBox*>();
+        before = list->currentIndex();
+        QProcess::execute("xdotool", {"key", "alt+p"});
+        (void)QTest::qWaitFor([&] { return dialog->focusWidget() == list; }, 3000);  // checked below
+        listFocused = dialog->focusWidget() == list;
+        QProcess::execute("xdotool", {"key", "Down"});
+        QTest::qWait(300);
+        after = list->currentIndex();
+        Shoot("qt-config-alt-p.png");
+        QProcess::execute("xdotool", {"key", "Escape"});
+    });
+    w.Presenter().btnConfigClick();  // COM33, the port in use, is chosen when it opens
+    EXPECT_TRUE(listFocused);
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 1);
 }
 
 }  // namespace
