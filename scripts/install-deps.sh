@@ -2,10 +2,10 @@
 # Installs the Debian 12 packages that a task needs. Quick when everything
 # is already there; uses sudo when not run as root.
 #
-#   scripts/install-deps.sh [programs|package|all]
+#   scripts/install-deps.sh [programs|deb|zip|all]
 #
 #   programs  building and running the three programs (scripts/demo.sh)
-#   package   those and what the .deb and the Windows zip need (scripts/package.sh)
+#   deb, zip  those and what the .deb or the Windows zip needs (scripts/package.sh)
 #   all       everything, the tests, benchmarks and their tools too (the default;
 #             scripts/build.sh and scripts/test.sh)
 set -euo pipefail
@@ -15,10 +15,8 @@ programs=(
   cmake ninja-build g++ libcli11-dev qt6-base-dev
   fonts-liberation2  # the faces the desktop program's layout was made for
 )
-package=(
-  help2man librsvg2-bin imagemagick dpkg-dev  # manual pages, icons, the .deb
-  g++-mingw-w64-x86-64                        # the Windows programs of the zip
-)
+deb=(help2man librsvg2-bin dpkg-dev)                 # manual pages, icons, the package's flags and tools
+zip=(g++-mingw-w64-x86-64 librsvg2-bin imagemagick)  # the Windows programs and their icon
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils fonts-dejavu-core fonts-ipafont-gothic fonts-wine  # windows on a display of their own
@@ -29,10 +27,11 @@ tests=(
 )
 case "$set_name" in
   programs) packages=("${programs[@]}") ;;
-  package) packages=("${programs[@]}" "${package[@]}") ;;
-  all) packages=("${programs[@]}" "${package[@]}" "${tests[@]}") ;;
+  deb) packages=("${programs[@]}" "${deb[@]}") ;;
+  zip) packages=("${programs[@]}" "${deb[@]}" "${zip[@]}") ;;  # the zip's samples come from a host build
+  all) packages=("${programs[@]}" "${deb[@]}" "${zip[@]}" "${tests[@]}") ;;
   *)
-    echo "install-deps.sh: programs, package or all, not $set_name" >&2
+    echo "install-deps.sh: programs, deb, zip or all, not $set_name" >&2
     exit 2
     ;;
 esac

@@ -14,7 +14,7 @@
 # Without deb or zip it makes both. CMAKE_ARGS go to both configure steps
 # (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>"). Prints the paths
 # of the packages it made. Installs what it needs (scripts/install-deps.sh
-# package); CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
+# deb, zip); CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
@@ -25,7 +25,10 @@ if [[ $# -gt 0 && "$1" != "--" ]]; then
   shift
 fi
 [[ "${1:-}" == "--" ]] && shift
-scripts/install-deps.sh package
+for kind in "${kinds[@]}"; do
+  [[ "$kind" == deb || "$kind" == zip ]] || { echo "package.sh: deb or zip, not $kind" >&2; exit 2; }
+  scripts/install-deps.sh "$kind"
+done
 source scripts/release-flags.sh
 # The manual pages' date: the last commit's, so that a rebuild gives the same pages.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
