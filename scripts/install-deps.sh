@@ -15,7 +15,7 @@ programs=(
   cmake ninja-build g++ libcli11-dev qt6-base-dev
   fonts-liberation2  # the faces the desktop program's layout was made for
 )
-deb=(help2man librsvg2-bin dpkg-dev file)  # manual pages, icons, the package's flags and tools (CPack needs file)
+deb=(help2man librsvg2-bin dpkg-dev file)           # manual pages, icons, the package's flags and tools (CPack needs file)
 zip=(g++-mingw-w64-x86-64 librsvg2-bin imagemagick)  # the Windows programs and their icon
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev

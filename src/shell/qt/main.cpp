@@ -37,8 +37,14 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
+    // Caught from before the window's creation, whose port probe may hold a
+    // port: the event loop hands a signal to the window once it runs.
+    ktrb::TfrmMain* created = nullptr;
+    const ktrb::TerminationSignals endSignals([&created](int) {
+        if (created != nullptr) created->EndRequested();
+    });
     ktrb::TfrmMain window(arguments);
-    const ktrb::TerminationSignals endSignals([&window](int) { window.EndRequested(); });
+    created = &window;
     window.show();
     QApplication::exec();
     return endSignals.Received() != 0 ? 128 + endSignals.Received() : 0;
