@@ -7,6 +7,7 @@
 # $KTRB_MINGW_BUILD_DIR). Extra arguments go to cmake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 build_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
 mkdir -p "$build_dir"
 build_dir="$(cd "$build_dir" && pwd)"
@@ -27,5 +28,5 @@ cmake -S . -B "$build_dir" -G Ninja \
   -DCLI11_DIR="$cli11_prefix/share/cmake/CLI11" \
   "$@" >/dev/null
 
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir"
 echo "Windows cross-build done in $build_dir"

@@ -16,9 +16,12 @@
 #
 # Without a kind it makes the .deb and the zip. CMAKE_ARGS go to the
 # configure steps (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>").
-# Prints the paths of the packages it made.
+# Prints the paths of the packages it made. Installs what it needs
+# (scripts/install-deps.sh deb, zip or installer); CMAKE_BUILD_PARALLEL_LEVEL
+# limits the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 
 kinds=(deb zip)
 if [[ $# -gt 0 && "$1" != "--" ]]; then
@@ -26,7 +29,11 @@ if [[ $# -gt 0 && "$1" != "--" ]]; then
   shift
 fi
 [[ "${1:-}" == "--" ]] && shift
-jobs="${KTRB_JOBS:-$(nproc)}"
+for kind in "${kinds[@]}"; do
+  [[ "$kind" == deb || "$kind" == zip || "$kind" == installer ]] ||
+    { echo "package.sh: deb, zip or installer, not $kind" >&2; exit 2; }
+  scripts/install-deps.sh "$kind"
+done
 source scripts/release-flags.sh
 # The manual pages' date: the last commit's, so that a rebuild gives the same pages.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
@@ -44,7 +51,7 @@ for kind in "${kinds[@]}"; do
         only_programs=(-DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF)
       cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DCMAKE_INSTALL_PREFIX=/usr -DKTRB_BUILD_GUI=ON \
         "${only_programs[@]}" "$@" >/dev/null
-      cmake --build "$build_dir" --parallel "$jobs"
+      cmake --build "$build_dir"
       rm -f "$build_dir"/ktrb583_*.deb
       (cd "$build_dir" && cpack -G DEB >/dev/null)
       ls "$build_dir"/ktrb583_*.deb
@@ -57,7 +64,7 @@ for kind in "${kinds[@]}"; do
         [[ -f "$host_dir/CMakeCache.txt" ]] ||
           cmake -S . -B "$host_dir" -G Ninja "${release_flags[@]}" -DKTRB_BUILD_GUI=OFF \
             -DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF "$@" >/dev/null
-        cmake --build "$host_dir" --parallel "$jobs" --target ktrb583-samples >/dev/null
+        cmake --build "$host_dir" --target ktrb583-samples >/dev/null
         samples="$host_dir/samples"
       fi
       samples="$(cd "$samples" && pwd)"

@@ -12,6 +12,7 @@
 # simulated radio and the sample generator there when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 root=$PWD
 build_dir="${KTRB_BUILD_DIR:-build}"
 output="${1:-$build_dir/screenshot-main.png}"

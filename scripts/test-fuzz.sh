@@ -8,6 +8,7 @@
 # fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 
 build_dir="${KTRB_FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${KTRB_FUZZ_SECONDS:-20}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the packages (scripts/package.sh) and checks them as a user gets them.
 #
-# The .deb: lintian finds no error or warning; the menu entry and the
-# AppStream metainfo validate; its changelog and metainfo name the package's
-# version. Unpacked with dpkg-deb -x into a scratch folder, its ktrb583-cli
+# The .deb: lintian, pedantic and with its informational tags, finds
+# nothing; the menu entry and the AppStream metainfo validate; its changelog
+# and metainfo name the package's version; its README is the user's
+# (compressed, without building) and with its manual page explains a window
+# that shows "COM Port:COM0"; its programs carry no .comment section. Unpacked with dpkg-deb -x into a scratch folder, its ktrb583-cli
 # writes its sample firmware into the simulated radio, its ktrb583-sim and
 # its desktop program (without a display) answer --help, and its manual
 # pages render without a warning.
@@ -26,6 +28,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
+scripts/install-deps.sh all  # lintian and the other checks, Wine
 
 pkg_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
 mingw_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
@@ -54,13 +57,11 @@ echo "== $deb: $(du -k "$deb" | cut -f1) KiB, Installed-Size $(dpkg-deb --field 
 echo "   Depends: $(dpkg-deb --field "$deb" Depends)"
 [[ $(dpkg-deb --field "$deb" Depends) == *libqt6widgets6* ]] || fail "Depends lacks the Qt libraries"
 
-# Debian's own checks. Informational tags are allowed (an extra licence
-# file: the licence sits beside the README as for every other install).
-lintian_status=0
-lintian_report=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) || lintian_status=$?
-grep -v 'root privileges' <<<"$lintian_report" || true
-[[ $lintian_status -eq 0 ]] || fail "lintian reports errors or warnings"
-echo "lintian: no errors, no warnings"
+# Debian's own checks, every tag: none is left that the README would have to explain.
+lintian_report=$(lintian --pedantic --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
+tags=$(grep -E '^[EWIPXO]: ' <<<"$lintian_report" || true)
+[[ -z "$tags" ]] || fail "lintian --pedantic -I reports: $tags"
+echo "lintian --pedantic -I: nothing"
 
 root="$scratch/deb"
 dpkg-deb -x "$deb" "$root"
@@ -70,9 +71,16 @@ for program in ktrb583 ktrb583-cli ktrb583-sim; do
 done
 for file in share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
     share/icons/hicolor/scalable/apps/$app_id.svg share/icons/hicolor/48x48/apps/$app_id.png \
-    share/doc/ktrb583/README.md share/doc/ktrb583/LICENSE share/doc/ktrb583/copyright \
+    share/doc/ktrb583/README.md.gz share/doc/ktrb583/copyright \
     share/doc/ktrb583/changelog.gz share/ktrb583/samples/QP318_V0001.SFL share/ktrb583/samples/QP318_V0001.mot; do
   [[ -s "$root/usr/$file" ]] || fail "/usr/$file is missing"
+done
+
+readme=$(zcat "$root/usr/share/doc/ktrb583/README.md.gz")
+! grep -qiE 'cmake|scripts/|build/' <<<"$readme" || fail "the installed README tells how to build: $(grep -iE 'cmake|scripts/|build/' <<<"$readme" | head -n 1)"
+grep -q 'COM Port:COM0' <<<"$readme" || fail "the installed README does not explain \"COM Port:COM0\""
+for program in ktrb583 ktrb583-cli ktrb583-sim; do
+  ! readelf -S "$root/usr/bin/$program" | grep -q '\.comment' || fail "/usr/bin/$program has a .comment section"
 done
 
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "the desktop entry is not valid"
@@ -107,6 +115,8 @@ zgrep -q '/usr/share/ktrb583/samples' "$root/usr/share/man/man1/ktrb583-cli.1.gz
 cmake --install "$pkg_dir" --prefix "$scratch/local" >/dev/null
 zgrep -q "$scratch/local/share/ktrb583/samples" "$scratch/local/share/man/man1/ktrb583-cli.1.gz" ||
   fail "ktrb583-cli(1) installed under another prefix does not name that prefix's samples"
+LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$root/usr/share/man/man1/ktrb583.1.gz" | grep -q 'COM Port:COM0' ||
+  fail "ktrb583(1) does not explain \"COM Port:COM0\""
 cli_page=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/ktrb583-cli.1.gz")
 for command in $("$root/usr/bin/ktrb583-cli" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z]*\) .*/\1/p'); do
   grep -q "^   $command \[OPTIONS\]" <<<"$cli_page" || fail "ktrb583-cli(1) does not describe the command $command"

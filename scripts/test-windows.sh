@@ -8,6 +8,7 @@
 # Without Wine (/usr/lib/wine/wine64, Debian's wine64) the tests are only built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 
 build_dir="${KTRB_WIN_BUILD_DIR:-build-win}"
 mkdir -p "$build_dir"
@@ -23,7 +24,7 @@ if [[ ! -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]]; then
   cmake -S /usr/src/googletest -B "$build_dir/googletest-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_C_COMPILER="$mingw_cc" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$gtest_prefix" >/dev/null
-  cmake --build "$build_dir/googletest-build" --parallel "$(nproc)" >/dev/null
+  cmake --build "$build_dir/googletest-build" >/dev/null
   cmake --install "$build_dir/googletest-build" >/dev/null
 fi
 

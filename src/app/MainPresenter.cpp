@@ -190,4 +190,13 @@ void MainPresenter::btnWRITEMouseMove() { view_.SetInstruction(kHintWrite); }
 void MainPresenter::btnCloseMouseMove() { view_.SetInstruction(kHintClose); }
 void MainPresenter::Panel1MouseMove() { view_.SetInstruction(""); }
 
+bool MainPresenter::PointerMoved(ScreenPoint at)
+{
+    if (pointer_ && pointer_->x == at.x && pointer_->y == at.y) return false;
+    pointer_ = at;
+    return true;
+}
+
+void MainPresenter::PointerRestsAt(ScreenPoint at) { pointer_ = at; }
+
 }  // namespace ktrb

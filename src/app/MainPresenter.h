@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ public:
     void btnCloseMouseMove();
     void Panel1MouseMove();
 
+    // Hints follow a pointer that moves. A front end passes each mouse-move
+    // event's screen point here first and runs the hint handler only when
+    // the pointer moved: a move to the point of the last one acted on
+    // changes nothing. Systems send such a move when a window over the main
+    // window goes away (a box, the progress window), and it must not wipe
+    // what the write left in Label1.
+    bool PointerMoved(ScreenPoint at);
+    // Where the pointer rests when the main window takes input again (a
+    // write, a box or a dialog has ended): a move reported there is no move.
+    void PointerRestsAt(ScreenPoint at);
+
     // The file list's one rule, after anything moved its current row or its
     // highlight (mouse anywhere, any button, Ctrl, keys): while files are
     // listed exactly one row is highlighted, and it is the current row, whose
@@ -103,7 +115,8 @@ private:
     MessageBoxes& boxes_;
     std::vector<std::string> arguments_;
     MainPresenterOptions options_;
-    FileGrid grid_{{FileRow{}}};  // design state: the title row without texts
+    FileGrid grid_{{FileRow{}}};          // design state: the title row without texts
+    std::optional<ScreenPoint> pointer_;  // where the pointer was when the hints last heard of it
 };
 
 }  // namespace ktrb

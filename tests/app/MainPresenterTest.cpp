@@ -402,6 +402,36 @@ TEST_F(MainPresenterTest, HintsNameTheControlAndTheBackgroundClearsThem)
     }
 }
 
+// A move reported where the pointer already was (as systems send one when a
+// box over the window closes) is no move: the hints stay as they are.
+TEST_F(MainPresenterTest, OnlyAPointerThatMovesIsAMove)
+{
+    Window& w = Open();
+    struct Step {
+        const char* what;
+        ScreenPoint at;
+        bool rests;  // the window takes input again with the pointer here
+        bool moved;
+    };
+    const Step steps[] = {
+        {"the first move", {100, 100}, false, true},
+        {"the same point again", {100, 100}, false, false},
+        {"a pixel to the right", {101, 100}, false, true},
+        {"a pixel down", {101, 101}, false, true},
+        {"back where it was two moves ago", {101, 100}, false, true},
+        {"a box closed with the pointer over its button", {350, 230}, true, false},
+        {"the move the system sends there", {350, 230}, false, false},
+        {"then a real move", {351, 230}, false, true},
+    };
+    for (const Step& s : steps) {
+        if (s.rests) {
+            w.presenter.PointerRestsAt(s.at);
+            continue;
+        }
+        EXPECT_EQ(w.presenter.PointerMoved(s.at), s.moved) << s.what;
+    }
+}
+
 TEST_F(MainPresenterTest, SetLampShowsOneLampAndOtherCodesChangeNothing)
 {
     Window& w = Open();

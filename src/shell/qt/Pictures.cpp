@@ -1,5 +1,7 @@
 #include "shell/qt/Pictures.h"
 
+#include "shell/qt/Fonts.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -38,6 +40,26 @@ void PaintMast(QPainter& painter, QPointF top, const QColor& colour)
 
 }  // namespace
 
+std::vector<LogoText> LogoTexts()
+{
+    QFont title;
+    title.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
+    title.setStyleHint(QFont::SansSerif);
+    title.setPixelSize(17);
+    title.setBold(true);
+    title.setItalic(true);
+    QFont small = title;
+    small.setPixelSize(9);
+    small.setItalic(false);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    const QRectF titleBox(35, 1, 63, kLogoHeight - 2);  // up to the gap before SERIES
+    const QRectF smallBox(100, 2, 38, kLogoHeight - 4);
+    return {{"QV-614", titleBox, FontFitting(title, "QV-614", titleBox.width()), Qt::white,
+             Qt::AlignLeft | Qt::AlignVCenter},
+            {"SERIES", smallBox, FontFitting(small, "SERIES", smallBox.width()), QColor(0xC8, 0xDA, 0xF2),
+             Qt::AlignRight | Qt::AlignVCenter}};
+}
+
 QPixmap LogoPicture()
 {
     QPixmap pixmap = TransparentPixmap(kLogoWidth, kLogoHeight);
@@ -56,23 +78,11 @@ QPixmap LogoPicture()
 
     PaintMast(painter, QPointF(17.5, 8.5), QColor(0xFF, 0xD2, 0x4A));
 
-    QFont title;
-    title.setFamilies({"Arial", "Liberation Sans", "DejaVu Sans"});
-    title.setStyleHint(QFont::SansSerif);
-    title.setPixelSize(17);
-    title.setBold(true);
-    title.setItalic(true);
-    painter.setFont(title);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(35, 1, 66, kLogoHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, "QV-614");
-
-    QFont small = title;
-    small.setPixelSize(9);
-    small.setItalic(false);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    painter.setFont(small);
-    painter.setPen(QColor(0xC8, 0xDA, 0xF2));
-    painter.drawText(QRectF(100, 2, 38, kLogoHeight - 4), Qt::AlignRight | Qt::AlignVCenter, "SERIES");
+    for (const LogoText& text : LogoTexts()) {
+        painter.setFont(text.font);
+        painter.setPen(text.colour);
+        painter.drawText(text.box, text.alignment, text.text);
+    }
     return pixmap;
 }
 

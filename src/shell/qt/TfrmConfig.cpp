@@ -5,11 +5,16 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include "app/Layout.h"
 #include "shell/qt/Fonts.h"
 
 namespace ktrb {
 
 namespace {
+
+using L = ConfigDialogLayout;
+
+QRect Rect(const Place& place) { return {place.x, place.y, place.width, place.height}; }
 
 ConfigKey KeyOf(const QKeyEvent& key)
 {
@@ -30,36 +35,36 @@ TfrmConfig::TfrmConfig(QWidget& owner, ConfigPresenter& presenter)
     // Fixed single border, a title bar with the close box alone.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(L::kClientWidth, L::kClientHeight);
     setWindowTitle("Configuration");
-    setFont(TahomaFont(11));
+    setFont(TahomaFont(L::kFontPixels));
     setModal(true);
 
     Panel1 = new QFrame(this);
-    Panel1->setGeometry(0, 0, kClientWidth, kClientHeight);
+    Panel1->setGeometry(0, 0, L::kClientWidth, L::kClientHeight);
 
     Panel2 = new QLabel(" Com &Port", Panel1);
-    Panel2->setGeometry(26, 26, 105, 21);
+    Panel2->setGeometry(Rect(L::kPortLabel));
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel2->setLineWidth(1);
     Panel2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     cmbCom = new QComboBox(Panel1);
-    cmbCom->setGeometry(138, 26, 145, 21);
+    cmbCom->setGeometry(Rect(L::kPortList));
     cmbCom->setEditable(false);  // pick only
     Panel2->setBuddy(cmbCom);    // shows the mnemonic; FormKeyDown does the moving
 
-    const auto makeButton = [this](const char* caption, int x) {
+    // Each button's click goes to the presenter's handler of the same name.
+    const auto makeButton = [this](const char* caption, const Place& place, void (ConfigPresenter::*handler)()) {
         auto* button = new QPushButton(caption, Panel1);
-        button->setGeometry(x, 90, 75, 25);
+        button->setGeometry(Rect(place));
         button->setAutoDefault(false);  // neither is the default: Enter presses the focused one
         button->setDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, handler] { (presenter_.*handler)(); });
         return button;
     };
-    btnOk = makeButton("&Ok", 130);
-    btnCancel = makeButton("&Cancel", 210);
-    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    btnOk = makeButton("&Ok", L::kOk, &ConfigPresenter::btnOkClick);
+    btnCancel = makeButton("&Cancel", L::kCancel, &ConfigPresenter::btnCancelClick);
 
     setTabOrder(btnOk, btnCancel);
     setTabOrder(btnCancel, cmbCom);
@@ -67,16 +72,10 @@ TfrmConfig::TfrmConfig(QWidget& owner, ConfigPresenter& presenter)
     for (QObject* watched : std::initializer_list<QObject*>{this, btnOk, btnCancel, cmbCom})
         watched->installEventFilter(this);
 
-    FormCreate();
+    presenter_.FormCreate(*this);
 }
 
 TfrmConfig::~TfrmConfig() = default;
-
-void TfrmConfig::FormCreate() { presenter_.FormCreate(*this); }
-
-void TfrmConfig::btnOkClick() { presenter_.btnOkClick(); }
-
-void TfrmConfig::btnCancelClick() { presenter_.btnCancelClick(); }
 
 void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)
 {
@@ -141,7 +140,7 @@ void TfrmConfig::showEvent(QShowEvent* event)
 void TfrmConfig::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    btnCancelClick();
+    presenter_.btnCancelClick();
 }
 
 void TfrmConfig::CentreOverOwner()

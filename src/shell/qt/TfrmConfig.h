@@ -22,10 +22,6 @@ public:
     TfrmConfig(QWidget& owner, ConfigPresenter& presenter);
     ~TfrmConfig() override;
 
-    void FormCreate();
-    void btnOkClick();
-    void btnCancelClick();
-
     void SetPortEntries(const std::vector<std::string>& entries) override;
     void SelectPortEntry(int index) override;
     int SelectedPortEntry() const override;
@@ -39,9 +35,6 @@ public:
     QComboBox* cmbCom = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
-
-    static constexpr int kClientWidth = 311;
-    static constexpr int kClientHeight = 139;
 
 protected:
     // Sees every key before the focused control does.

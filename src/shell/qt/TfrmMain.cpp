@@ -2,19 +2,24 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 #include <memory>
 
+#include "app/Layout.h"
 #include "shell/qt/Fonts.h"
 #include "shell/qt/LocaleDates.h"
 #include "shell/qt/Pictures.h"
@@ -28,10 +33,9 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 617;  // the window's fixed client area
-constexpr int kClientHeight = 397;
-constexpr int kGridRowHeight = 18;  // file list rows and title row
-constexpr int kGridColumnWidths[] = {133, 132, 52};
+using L = MainWindowLayout;
+
+QRect Rect(const Place& place) { return {place.x, place.y, place.width, place.height}; }
 
 // A picture that keeps its colours while the window is disabled: the lamp
 // must show red during a write (Qt would grey a disabled label's picture).
@@ -78,12 +82,21 @@ MainPresenterOptions PresenterOptions(const MainWindowOptions& options)
     presenter.versionSource = options.versionSource;
     presenter.dateFormat = options.dateFormat ? *options.dateFormat : LocaleDateTextFormat();
     presenter.probePort = options.probePort;
+    presenter.listPorts = options.listPorts;
     presenter.lineTrace = options.lineTrace;
     return presenter;
 }
 
 // Separate blocks of the bar colour on a white trough, as a non-smooth
 // Windows progress bar draws them.
+// A label's text in its design font, made smaller where the face is wider
+// than the layout's and the text would not fit.
+void SetFittingText(QLabel& label, const QFont& design, const QString& text)
+{
+    label.setFont(FontFitting(design, text, label.contentsRect().width()));
+    label.setText(text);
+}
+
 QString SegmentedBarStyle()
 {
     return QString("QProgressBar { border: 1px solid #a0a0a0; background: #ffffff; padding: 1px; }"
@@ -97,14 +110,15 @@ QString SegmentedBarStyle()
 
 TfrmMain::TfrmMain(QStringList arguments, MainWindowOptions options)
     : options_(std::move(options)),
-      presenter_(state_, host_, *this, *this, ApplicationMessageBoxes(), ToBytes(arguments), PresenterOptions(options_))
+      boxes_([this] { return isVisible() ? this : nullptr; }),
+      presenter_(state_, host_, *this, *this, boxes_, ToBytes(arguments), PresenterOptions(options_))
 {
     frmMain = this;
     BuildControls();
-    connect(TimerCom, &QTimer::timeout, this, [this] { presenter_.Guarded([this] { TimerComTimer(); }); });
+    connect(TimerCom, &QTimer::timeout, this, [this] { Run(&MainPresenter::TimerComTimer); });
     presenter_.WindowCreated();
     // An error that escapes FormCreate is shown, and the window opens as far as it got.
-    presenter_.Guarded([this] { FormCreate(); });
+    Run(&MainPresenter::FormCreate);
 }
 
 TfrmMain::~TfrmMain()
@@ -120,30 +134,30 @@ void TfrmMain::BuildControls()
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(ArialFont(12));
+    setFixedSize(L::kClientWidth, L::kClientHeight);
+    setFont(ArialFont(L::kFontPixels));
     setWindowTitle("KTRB583 for QV-614");
 
     Panel1 = new QFrame(this);
-    Panel1->setGeometry(0, 0, 617, 400);
+    Panel1->setGeometry(Rect(L::kPanel1));
     Panel1->setMouseTracking(true);
 
     grdFileList = new FileListGrid(0, 3, Panel1);
-    grdFileList->setGeometry(12, 12, 341, 161);
+    grdFileList->setGeometry(Rect(L::kFileList));
     grdFileList->setHorizontalHeaderLabels({"", "", ""});
     grdFileList->verticalHeader()->hide();
-    grdFileList->verticalHeader()->setMinimumSectionSize(kGridRowHeight);
-    grdFileList->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+    grdFileList->verticalHeader()->setMinimumSectionSize(L::kFileListRowHeight);
+    grdFileList->verticalHeader()->setDefaultSectionSize(L::kFileListRowHeight);
     grdFileList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* header = grdFileList->horizontalHeader();
-    header->setFixedHeight(kGridRowHeight + 1);
+    header->setFixedHeight(L::kFileListRowHeight + 1);
     header->setMinimumSectionSize(8);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < 3; ++column) grdFileList->setColumnWidth(column, kGridColumnWidths[column]);
+    for (int column = 0; column < 3; ++column) grdFileList->setColumnWidth(column, L::kFileListColumnWidths[column]);
     grdFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdFileList->setSelectionMode(QAbstractItemView::SingleSelection);
     grdFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -158,10 +172,11 @@ void TfrmMain::BuildControls()
     connect(grdFileList, &QTableWidget::itemSelectionChanged, this, [this] { FileListRowEvent(false, false); });
 
     Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setGeometry(12, 190, 341, 176);
+    Memo1->setGeometry(Rect(L::kMemo));
     Memo1->setReadOnly(true);
     Memo1->setEnabled(false);
-    QFont courier = PixelFont({"Courier New", "Liberation Mono", "Cousine", "DejaVu Sans Mono"}, QFont::TypeWriter, 11);
+    QFont courier = PixelFont({"Courier New", "Liberation Mono", "Cousine", "DejaVu Sans Mono"}, QFont::TypeWriter,
+                              L::kMemoFontPixels);
     courier.setFixedPitch(true);
     Memo1->setFont(courier);
     // Display only, yet readable: a darker grey than Qt's disabled text.
@@ -169,43 +184,41 @@ void TfrmMain::BuildControls()
     memoPalette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x50, 0x50, 0x50));
     Memo1->setPalette(memoPalette);
 
-    const auto makeButton = [this](const char* caption, int x, int y) {
+    // Each button's click goes to the presenter's handler of the same name.
+    const auto makeButton = [this](const char* caption, const Place& place, void (MainPresenter::*handler)()) {
         auto* button = new QPushButton(caption, Panel1);
-        button->setGeometry(x, y, 98, 25);
+        button->setGeometry(Rect(place));
         button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, handler] { Run(handler); });
         return button;
     };
-    btnReload = makeButton("&Reload", 368, 12);
-    btnBrowse = makeButton("&Browse", 368, 60);
-    btnConfig = makeButton("&Configure", 504, 12);
-    btnWRITE = makeButton("&WRITE", 368, 147);
-    btnClose = makeButton("Cl&ose", 502, 147);
+    btnReload = makeButton("&Reload", L::kReload, &MainPresenter::btnReloadClick);
+    btnBrowse = makeButton("&Browse", L::kBrowse, &MainPresenter::btnBrowseClick);
+    btnConfig = makeButton("&Configure", L::kConfig, &MainPresenter::btnConfigClick);
+    btnWRITE = makeButton("&WRITE", L::kWrite, &MainPresenter::btnWRITEClick);
+    btnClose = makeButton("Cl&ose", L::kClose, &MainPresenter::btnCloseClick);
     btnWRITE->setEnabled(false);
-    connect(btnReload, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnReloadClick(); }); });
-    connect(btnBrowse, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnBrowseClick(); }); });
-    connect(btnConfig, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnConfigClick(); }); });
-    connect(btnWRITE, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnWRITEClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { presenter_.Guarded([this] { btnCloseClick(); }); });
 
-    Label3 = new QLabel("COM Port:COM1", Panel1);
-    Label3->setGeometry(498, 42, 110, 15);
+    Label3 = new QLabel(Panel1);
+    Label3->setGeometry(Rect(L::kLabel3));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label3->setFont(ArialFont(12, true));
+    label3Font_ = ArialFont(L::kLabelFontPixels, true);
+    SetFittingText(*Label3, label3Font_, "COM Port:COM1");
 
-    Label2 = new QLabel("KTRB583 x.xx", Panel1);
-    Label2->setGeometry(468, 95, 130, 15);
+    Label2 = new QLabel(Panel1);
+    Label2->setGeometry(Rect(L::kLabel2));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    QFont systemFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    systemFont.setPixelSize(12);
-    systemFont.setBold(true);
-    Label2->setFont(systemFont);
+    label2Font_ = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    label2Font_.setPixelSize(L::kLabelFontPixels);
+    label2Font_.setBold(true);
+    SetFittingText(*Label2, label2Font_, "KTRB583 x.xx");
 
     Image1 = new PictureLabel(Panel1);
-    Image1->setGeometry(463, 112, kLogoWidth, kLogoHeight);
+    Image1->setGeometry(Rect(L::kImage1));
     Image1->setPixmap(LogoPicture());
 
     Panel7 = new QFrame(Panel1);
-    Panel7->setGeometry(368, 190, 235, 177);
+    Panel7->setGeometry(Rect(L::kPanel7));
     Panel7->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel7->setLineWidth(1);
     Panel7->setMidLineWidth(1);
@@ -215,10 +228,11 @@ void TfrmMain::BuildControls()
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
-    Label1->setFont(TahomaFont(11));
+    label1Font_ = TahomaFont(L::kInstructionFontPixels);
+    Label1->setFont(label1Font_);
 
     ProgressBar = new QProgressBar(Panel7);
-    ProgressBar->setGeometry(10, 74, 207, 25);
+    ProgressBar->setGeometry(Rect(L::kProgressBar));
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -234,18 +248,19 @@ void TfrmMain::BuildControls()
     }
 
     StatusBar1 = new QFrame(Panel1);
-    StatusBar1->setGeometry(1, 370, 615, 28);
+    StatusBar1->setGeometry(Rect(L::kStatusBar));
     StatusPanel0 = new QLabel(StatusBar1);
-    StatusPanel0->setGeometry(2, 2, 580, 24);
+    StatusPanel0->setGeometry(2, 2, L::kStatusPanel0Width, L::kStatusBar.height - 4);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusPanel0->setIndent(3);
     StatusPanel0->setTextFormat(Qt::PlainText);
     StatusPanel1 = new QFrame(StatusBar1);
-    StatusPanel1->setGeometry(584, 2, 30, 24);
+    StatusPanel1->setGeometry(L::kStatusPanel0Width + 4, 2, L::kStatusBar.width - L::kStatusPanel0Width - 5,
+                              L::kStatusBar.height - 4);
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const auto makeLamp = [this](const QColor& colour, bool shown) {
         auto* lamp = new PictureLabel(StatusBar1);
-        lamp->setGeometry(592, 7, kLampSize, kLampSize);
+        lamp->setGeometry(Rect(L::kLamp));
         lamp->setPixmap(LampPicture(colour));
         lamp->setVisible(shown);
         return lamp;
@@ -273,19 +288,16 @@ void TfrmMain::BuildControls()
     CentreOnScreen();
 }
 
-void TfrmMain::FormCreate() { presenter_.FormCreate(); }
-void TfrmMain::btnReloadClick() { presenter_.btnReloadClick(); }
-void TfrmMain::btnBrowseClick() { presenter_.btnBrowseClick(); }
-void TfrmMain::grdFileListClick() { presenter_.grdFileListClick(); }
-void TfrmMain::btnWRITEClick() { presenter_.btnWRITEClick(); }
-void TfrmMain::btnConfigClick() { presenter_.btnConfigClick(); }
-void TfrmMain::btnCloseClick() { presenter_.btnCloseClick(); }
-void TfrmMain::TimerComTimer() { presenter_.TimerComTimer(); }
-void TfrmMain::grdFileListMouseMove() { presenter_.grdFileListMouseMove(); }
-void TfrmMain::btnConfigMouseMove() { presenter_.btnConfigMouseMove(); }
-void TfrmMain::btnWRITEMouseMove() { presenter_.btnWRITEMouseMove(); }
-void TfrmMain::btnCloseMouseMove() { presenter_.btnCloseMouseMove(); }
-void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
+void TfrmMain::Run(void (MainPresenter::*handler)())
+{
+    presenter_.Guarded([this, handler] { (presenter_.*handler)(); });
+}
+
+void TfrmMain::Hint(const QEvent& move, void (MainPresenter::*handler)())
+{
+    const QPoint at = static_cast<const QMouseEvent&>(move).globalPosition().toPoint();
+    if (presenter_.PointerMoved({at.x(), at.y()})) Run(handler);
+}
 
 // Whatever moved the list's current row or highlight (mouse anywhere, any
 // button, Ctrl, keys): the presenter keeps one row highlighted. A new
@@ -294,14 +306,14 @@ void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
 void TfrmMain::FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain)
 {
     presenter_.KeepOneRowHighlighted();
-    if (currentRowChanged || currentRowClickedAgain) presenter_.Guarded([this] { grdFileListClick(); });
+    if (currentRowChanged || currentRowClickedAgain) Run(&MainPresenter::grdFileListClick);
 }
 
 void TfrmMain::SetCaption(const std::string& text) { setWindowTitle(FromBytes(text)); }
 
-void TfrmMain::SetVersionText(const std::string& text) { Label2->setText(FromBytes(text)); }
+void TfrmMain::SetVersionText(const std::string& text) { SetFittingText(*Label2, label2Font_, FromBytes(text)); }
 
-void TfrmMain::SetPortText(const std::string& text) { Label3->setText(FromBytes(text)); }
+void TfrmMain::SetPortText(const std::string& text) { SetFittingText(*Label3, label3Font_, FromBytes(text)); }
 
 void TfrmMain::SetStatusDirectory(const std::string& dir) { StatusPanel0->setText(FromBytes(dir)); }
 
@@ -310,6 +322,7 @@ void TfrmMain::SetInstruction(const std::string& text)
     instruction_ = text;
     QString shown = FromBytes(text);
     shown.replace("\r\n", "\n");
+    Label1->setFont(FontFittingBox(label1Font_, shown, Label1->contentsRect().size()));
     Label1->setText(shown);
 }
 
@@ -332,12 +345,23 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     const QSignalBlocker blocker(grdFileList);
     grdFileList->clearContents();
     grdFileList->setRowCount(grid.FileCount());
+    // Every text whole in its column: the cell's margins and its grid line aside.
+    const int margins =
+        2 * (grdFileList->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdFileList) + 1) + 1;
+    QFont font = grdFileList->font();
+    for (int row = 1; row <= grid.FileCount(); ++row) {
+        const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
+        int column = 0;
+        for (const std::string* text : {&file.name, &file.date, &file.unused})
+            font = FontFitting(font, FromBytes(*text), grdFileList->columnWidth(column++) - margins);
+    }
     for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         int column = 0;
         for (const std::string* text : {&file.name, &file.date, &file.unused}) {
             auto item = std::make_unique<QTableWidgetItem>(FromBytes(*text));
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            item->setFont(font);
             grdFileList->setItem(row - 1, column++, item.release());  // the grid owns its items
         }
     }
@@ -368,7 +392,44 @@ void TfrmMain::ShowLamps(bool red, bool green, bool yellow)
     imgYellow->setVisible(yellow);
 }
 
-void TfrmMain::SetMainWindowEnabled(bool enabled) { Panel1->setEnabled(enabled); }
+// When the window takes input again (a write has ended), the pointer rests
+// where it is: a move reported there is no move. A program asked to end
+// closes now.
+void TfrmMain::SetMainWindowEnabled(bool enabled)
+{
+    Panel1->setEnabled(enabled);
+    if (enabled) {
+        const QPoint pointer = QCursor::pos();
+        presenter_.PointerRestsAt({pointer.x(), pointer.y()});
+        if (endRequested_) QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TfrmMain::EndRequested()
+{
+    endRequested_ = true;
+    boxes_.AnswerByEscape();
+    if (!MainWindowEnabled()) presenter_.btnWCancelClick();  // a write runs: Cancel
+    CloseOpenDialogs();
+    // Once the handler that runs now (a write, a dialog) has returned; a
+    // write that is still ending closes the window when it enables it.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+// Each box as its Escape key answers it, any other dialog (the
+// configuration dialog, the folder chooser) as by its Cancel.
+void TfrmMain::CloseOpenDialogs()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog == nullptr || !dialog->isVisible()) continue;
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        if (box != nullptr && box->escapeButton() != nullptr)
+            box->escapeButton()->click();
+        else
+            dialog->reject();
+    }
+}
 
 // The outer top-left corner, as the boxes and the progress window are placed.
 ScreenPoint TfrmMain::WindowOrigin() const
@@ -423,7 +484,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (watched != Panel1 && !widget->isEnabled()) {
         // A disabled control has no hint: the move goes to the background
         // (Qt's disabled buttons would swallow it).
-        Panel1MouseMove();
+        Hint(*event, &MainPresenter::Panel1MouseMove);
         return true;
     }
     if (watched == Panel1) {
@@ -431,15 +492,15 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
         QWidget* control = Panel1->childAt(pos);
         while (control != nullptr && control->parentWidget() != Panel1) control = control->parentWidget();
-        if (control == nullptr || !control->isEnabled()) Panel1MouseMove();
+        if (control == nullptr || !control->isEnabled()) Hint(*event, &MainPresenter::Panel1MouseMove);
     } else if (watched == btnConfig) {
-        btnConfigMouseMove();
+        Hint(*event, &MainPresenter::btnConfigMouseMove);
     } else if (watched == btnWRITE) {
-        btnWRITEMouseMove();
+        Hint(*event, &MainPresenter::btnWRITEMouseMove);
     } else if (watched == btnClose) {
-        btnCloseMouseMove();
+        Hint(*event, &MainPresenter::btnCloseMouseMove);
     } else if (grdFileList->isAncestorOf(widget) || watched == grdFileList) {
-        grdFileListMouseMove();
+        Hint(*event, &MainPresenter::grdFileListMouseMove);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -19,6 +19,7 @@
 #include "image/FileList.h"
 #include "serial/Settings.h"
 #include "shell/qt/GuiHost.h"
+#include "shell/qt/U_Message.h"
 #include "state/ProgramState.h"
 
 namespace ktrb {
@@ -31,6 +32,7 @@ struct MainWindowOptions {
     const VersionSource* versionSource = nullptr;  // the executable's version block
     std::optional<DateTextFormat> dateFormat;      // the user's locale (QLocale())
     PortProbe probePort;                           // BootLink::ProbePort
+    PortLister listPorts;                          // the Configure list: ListComPorts
     // The folder chooser: the chosen folder, or an empty text when cancelled.
     std::function<QString(QWidget* parent, const QString& startDir)> chooseDirectory;
     ByteTrace* lineTrace = nullptr;  // sees every chunk a write sends and receives; none by default
@@ -49,24 +51,16 @@ public:
 
     ProgramState& State() { return state_; }
     GuiHost& GetHost() { return host_; }
+    MainPresenter& Presenter() { return presenter_; }
 
     // Label1's text as it was set, CR LF kept; the label shows line breaks.
     const std::string& Instruction() const { return instruction_; }
 
-    // Handlers: each forwards to the presenter's.
-    void FormCreate();
-    void btnReloadClick();
-    void btnBrowseClick();
-    void grdFileListClick();
-    void btnWRITEClick();
-    void btnConfigClick();
-    void btnCloseClick();
-    void TimerComTimer();
-    void grdFileListMouseMove();
-    void btnConfigMouseMove();
-    void btnWRITEMouseMove();
-    void btnCloseMouseMove();
-    void Panel1MouseMove();
+    // The system asks the program to end (SIGTERM, SIGHUP): a running write
+    // stops as by Cancel, an open box or dialog closes as by Escape (and any
+    // box still to come is answered so), and the window closes once no write
+    // runs, which ends the program.
+    void EndRequested();
 
     // MainView
     void SetCaption(const std::string& text) override;
@@ -130,16 +124,25 @@ protected:
 
 private:
     void BuildControls();
+    // An event handler of the presenter, run as every event is: an error
+    // that escapes it is shown in the error box.
+    void Run(void (MainPresenter::*handler)());
+    // A mouse-move event: the hint of `handler` when the pointer really moved.
+    void Hint(const QEvent& move, void (MainPresenter::*handler)());
     void FileListRowEvent(bool currentRowChanged, bool currentRowClickedAgain);
     void CentreOnScreen();
     void BringModalForward();
+    void CloseOpenDialogs();
 
     MainWindowOptions options_;
     ProgramState state_;
     GuiHost host_{*TimerCom};
+    QtMessageBoxes boxes_;
     MainPresenter presenter_;
     std::string instruction_;
-    int rowAtPress_ = -1;  // the grid's current row when a mouse button last went down on it
+    QFont label1Font_, label2Font_, label3Font_;  // as designed, before a text made them smaller
+    int rowAtPress_ = -1;                         // the grid's current row when a mouse button last went down on it
+    bool endRequested_ = false;
 };
 
 // The one main window, set before its FormCreate runs.

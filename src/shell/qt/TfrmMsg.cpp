@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "app/Layout.h"
 #include "app/MainPresenter.h"
 #include "shell/qt/Fonts.h"
 
@@ -15,17 +16,18 @@ TfrmMsg::TfrmMsg(QWidget& owner, MainPresenter& presenter) : QWidget(&owner), pr
     // A window of its own over the main window: title bar without any
     // buttons or system menu, always on top.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(ArialFont(12));
+    using L = ProgressWindowLayout;
+    setFixedSize(L::kClientWidth, L::kClientHeight);
+    setFont(ArialFont(L::kFontPixels));
     setBackgroundRole(QPalette::Button);  // the face colour of buttons
     setAutoFillBackground(true);
 
     Label1 = new QLabel("Now writing...", this);
-    Label1->setGeometry(14, 24, 158, 17);
+    Label1->setGeometry(L::kLabel1.x, L::kLabel1.y, L::kLabel1.width, L::kLabel1.height);
     btnWCancel = new QPushButton("Cancel", this);
-    btnWCancel->setGeometry(56, 56, 75, 25);
+    btnWCancel->setGeometry(L::kCancel.x, L::kCancel.y, L::kCancel.width, L::kCancel.height);
     btnWCancel->setAutoDefault(false);
-    connect(btnWCancel, &QPushButton::clicked, this, [this] { btnWCancelClick(); });
+    connect(btnWCancel, &QPushButton::clicked, this, [this] { presenter_.btnWCancelClick(); });
 
     frmMsg = this;
 }
@@ -34,8 +36,6 @@ TfrmMsg::~TfrmMsg()
 {
     if (frmMsg == this) frmMsg = nullptr;
 }
-
-void TfrmMsg::btnWCancelClick() { presenter_.btnWCancelClick(); }
 
 void TfrmMsg::SetCaption(const std::string& text) { setWindowTitle(QString::fromLocal8Bit(text)); }
 

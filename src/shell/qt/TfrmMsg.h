@@ -21,8 +21,6 @@ public:
     TfrmMsg(QWidget& owner, MainPresenter& presenter);
     ~TfrmMsg() override;
 
-    void btnWCancelClick();
-
     void SetCaption(const std::string& text) override;
     void MoveTo(ScreenPoint at) override;
     void Show() override;
@@ -31,9 +29,6 @@ public:
     // Controls, owned by the window.
     QLabel* Label1 = nullptr;
     QPushButton* btnWCancel = nullptr;
-
-    static constexpr int kClientWidth = 186;
-    static constexpr int kClientHeight = 104;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

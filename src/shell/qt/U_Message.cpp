@@ -90,11 +90,8 @@ private:
     std::function<void(QMessageBox&)> onShown_;
 };
 
-// The window that owns the box: the main window once it is on screen.
-QWidget* BoxOwner() { return (frmMain != nullptr && frmMain->isVisible()) ? frmMain : nullptr; }
-
-int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, const std::string& message,
-            std::uint16_t buttons, std::int32_t x, std::int32_t y)
+int ShowBox(QWidget* owner, const QString& caption, QMessageBox::Icon icon, std::uint8_t kind,
+            const std::string& message, std::uint16_t buttons, std::int32_t x, std::int32_t y)
 {
     Hooks& h = TheHooks();
     h.asked.push_back(AskedBox{caption.toStdString(), message, kind, buttons, x, y});
@@ -104,7 +101,7 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
         return answer;
     }
 
-    KtrbMessageBox box(BoxOwner(), x, y);
+    KtrbMessageBox box(owner, x, y);
     box.setWindowTitle(caption);
     box.setIcon(icon);
     box.setText(DisplayText(message));
@@ -139,20 +136,22 @@ int ShowBox(const QString& caption, QMessageBox::Icon icon, std::uint8_t kind, c
 
 }  // namespace
 
-int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x, std::int32_t y)
+int AskUserAt(QWidget* owner, const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+              std::int32_t y)
 {
-    return ShowBox(QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x, y);
+    return ShowBox(owner, QString::fromUtf8(KindCaption(kind)), kKindIcons[KnownKind(kind)], kind, message, buttons, x,
+                   y);
 }
 
-int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
+int AskUser(QWidget* owner, const std::string& message, std::uint8_t kind, std::uint16_t buttons)
 {
-    return AskUserAt(message, kind, buttons, -1, -1);
+    return AskUserAt(owner, message, kind, buttons, -1, -1);
 }
 
-void ShowErrorBox(const std::string& message)
+void ShowErrorBox(QWidget* owner, const std::string& message)
 {
-    ShowBox(QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message), kButtonsOk,
-            -1, -1);
+    ShowBox(owner, QString::fromUtf8(kApplicationTitle), QMessageBox::Critical, kKindError, ErrorBoxText(message),
+            kButtonsOk, -1, -1);
 }
 
 void SetLamp(std::int32_t code)
@@ -160,23 +159,29 @@ void SetLamp(std::int32_t code)
     if (frmMain != nullptr) ShowLamp(*frmMain, code);
 }
 
-MessageBoxes& ApplicationMessageBoxes()
+int EscapeResult(std::uint16_t buttons)
 {
-    class Boxes : public MessageBoxes {
-    public:
-        int AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons) override
-        {
-            return ktrb::AskUser(message, kind, buttons);
-        }
-        int AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
-                      std::int32_t y) override
-        {
-            return ktrb::AskUserAt(message, kind, buttons, x, y);
-        }
-        void ShowErrorBox(const std::string& message) override { ktrb::ShowErrorBox(message); }
-    };
-    static Boxes boxes;
-    return boxes;
+    if (const std::optional<int> bit = EscapeButtonBit(buttons))
+        for (const BoxButton& button : BoxButtons(buttons))
+            if (button.bit == *bit) return button.result;
+    return kResultClosedBox;
+}
+
+int QtMessageBoxes::AskUser(const std::string& message, std::uint8_t kind, std::uint16_t buttons)
+{
+    return AskUserAt(message, kind, buttons, -1, -1);
+}
+
+int QtMessageBoxes::AskUserAt(const std::string& message, std::uint8_t kind, std::uint16_t buttons, std::int32_t x,
+                              std::int32_t y)
+{
+    if (answerByEscape_) return EscapeResult(buttons);
+    return ktrb::AskUserAt(Owner(), message, kind, buttons, x, y);
+}
+
+void QtMessageBoxes::ShowErrorBox(const std::string& message)
+{
+    if (!answerByEscape_) ktrb::ShowErrorBox(Owner(), message);
 }
 
 const std::vector<AskedBox>& AskedBoxes() { return TheHooks().asked; }

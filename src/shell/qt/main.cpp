@@ -1,5 +1,7 @@
 // ktrb583: the desktop program. Refuses to run beside another copy, then
 // creates the one main window and runs the GUI until that window closes.
+// SIGTERM, SIGHUP and SIGINT close it too, after a running write has
+// stopped as by Cancel; the exit code is then 128 + the signal's number.
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
@@ -8,6 +10,7 @@
 
 #include "app/InformationRequest.h"
 #include "app/SingleInstance.h"
+#include "shell/qt/TerminationSignals.h"
 #include "shell/qt/TfrmMain.h"
 #include "shell/qt/U_Message.h"
 
@@ -34,8 +37,15 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
+    // Caught from before the window's creation, whose port probe may hold a
+    // port: the event loop hands a signal to the window once it runs.
+    ktrb::TfrmMain* created = nullptr;
+    const ktrb::TerminationSignals endSignals([&created](int) {
+        if (created != nullptr) created->EndRequested();
+    });
     ktrb::TfrmMain window(arguments);
+    created = &window;
     window.show();
     QApplication::exec();
-    return 0;
+    return endSignals.Received() != 0 ? 128 + endSignals.Received() : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace ktrb {
@@ -41,5 +42,16 @@ FontHandle TahomaFont(int pixels, int dpi);
 FontHandle CourierFont(int pixels, int dpi);
 // The system's message font (the face message boxes use), `pixels` high at 96 DPI.
 FontHandle MessageFont(int pixels, int dpi, bool bold = false);
+
+// True when the face of the font selected into `dc` has a glyph for every
+// character of `text` (line breaks and other control characters aside).
+bool HasGlyphsFor(HDC dc, const std::wstring& text);
+// A font like `base` whose face has a glyph for every character of `text`:
+// `base`'s own face when it has them, else the first face that has them all
+// (Windows' Japanese UI faces, the Japanese faces of Linux that Wine sees,
+// then any installed face), else `base`'s face. Windows links its UI fonts
+// to such faces by itself; Wine links them only to faces of Windows' names,
+// so that Japanese texts (キャンセル) would show as empty boxes there.
+FontHandle FontShowing(HFONT base, const std::wstring& text);
 
 }  // namespace ktrb

@@ -1,7 +1,9 @@
 #include "shell/win32/TfrmConfig.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "app/Layout.h"
 #include "shell/win32/DialogTemplate.h"
 #include "shell/win32/Dpi.h"
 #include "shell/win32/MessagePump.h"
@@ -14,6 +16,7 @@ namespace {
 // Fixed single border, a title bar with the close box alone.
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr int kListDropHeight = 200;  // the dropped-down list, at 96 DPI
+using L = ConfigDialogLayout;
 
 }  // namespace
 
@@ -52,17 +55,19 @@ void TfrmConfig::Build()
 void TfrmConfig::Layout(int dpi)
 {
     const auto px = [dpi](int design) { return Scale(design, dpi); };
-    font_ = TahomaFont(11, dpi);
-    const SIZE outer = OuterSize(px(kClientWidth), px(kClientHeight), kStyle, 0, dpi);
+    font_ = TahomaFont(L::kFontPixels, dpi);
+    const SIZE outer = OuterSize(px(L::kClientWidth), px(L::kClientHeight), kStyle, 0, dpi);
     SetWindowPos(dialog_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    MoveWindow(Panel2, px(26), px(26), px(105), px(21), FALSE);
-    MoveWindow(cmbCom, px(138), px(26), px(145), px(kListDropHeight), FALSE);
-    MoveWindow(btnOk, px(130), px(90), px(75), px(25), FALSE);
-    MoveWindow(btnCancel, px(210), px(90), px(75), px(25), FALSE);
+    // A combo box's height is that of its list when dropped down.
+    const Place list{L::kPortList.x, L::kPortList.y, L::kPortList.width, kListDropHeight};
+    for (const auto& [control, place] : {std::pair{Panel2, L::kPortLabel}, std::pair{cmbCom, list},
+                                         std::pair{btnOk, L::kOk}, std::pair{btnCancel, L::kCancel}})
+        MoveWindow(control, px(place.x), px(place.y), px(place.width), px(place.height), FALSE);
     for (HWND control : {Panel2, cmbCom, btnOk, btnCancel})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
     // The closed list is as high as the panel beside it.
-    SendMessageW(cmbCom, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), px(21) - 2 * GetSystemMetrics(SM_CYEDGE) - 2);
+    SendMessageW(cmbCom, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
+                 px(L::kPortList.height) - 2 * GetSystemMetrics(SM_CYEDGE) - 2);
 }
 
 void TfrmConfig::RunModal()
@@ -88,22 +93,27 @@ void TfrmConfig::RunModal()
     ShowWindow(dialog_, SW_HIDE);
 }
 
+// Keys with Alt are taken as the characters they make (WM_SYSCHAR), as the
+// dialog manager takes mnemonics: their key-down goes on to the system, which
+// then knows that Alt was pressed with another key and arms no menu when Alt
+// is let go. Alt+O and Alt+C are the buttons' own mnemonics. Ctrl+Alt+P
+// makes no character and comes as a key.
 bool TfrmConfig::KeyDown(const MSG& message)
 {
-    if ((message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) ||
+    if ((message.message != WM_KEYDOWN && message.message != WM_SYSCHAR) ||
         (message.hwnd != dialog_ && !IsChild(dialog_, message.hwnd)))
         return false;
     // The dropped-down list takes its own Enter and Escape.
     if (SendMessageW(cmbCom, CB_GETDROPPEDSTATE, 0, 0) != 0) return false;
+    const bool alt = message.message == WM_SYSCHAR || (GetKeyState(VK_MENU) & 0x8000) != 0;
     ConfigKey key = ConfigKey::Other;
-    if (message.wParam == 'P')
+    if (message.message == WM_SYSCHAR ? (message.wParam == 'p' || message.wParam == 'P') : message.wParam == 'P')
         key = ConfigKey::P;
-    else if (message.wParam == VK_ESCAPE)
+    else if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
         key = ConfigKey::Escape;
-    else if (message.wParam == VK_RETURN)
+    else if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN)
         key = ConfigKey::Enter;
     if (key == ConfigKey::Other) return false;
-    const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
     HWND focused = GetFocus();
     ConfigControl control = ConfigControl::None;
     if (focused == cmbCom || (focused != nullptr && IsChild(cmbCom, focused)))
@@ -112,14 +122,10 @@ bool TfrmConfig::KeyDown(const MSG& message)
         control = ConfigControl::OkButton;
     else if (focused == btnCancel && IsWindowEnabled(btnCancel))
         control = ConfigControl::CancelButton;
-    return presenter_.FormKeyDown(key, alt, control);
+    const bool used = presenter_.FormKeyDown(key, alt, control);
+    // The label's mnemonic is the presenter's: the dialog manager never sees it.
+    return used || message.message == WM_SYSCHAR;
 }
-
-void TfrmConfig::FormCreate() { presenter_.FormCreate(*this); }
-
-void TfrmConfig::btnOkClick() { presenter_.btnOkClick(); }
-
-void TfrmConfig::btnCancelClick() { presenter_.btnCancelClick(); }
 
 void TfrmConfig::SetPortEntries(const std::vector<std::string>& entries)
 {
@@ -170,7 +176,7 @@ INT_PTR CALLBACK TfrmConfig::DialogProc(HWND dialog, UINT message, WPARAM wParam
         auto* self = reinterpret_cast<TfrmConfig*>(lParam);
         self->dialog_ = dialog;
         self->Build();
-        self->FormCreate();
+        self->presenter_.FormCreate(*self);
         return FALSE;  // the focus goes to Ok when the dialog shows
     }
     auto* self = reinterpret_cast<TfrmConfig*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -182,13 +188,13 @@ INT_PTR TfrmConfig::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kOkId)
-                btnOkClick();
+                presenter_.btnOkClick();
             else if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == kCancelId)
-                btnCancelClick();
+                presenter_.btnCancelClick();
             return TRUE;  // IDOK and IDCANCEL of the navigation: the presenter saw the keys
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {  // the close box is Cancel
-                btnCancelClick();
+                presenter_.btnCancelClick();
                 SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, 0);
                 return TRUE;
             }

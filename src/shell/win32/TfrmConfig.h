@@ -24,10 +24,6 @@ public:
     // Shows the dialog and returns when the presenter has closed it.
     void RunModal();
 
-    void FormCreate();
-    void btnOkClick();
-    void btnCancelClick();
-
     void SetPortEntries(const std::vector<std::string>& entries) override;
     void SelectPortEntry(int index) override;
     int SelectedPortEntry() const override;
@@ -37,8 +33,6 @@ public:
 
     HWND Handle() const { return dialog_; }
 
-    static constexpr int kClientWidth = 311;
-    static constexpr int kClientHeight = 139;
     static constexpr int kPortListId = 100;
     static constexpr int kOkId = 101;
     static constexpr int kCancelId = 102;

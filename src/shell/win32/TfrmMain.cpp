@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/Layout.h"
 #include "shell/win32/Dpi.h"
 #include "shell/win32/FolderDialog.h"
 #include "shell/win32/Pictures.h"
@@ -23,28 +24,7 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;  // its own taskbar button
 constexpr UINT kRowEventMessage = WM_APP + 1;                      // the list's row event, after the list has settled
 
-constexpr int kGridRowHeight = 18;  // file list rows
-constexpr int kGridColumnWidths[] = {133, 132, 52};
-constexpr int kStatusPanel0Width = 580;
-constexpr POINT kLampPlace{592, 7};  // on the status bar
-
-// Places at 96 DPI, relative to the parent.
-struct Place {
-    int x, y, width, height;
-};
-constexpr Place kFileListPlace{12, 12, 341, 161};
-constexpr Place kMemoPlace{12, 190, 341, 176};
-constexpr Place kReloadPlace{368, 12, 98, 25};
-constexpr Place kBrowsePlace{368, 60, 98, 25};
-constexpr Place kConfigPlace{504, 12, 98, 25};
-constexpr Place kLabel3Place{498, 42, 110, 15};
-constexpr Place kLabel2Place{468, 95, 130, 15};
-constexpr Place kImage1Place{463, 112, kLogoWidth, kLogoHeight};
-constexpr Place kWritePlace{368, 147, 98, 25};
-constexpr Place kClosePlace{502, 147, 98, 25};
-constexpr Place kPanel7Place{368, 190, 235, 177};
-constexpr Place kProgressBarPlace{10, 74, 207, 25};  // on Panel7
-constexpr Place kStatusBarPlace{1, 370, 615, 28};
+using L = MainWindowLayout;
 
 void RegisterClassOnce()
 {
@@ -85,7 +65,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, MainPresenterOptions opti
     frmMain = this;
     RegisterClassOnce();
     window_ = CreateWindowExW(kExStyle, kClassName, L"KTRB583 for QV-614", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                              kClientWidth, kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              L::kClientWidth, L::kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window_ == nullptr) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
@@ -95,7 +75,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, MainPresenterOptions opti
     host_.SetTimerWindow(window_);
     presenter_.WindowCreated();
     // An error that escapes FormCreate is shown, and the window opens as far as it got.
-    presenter_.Guarded([this] { FormCreate(); });
+    Run(&MainPresenter::FormCreate);
 }
 
 TfrmMain::~TfrmMain()
@@ -127,7 +107,7 @@ void TfrmMain::CreateControls()
         info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         info.fmt = LVCFMT_LEFT;
         info.pszText = const_cast<wchar_t*>(L"");
-        info.cx = kGridColumnWidths[column];
+        info.cx = L::kFileListColumnWidths[column];
         ListView_InsertColumn(grdFileList, column, &info);
     }
     btnWRITE = make(0, L"BUTTON", L"&WRITE", WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, kWriteId, window_);
@@ -152,6 +132,9 @@ void TfrmMain::CreateControls()
 
     StatusBar1 =
         make(0, STATUSCLASSNAMEW, nullptr, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, kStatusBarId, window_);
+    memoText_ = TextInFace(Memo1, memoFont_);
+    statusText_ = TextInFace(StatusBar1, formFont_);
+    listText_ = TextInFace(grdFileList, formFont_);
 
     // Hints follow the pointer over these; the window sees the rest.
     for (HWND control : {grdFileList, ListView_GetHeader(grdFileList), btnConfig, btnWRITE, btnClose})
@@ -162,34 +145,34 @@ void TfrmMain::CreateControls()
 
 void TfrmMain::Layout(int dpi)
 {
-    const SIZE outer = OuterSize(Scale(kClientWidth, dpi), Scale(kClientHeight, dpi), kStyle, kExStyle, dpi);
+    const SIZE outer = OuterSize(Scale(L::kClientWidth, dpi), Scale(L::kClientHeight, dpi), kStyle, kExStyle, dpi);
     SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    formFont_ = ArialFont(12, dpi);
-    boldFont_ = ArialFont(12, dpi, true);
-    versionFont_ = MessageFont(12, dpi, true);
-    memoFont_ = CourierFont(11, dpi);
-    instructionFont_ = TahomaFont(11, dpi);
-    for (HWND control : {grdFileList, btnReload, btnBrowse, btnConfig, btnWRITE, btnClose, StatusBar1})
-        SetFont(control, formFont_);
+    formFont_ = ArialFont(L::kFontPixels, dpi);
+    boldFont_ = ArialFont(L::kLabelFontPixels, dpi, true);
+    versionFont_ = MessageFont(L::kLabelFontPixels, dpi, true);
+    memoFont_ = CourierFont(L::kMemoFontPixels, dpi);
+    instructionFont_ = TahomaFont(L::kInstructionFontPixels, dpi);
+    for (HWND control : {btnReload, btnBrowse, btnConfig, btnWRITE, btnClose}) SetFont(control, formFont_);
     SetFont(Label3, boldFont_);
     SetFont(Label2, versionFont_);
-    SetFont(Memo1, memoFont_);
     SetFont(Label1, instructionFont_);
+    // Texts from the file system in faces that have their characters.
+    for (TextInFace* text : {&memoText_, &statusText_, &listText_}) text->Show();
 
-    MoveTo(grdFileList, kFileListPlace, dpi);
-    MoveTo(Memo1, kMemoPlace, dpi);
-    MoveTo(btnReload, kReloadPlace, dpi);
-    MoveTo(btnBrowse, kBrowsePlace, dpi);
-    MoveTo(btnConfig, kConfigPlace, dpi);
-    MoveTo(Label3, kLabel3Place, dpi);
-    MoveTo(Label2, kLabel2Place, dpi);
-    MoveTo(Image1, kImage1Place, dpi);
-    MoveTo(btnWRITE, kWritePlace, dpi);
-    MoveTo(btnClose, kClosePlace, dpi);
-    MoveTo(Panel7, kPanel7Place, dpi);
-    MoveTo(ProgressBar, kProgressBarPlace, dpi);
-    MoveTo(StatusBar1, kStatusBarPlace, dpi);
+    MoveTo(grdFileList, L::kFileList, dpi);
+    MoveTo(Memo1, L::kMemo, dpi);
+    MoveTo(btnReload, L::kReload, dpi);
+    MoveTo(btnBrowse, L::kBrowse, dpi);
+    MoveTo(btnConfig, L::kConfig, dpi);
+    MoveTo(Label3, L::kLabel3, dpi);
+    MoveTo(Label2, L::kLabel2, dpi);
+    MoveTo(Image1, L::kImage1, dpi);
+    MoveTo(btnWRITE, L::kWrite, dpi);
+    MoveTo(btnClose, L::kClose, dpi);
+    MoveTo(Panel7, L::kPanel7, dpi);
+    MoveTo(ProgressBar, L::kProgressBar, dpi);
+    MoveTo(StatusBar1, L::kStatusBar, dpi);
     // Label1 fills Panel7 but for a small margin.
     RECT inside{};
     GetClientRect(Panel7, &inside);
@@ -198,13 +181,13 @@ void TfrmMain::Layout(int dpi)
 
     // A list's rows are as high as its small images.
     if (rowHeightImages_ != nullptr) ImageList_Destroy(rowHeightImages_);
-    rowHeightImages_ = ImageList_Create(1, Scale(kGridRowHeight, dpi), ILC_COLOR32, 1, 0);
+    rowHeightImages_ = ImageList_Create(1, Scale(L::kFileListRowHeight, dpi), ILC_COLOR32, 1, 0);
     ListView_SetImageList(grdFileList, rowHeightImages_, LVSIL_SMALL);
     for (int column = 0; column < 3; ++column)
-        ListView_SetColumnWidth(grdFileList, column, Scale(kGridColumnWidths[column], dpi));
+        ListView_SetColumnWidth(grdFileList, column, Scale(L::kFileListColumnWidths[column], dpi));
 
     // Panel 0: the directory; panel 1: blank, under the lamp (drawn by the window).
-    const int parts[] = {Scale(kStatusPanel0Width, dpi), -1};
+    const int parts[] = {Scale(L::kStatusPanel0Width, dpi), -1};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     SendMessageW(StatusBar1, SB_SETTEXTW, 1 | SBT_OWNERDRAW, 0);
     InvalidateRect(window_, nullptr, TRUE);
@@ -221,19 +204,10 @@ void TfrmMain::CentreOnScreen()
                  area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TfrmMain::FormCreate() { presenter_.FormCreate(); }
-void TfrmMain::btnReloadClick() { presenter_.btnReloadClick(); }
-void TfrmMain::btnBrowseClick() { presenter_.btnBrowseClick(); }
-void TfrmMain::grdFileListClick() { presenter_.grdFileListClick(); }
-void TfrmMain::btnWRITEClick() { presenter_.btnWRITEClick(); }
-void TfrmMain::btnConfigClick() { presenter_.btnConfigClick(); }
-void TfrmMain::btnCloseClick() { presenter_.btnCloseClick(); }
-void TfrmMain::TimerComTimer() { presenter_.TimerComTimer(); }
-void TfrmMain::grdFileListMouseMove() { presenter_.grdFileListMouseMove(); }
-void TfrmMain::btnConfigMouseMove() { presenter_.btnConfigMouseMove(); }
-void TfrmMain::btnWRITEMouseMove() { presenter_.btnWRITEMouseMove(); }
-void TfrmMain::btnCloseMouseMove() { presenter_.btnCloseMouseMove(); }
-void TfrmMain::Panel1MouseMove() { presenter_.Panel1MouseMove(); }
+void TfrmMain::Run(void (MainPresenter::*handler)())
+{
+    presenter_.Guarded([this, handler] { (presenter_.*handler)(); });
+}
 
 // Whatever moved the list's current row or highlight (mouse anywhere, any
 // button, Ctrl, keys), once the list has settled: the presenter keeps one
@@ -248,7 +222,7 @@ void TfrmMain::FileListRowEvent()
     currentRowClickedAgain_ = false;
     if (current != reportedRow_ || clickedAgain) {
         reportedRow_ = current;
-        presenter_.Guarded([this] { grdFileListClick(); });
+        Run(&MainPresenter::grdFileListClick);
     }
 }
 
@@ -271,6 +245,35 @@ void TfrmMain::OnFileListNotify(const NMHDR& header, LPARAM lParam)
     if (!rowEventPosted_) rowEventPosted_ = PostMessageW(window_, kRowEventMessage, 0, 0) != FALSE;
 }
 
+// The highlighted row in the system's highlight colours, whether or not the
+// list has the focus: a list without it would draw the row in the face
+// colour, which is near white on white under many themes, and the row must
+// be seen at all times.
+LRESULT TfrmMain::DrawFileListRow(NMLVCUSTOMDRAW& draw) const
+{
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+    if (draw.nmcd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+    const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+    if (ListView_GetItemState(grdFileList, row, LVIS_SELECTED) == 0) return CDRF_DODEFAULT;
+    draw.nmcd.uItemState &= ~CDIS_SELECTED;  // else the list puts its own colours back
+    draw.clrText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    draw.clrTextBk = GetSysColor(COLOR_HIGHLIGHT);
+    return CDRF_NEWFONT;
+}
+
+void TfrmMain::TextInFace::Show(const std::wstring& newText)
+{
+    text_ = newText;
+    Show();
+}
+
+void TfrmMain::TextInFace::Show()
+{
+    if (control_ == nullptr || !*base_) return;
+    shown_ = FontShowing(base_->get(), text_);
+    SendMessageW(control_, WM_SETFONT, reinterpret_cast<WPARAM>(shown_.get()), TRUE);
+}
+
 void TfrmMain::SetCaption(const std::string& text) { SetWindowTextW(window_, WideFromAnsi(text).c_str()); }
 
 void TfrmMain::SetVersionText(const std::string& text) { SetWindowTextW(Label2, WideFromAnsi(text).c_str()); }
@@ -279,7 +282,9 @@ void TfrmMain::SetPortText(const std::string& text) { SetWindowTextW(Label3, Wid
 
 void TfrmMain::SetStatusDirectory(const std::string& dir)
 {
-    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideFromAnsi(dir).c_str()));
+    const std::wstring wide = WideFromAnsi(dir);
+    statusText_.Show(wide);
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 void TfrmMain::SetInstruction(const std::string& text) { SetWindowTextW(Label1, WideFromAnsi(text).c_str()); }
@@ -291,7 +296,9 @@ void TfrmMain::SetMemoLines(const std::vector<std::string>& lines)
         if (!text.empty()) text += "\r\n";
         text += line;
     }
-    SetWindowTextW(Memo1, WideFromAnsi(text).c_str());
+    const std::wstring wide = WideFromAnsi(text);
+    memoText_.Show(wide);
+    SetWindowTextW(Memo1, wide.c_str());
 }
 
 void TfrmMain::SetWriteEnabled(bool enabled) { EnableWindow(btnWRITE, enabled); }
@@ -314,6 +321,9 @@ void TfrmMain::ShowFileList(const FileGrid& grid)
     filling_ = true;
     SendMessageW(grdFileList, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(grdFileList);
+    std::wstring allTexts;
+    for (const FileRow& file : grid.rows) allTexts += WideFromAnsi(file.name + file.date);
+    listText_.Show(allTexts);
     for (int row = 1; row <= grid.FileCount(); ++row) {
         const FileRow& file = grid.rows[static_cast<std::size_t>(row)];
         std::wstring name = WideFromAnsi(file.name);
@@ -438,14 +448,15 @@ LRESULT CALLBACK TfrmMain::ControlProc(HWND control, UINT message, WPARAM wParam
 LRESULT TfrmMain::OnControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_MOUSEMOVE && enabled_) {
+        const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
         if (control == btnConfig)
-            btnConfigMouseMove();
+            Hint(control, at, &MainPresenter::btnConfigMouseMove);
         else if (control == btnWRITE)
-            btnWRITEMouseMove();
+            Hint(control, at, &MainPresenter::btnWRITEMouseMove);
         else if (control == btnClose)
-            btnCloseMouseMove();
+            Hint(control, at, &MainPresenter::btnCloseMouseMove);
         else
-            grdFileListMouseMove();  // the list or its title row
+            Hint(control, at, &MainPresenter::grdFileListMouseMove);  // the list or its title row
     } else if (message == WM_LBUTTONDOWN && control == grdFileList) {
         // Before the list sees the press: a click on the row that is current already selects it again.
         rowAtPress_ = CurrentFileRow();
@@ -461,7 +472,22 @@ void TfrmMain::OnMouseMove(POINT at)
 {
     if (!enabled_) return;
     HWND control = ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE);
-    if (control == nullptr || control == window_ || !IsWindowEnabled(control)) Panel1MouseMove();
+    if (control == nullptr || control == window_ || !IsWindowEnabled(control))
+        Hint(window_, at, &MainPresenter::Panel1MouseMove);
+}
+
+void TfrmMain::Hint(HWND source, POINT at, void (MainPresenter::*handler)())
+{
+    ClientToScreen(source, &at);
+    if (presenter_.PointerMoved({at.x, at.y})) Run(handler);
+}
+
+// The window takes input again (a write, a box or a dialog has ended): the
+// move the system sends for the pointer where it rests is no move.
+void TfrmMain::OnEnable(bool enabled)
+{
+    POINT pointer{};
+    if (enabled && GetCursorPos(&pointer)) presenter_.PointerRestsAt({pointer.x, pointer.y});
 }
 
 void TfrmMain::OnCommand(int id, int code)
@@ -475,11 +501,11 @@ void TfrmMain::OnCommand(int id, int code)
     }
     if (code != BN_CLICKED) return;
     switch (id) {
-        case kReloadId: presenter_.Guarded([this] { btnReloadClick(); }); break;
-        case kBrowseId: presenter_.Guarded([this] { btnBrowseClick(); }); break;
-        case kConfigId: presenter_.Guarded([this] { btnConfigClick(); }); break;
-        case kWriteId: presenter_.Guarded([this] { btnWRITEClick(); }); break;
-        case kCloseId: presenter_.Guarded([this] { btnCloseClick(); }); break;
+        case kReloadId: Run(&MainPresenter::btnReloadClick); break;
+        case kBrowseId: Run(&MainPresenter::btnBrowseClick); break;
+        case kConfigId: Run(&MainPresenter::btnConfigClick); break;
+        case kWriteId: Run(&MainPresenter::btnWRITEClick); break;
+        case kCloseId: Run(&MainPresenter::btnCloseClick); break;
         default: break;  // IDCANCEL (Escape) and the rest: nothing
     }
 }
@@ -492,9 +518,9 @@ void TfrmMain::OnDrawItem(const DRAWITEMSTRUCT& item)
     } else if (item.hwndItem == StatusBar1) {
         // Panel 1: blank but for the lamps that are shown (green, red, yellow from the bottom up).
         const int dpi = WindowDpi(window_);
-        RECT lamp{Scale(kLampPlace.x, dpi), Scale(kLampPlace.y, dpi), 0, 0};
-        lamp.right = lamp.left + Scale(kLampSize, dpi);
-        lamp.bottom = lamp.top + Scale(kLampSize, dpi);
+        RECT lamp{Scale(L::kLamp.x, dpi), Scale(L::kLamp.y, dpi), 0, 0};
+        lamp.right = lamp.left + Scale(L::kLamp.width, dpi);
+        lamp.bottom = lamp.top + Scale(L::kLamp.height, dpi);
         const Rgb colours[] = {kLampGreenColour, kLampRedColour, kLampYellowColour};
         const bool shown[] = {lamps_[1], lamps_[0], lamps_[2]};
         for (int i = 0; i < 3; ++i)
@@ -526,6 +552,8 @@ LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_NOTIFY: {
             const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+            if (header.hwndFrom == grdFileList && header.code == NM_CUSTOMDRAW)
+                return DrawFileListRow(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
             if (header.hwndFrom == grdFileList) OnFileListNotify(header, lParam);
             return 0;
         }
@@ -534,8 +562,7 @@ LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             OnMouseMove(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
             return 0;
         case WM_TIMER:
-            if (wParam == Win32Host::kTimerComId && host_.TimerComEnabled())
-                presenter_.Guarded([this] { TimerComTimer(); });
+            if (wParam == Win32Host::kTimerComId && host_.TimerComEnabled()) Run(&MainPresenter::TimerComTimer);
             return 0;
         case WM_DRAWITEM: OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
         case WM_CTLCOLORSTATIC:
@@ -543,6 +570,7 @@ LRESULT TfrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_ACTIVATE: OnActivate(LOWORD(wParam) != WA_INACTIVE); return 0;
+        case WM_ENABLE: OnEnable(wParam != FALSE); return 0;
         case WM_CLOSE:
             if (enabled_)  // refused while a write runs
                 DestroyWindow(window_);

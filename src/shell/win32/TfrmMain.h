@@ -34,21 +34,6 @@ public:
     Win32Host& GetHost() { return host_; }
     MainPresenter& Presenter() { return presenter_; }
 
-    // Handlers: each forwards to the presenter's.
-    void FormCreate();
-    void btnReloadClick();
-    void btnBrowseClick();
-    void grdFileListClick();
-    void btnWRITEClick();
-    void btnConfigClick();
-    void btnCloseClick();
-    void TimerComTimer();
-    void grdFileListMouseMove();
-    void btnConfigMouseMove();
-    void btnWRITEMouseMove();
-    void btnCloseMouseMove();
-    void Panel1MouseMove();
-
     // MainView
     void SetCaption(const std::string& text) override;
     void SetVersionText(const std::string& text) override;
@@ -114,10 +99,25 @@ public:
         kStatusBarId,
     };
     static constexpr const wchar_t* kClassName = L"TfrmMain";
-    static constexpr int kClientWidth = 617;  // the window's fixed client area at 96 DPI
-    static constexpr int kClientHeight = 397;
 
 private:
+    // A control's text from the file system (a folder, file names, header
+    // lines) in its font, or in a face that has its characters where that
+    // font's face lacks them.
+    class TextInFace {
+    public:
+        TextInFace() = default;
+        TextInFace(HWND control, const FontHandle& base) : control_(control), base_(&base) {}
+        void Show(const std::wstring& text);
+        void Show();  // again, after the base font changed
+
+    private:
+        HWND control_ = nullptr;
+        const FontHandle* base_ = nullptr;
+        std::wstring text_;
+        FontHandle shown_;
+    };
+
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                         DWORD_PTR self);
@@ -128,8 +128,16 @@ private:
     void CentreOnScreen();
     void OnCommand(int id, int code);
     void OnFileListNotify(const NMHDR& header, LPARAM lParam);
+    LRESULT DrawFileListRow(NMLVCUSTOMDRAW& draw) const;
     void FileListRowEvent();
+    // An event handler of the presenter, run as every event is: an error
+    // that escapes it is shown in the error box.
+    void Run(void (MainPresenter::*handler)());
+    // A mouse-move at `at` in `source`'s client area: the hint of `handler`
+    // when the pointer really moved.
+    void Hint(HWND source, POINT at, void (MainPresenter::*handler)());
     void OnMouseMove(POINT at);
+    void OnEnable(bool enabled);
     void OnDrawItem(const DRAWITEMSTRUCT& item);
     void OnActivate(bool active);
 
@@ -140,6 +148,7 @@ private:
     HWND window_ = nullptr;
     HWND lastFocus_ = nullptr;
     FontHandle formFont_, boldFont_, versionFont_, memoFont_, instructionFont_;
+    TextInFace memoText_, statusText_, listText_;
     HIMAGELIST rowHeightImages_ = nullptr;           // sets the list's row height
     std::array<bool, 3> lamps_{false, true, false};  // red, green, yellow: green at rest
     bool enabled_ = true;

@@ -1,5 +1,8 @@
 #include "shell/win32/TfrmMsg.h"
 
+#include <utility>
+
+#include "app/Layout.h"
 #include "app/MainPresenter.h"
 #include "shell/win32/Dpi.h"
 #include "shell/win32/WideText.h"
@@ -10,6 +13,7 @@ namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;  // no system menu: no close box
 constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+using L = ProgressWindowLayout;
 
 void RegisterClassOnce()
 {
@@ -31,8 +35,8 @@ void RegisterClassOnce()
 TfrmMsg::TfrmMsg(HWND owner, MainPresenter& presenter) : presenter_(presenter)
 {
     RegisterClassOnce();
-    window_ = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, kClientWidth, kClientHeight, owner, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(kExStyle, kClassName, L"", kStyle, 0, 0, L::kClientWidth, L::kClientHeight, owner,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window_ == nullptr) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMsg::WindowProc));
@@ -56,16 +60,14 @@ TfrmMsg::~TfrmMsg()
 void TfrmMsg::Layout(int dpi)
 {
     const auto px = [dpi](int design) { return Scale(design, dpi); };
-    font_ = ArialFont(12, dpi);
-    const SIZE outer = OuterSize(px(kClientWidth), px(kClientHeight), kStyle, kExStyle, dpi);
+    font_ = ArialFont(L::kFontPixels, dpi);
+    const SIZE outer = OuterSize(px(L::kClientWidth), px(L::kClientHeight), kStyle, kExStyle, dpi);
     SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    MoveWindow(Label1, px(14), px(24), px(158), px(17), FALSE);
-    MoveWindow(btnWCancel, px(56), px(56), px(75), px(25), FALSE);
+    for (const auto& [control, place] : {std::pair{Label1, L::kLabel1}, std::pair{btnWCancel, L::kCancel}})
+        MoveWindow(control, px(place.x), px(place.y), px(place.width), px(place.height), FALSE);
     for (HWND control : {Label1, btnWCancel})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), TRUE);
 }
-
-void TfrmMsg::btnWCancelClick() { presenter_.btnWCancelClick(); }
 
 void TfrmMsg::SetCaption(const std::string& text) { SetWindowTextW(window_, WideFromAnsi(text).c_str()); }
 
@@ -95,7 +97,7 @@ LRESULT TfrmMsg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
         case WM_COMMAND:
             // Escape comes as IDCANCEL from the dialog navigation: ignored, as is Enter without a button.
-            if (LOWORD(wParam) == kCancelId && HIWORD(wParam) == BN_CLICKED) btnWCancelClick();
+            if (LOWORD(wParam) == kCancelId && HIWORD(wParam) == BN_CLICKED) presenter_.btnWCancelClick();
             return 0;
         case WM_CLOSE: return 0;  // only the write removes it
         case WM_DPICHANGED: Layout(MoveForNewDpi(window_, wParam, lParam)); return 0;

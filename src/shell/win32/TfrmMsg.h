@@ -21,8 +21,6 @@ public:
     TfrmMsg(const TfrmMsg&) = delete;
     TfrmMsg& operator=(const TfrmMsg&) = delete;
 
-    void btnWCancelClick();
-
     void SetCaption(const std::string& text) override;
     void MoveTo(ScreenPoint at) override;
     void Show() override;
@@ -30,8 +28,6 @@ public:
 
     HWND Handle() const { return window_; }
 
-    static constexpr int kClientWidth = 186;
-    static constexpr int kClientHeight = 104;
     static constexpr int kCancelId = 100;
     static constexpr const wchar_t* kClassName = L"TfrmMsg";
 

@@ -92,8 +92,16 @@ private:
     {
         SetWindowTextW(dialog, WideFromUtf8OrAnsi(request_.caption).c_str());
         const int dpi = WindowDpi(dialog);
-        font_ = MessageFont(kFontPixels, dpi);
         const auto px = [dpi](int design) { return Scale(design, dpi); };
+        // Each text in the message font, or in a face that has its characters where that font lacks them (キャンセル).
+        const FontHandle messageFont = MessageFont(kFontPixels, dpi);
+        const std::wstring text = WideFromUtf8OrAnsi(request_.message);
+        fonts_.push_back(FontShowing(messageFont.get(), text));
+        std::vector<std::wstring> captions;
+        for (const BoxButton& button : buttons_) {
+            captions.push_back(WideFromUtf8OrAnsi(button.caption));
+            fonts_.push_back(FontShowing(messageFont.get(), captions.back()));
+        }
         HINSTANCE instance = GetModuleHandleW(nullptr);
 
         const KindLook& look = kKindLooks[KnownKind(request_.kind)];
@@ -107,20 +115,18 @@ private:
         }
 
         // The text wraps at about half the screen's width.
-        const std::wstring text = WideFromUtf8OrAnsi(request_.message);
         HDC dc = GetDC(dialog);
         RECT textRect{0, 0, std::max(GetSystemMetrics(SM_CXSCREEN) / 2, px(kMinTextWidth)), 0};
         int buttonWidth = px(kButtonWidth);
-        std::vector<std::wstring> captions;
         {
-            const Selected selectedFont(dc, font_.get());
+            const Selected selectedFont(dc, fonts_[0].get());
             DrawTextW(dc, text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-            for (const BoxButton& button : buttons_) {
-                captions.push_back(WideFromUtf8OrAnsi(button.caption));
-                RECT captionRect{};
-                DrawTextW(dc, captions.back().c_str(), -1, &captionRect, DT_CALCRECT | DT_SINGLELINE);
-                buttonWidth = std::max<int>(buttonWidth, captionRect.right + 2 * px(kButtonPadding));
-            }
+        }
+        for (std::size_t i = 0; i < captions.size(); ++i) {
+            const Selected selectedFont(dc, fonts_[i + 1].get());
+            RECT captionRect{};
+            DrawTextW(dc, captions[i].c_str(), -1, &captionRect, DT_CALCRECT | DT_SINGLELINE);
+            buttonWidth = std::max<int>(buttonWidth, captionRect.right + 2 * px(kButtonPadding));
         }
         ReleaseDC(dialog, dc);
         const int textWidth = std::max<int>(textRect.right, px(kMinTextWidth));
@@ -130,7 +136,7 @@ private:
         HWND label = CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                      textLeft, textTop, textWidth, textHeight, dialog, reinterpret_cast<HMENU>(kTextId),
                                      instance, nullptr);
-        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[0].get()), FALSE);
 
         const int count = static_cast<int>(buttons_.size());
         const int rowWidth = count * buttonWidth + std::max(count - 1, 0) * px(kButtonGap);
@@ -150,7 +156,8 @@ private:
                                            x, buttonTop, buttonWidth, px(kButtonHeight), dialog,
                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxButtonIdBase + button.bit)),
                                            instance, nullptr);
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_[static_cast<std::size_t>(i) + 1].get()),
+                         FALSE);
             if (isDefault || focus == nullptr) focus = control;
             x += buttonWidth + px(kButtonGap);
         }
@@ -181,7 +188,7 @@ private:
 
     const BoxRequest& request_;
     std::vector<BoxButton> buttons_;
-    FontHandle font_;
+    std::vector<FontHandle> fonts_;  // the text's, then each button's
 };
 
 }  // namespace

@@ -54,7 +54,7 @@ protected:
     {
         state_.ComPortNo = comPortNo;
         dialog_.reset();
-        presenter_ = std::make_unique<ConfigPresenter>(state_, ListOf(std::move(entries)), ApplicationMessageBoxes());
+        presenter_ = std::make_unique<ConfigPresenter>(state_, ListOf(std::move(entries)), boxes_);
         presenter_->SelectedPortNo = comPortNo;
         dialog_ = std::make_unique<TfrmConfig>(*owner_, *presenter_);
         dialog_->show();
@@ -72,6 +72,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> owner_;  // the main window
+    QtMessageBoxes boxes_{[this] { return owner_.get(); }};
     ProgramState state_;
     std::unique_ptr<ConfigPresenter> presenter_;  // the dialog's behaviour
     std::unique_ptr<TfrmConfig> dialog_;

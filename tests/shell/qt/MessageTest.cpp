@@ -36,7 +36,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
             action(box);
         });
-        return AskUser("Problem on COM port", kKindError, buttons);
+        return AskUser(nullptr, "Problem on COM port", kKindError, buttons);
     }
 };
 
@@ -110,7 +110,7 @@ TEST_F(MessageBoxTest, CaptionIconAndButtonsInBitOrder)
             captions = ButtonCaptionsLeftToRight(box);
             box.close();
         });
-        AskUser("Ok ?\r\nsecond line", c.kind, c.buttons);
+        AskUser(nullptr, "Ok ?\r\nsecond line", c.kind, c.buttons);
         EXPECT_EQ(caption.toStdString(), c.caption);
         EXPECT_EQ(text, "Ok ?\nsecond line");
         EXPECT_EQ(icon, c.icon) << c.caption;
@@ -139,7 +139,7 @@ TEST_F(MessageBoxTest, PlacementCentredOrAtEachGivenCoordinate)
             frame = box.frameGeometry();
             box.close();
         });
-        AskUserAt("Ok ?", kKindConfirmation, kButtonsOk, c.x, c.y);
+        AskUserAt(nullptr, "Ok ?", kKindConfirmation, kButtonsOk, c.x, c.y);
         const int centredX = screen.x() + (screen.width() - frame.width()) / 2;
         const int centredY = screen.y() + (screen.height() - frame.height()) / 2;
         EXPECT_EQ(frame.x(), c.centreX ? centredX : c.x) << c.what;
@@ -151,17 +151,40 @@ TEST_F(MessageBoxTest, PlacementCentredOrAtEachGivenCoordinate)
         frame = box.frameGeometry();
         box.close();
     });
-    AskUser("COM port Setting Error", kKindError, kButtonsOk);
+    AskUser(nullptr, "COM port Setting Error", kKindError, kButtonsOk);
     EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
     EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+}
+
+// A box is modal over the window its caller names, whichever that is.
+TEST_F(MessageBoxTest, TheBoxBelongsToTheOwnerItIsGiven)
+{
+    QWidget owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QtMessageBoxes boxes([&owner] { return &owner; });
+    QWidget* parent = nullptr;
+    const auto note = [&parent](QMessageBox& box) {
+        parent = box.parentWidget();
+        box.close();
+    };
+    SetNextBoxAction(note);
+    boxes.AskUserAt("Ok ?", kKindConfirmation, kButtonsOk, 250, 150);
+    EXPECT_EQ(parent, &owner);
+    SetNextBoxAction(note);
+    boxes.ShowErrorBox("File not found");
+    EXPECT_EQ(parent, &owner);
+    SetNextBoxAction(note);
+    AskUser(nullptr, "COM port Setting Error", kKindError, kButtonsOk);
+    EXPECT_EQ(parent, nullptr);
 }
 
 TEST_F(MessageBoxTest, QueuedAnswersAnswerUnseenBoxesInOrderAndAreRecorded)
 {
     SetNextAnswer(kResultCancel);
     SetNextAnswer(kResultOk);
-    EXPECT_EQ(AskUserAt("Problem on COM port", kKindError, kButtonsOkCancel, 150, 170), kResultCancel);
-    EXPECT_EQ(AskUser("COM port Setting Error", kKindError, kButtonsOk), kResultOk);
+    EXPECT_EQ(AskUserAt(nullptr, "Problem on COM port", kKindError, kButtonsOkCancel, 150, 170), kResultCancel);
+    EXPECT_EQ(AskUser(nullptr, "COM port Setting Error", kKindError, kButtonsOk), kResultOk);
 
     ASSERT_EQ(AskedBoxes().size(), 2u);
     const AskedBox& first = AskedBoxes()[0];
@@ -196,7 +219,7 @@ TEST_F(MessageBoxTest, ErrorBoxHasTheApplicationTitleStopIconAndAFullStop)
             captions = ButtonCaptionsLeftToRight(box);
             PressKey(box, Qt::Key_Return);
         });
-        ShowErrorBox(c.message);
+        ShowErrorBox(nullptr, c.message);
         EXPECT_EQ(caption.toStdString(), kApplicationTitle);
         EXPECT_EQ(text.toStdString(), c.shown);
         EXPECT_EQ(icon, QMessageBox::Critical);

@@ -9,6 +9,7 @@
 
 #include "app/ConfigPresenter.h"
 #include "app/MessageBoxRules.h"
+#include "shell/win32/Gdi.h"
 #include "shell/win32/TfrmConfig.h"
 #include "shell/win32/U_Message.h"
 #include "shell/win32/Win32TestSupport.h"
@@ -94,6 +95,54 @@ TEST_F(DialogsWin32Test, BoxShowsItsKindAndGoesWhereAsked)
     EXPECT_EQ(buttons, (std::vector<std::wstring>{L"OK", L"\u30ad\u30e3\u30f3\u30bb\u30eb"}));  // キャンセル
     EXPECT_EQ(place.left, 40);
     EXPECT_EQ(place.top, 50);
+}
+
+// Every text of a box is shown in a face that has its characters: the
+// Japanese button caption (キャンセル) and a Japanese error text too, on
+// systems whose message font has no Japanese (Wine's Tahoma).
+TEST_F(DialogsWin32Test, EveryTextOfABoxIsInAFaceThatHasItsCharacters)
+{
+    const std::wstring japanese = L"\u60c5\u5831\u306e\u53d6\u5f97\u306b\u5931\u6557";  // 情報の取得に失敗
+    {
+        HDC screen = GetDC(nullptr);
+        const FontHandle any = FontShowing(MessageFont(12, 96).get(), japanese);
+        const Selected selected(screen, any.get());
+        const bool installed = HasGlyphsFor(screen, japanese);
+        ReleaseDC(nullptr, screen);
+        if (!installed) GTEST_SKIP() << "no installed face has Japanese characters (Debian: fonts-ipafont-gothic)";
+    }
+    struct Case {
+        const char* name;
+        std::string message;
+        std::uint16_t buttons;
+    };
+    const Case cases[] = {
+        {"OK and キャンセル", "Problem on COM port", kButtonsOkCancel},
+        {"a Japanese text",
+         "\xe6\x83\x85\xe5\xa0\xb1\xe3\x81\xae\xe5\x8f\x96\xe5\xbe\x97\xe3\x81\xab\xe5\xa4\xb1\xe6\x95\x97",
+         kButtonsOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> missing;
+        int texts = 0;
+        SoonInModalLoop([&] {
+            HWND box = win32test::ThreadDialog();
+            HDC screen = GetDC(nullptr);
+            for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+                const std::wstring text = TextOf(child);
+                if (text.empty()) continue;
+                ++texts;
+                const Selected selected(screen, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+                if (!HasGlyphsFor(screen, text)) missing.push_back(text);
+            }
+            ReleaseDC(nullptr, screen);
+            Do(Act::Escape);
+        });
+        ShowMessageBox(nullptr, BoxRequest{"t", c.message, kKindError, c.buttons, -1, -1});
+        EXPECT_GE(texts, 2);
+        EXPECT_TRUE(missing.empty()) << "shown without their glyphs: " << missing.size() << " texts";
+    }
 }
 
 // The dialog's keys go to its presenter before the dialog sees them.

@@ -174,6 +174,45 @@ TEST_F(MainWindowWin32Test, HintsFollowThePointer)
     EXPECT_EQ(Instruction(), L"");
 }
 
+// When the window takes input again (a box or the progress window has
+// closed over it), the move that the system sends for the pointer where it
+// rests is no move: what the write left in Label1 stays. A real move acts.
+TEST_F(MainWindowWin32Test, TheMoveSentWhereThePointerRestsChangesNothing)
+{
+    POINT background{360, 180};  // between the list and the instruction area
+    POINT onScreen = background;
+    ClientToScreen(Window().Handle(), &onScreen);
+    SetCursorPos(onScreen.x, onScreen.y);
+    const std::string text = "Writing was cancelled. The radio is not completely written: write it again.";
+    Window().SetMainWindowEnabled(false);
+    Window().SetInstruction(text);
+    Window().SetMainWindowEnabled(true);
+    MoveOver(Window().Handle(), background);
+    EXPECT_EQ(Instruction(), std::wstring(text.begin(), text.end()));
+    MoveOver(Window().Handle(), POINT{background.x + 1, background.y});
+    EXPECT_EQ(Instruction(), L"");
+}
+
+// The highlighted row stands out from the list's background whether or not
+// the list has the focus (a contrast of at least 3:1).
+TEST_F(MainWindowWin32Test, TheHighlightedRowIsSeenWithAndWithoutTheFocus)
+{
+    HWND list = Window().grdFileList;
+    RECT row{};
+    ListView_GetSubItemRect(list, 0, 2, LVIR_BOUNDS, &row);  // the empty third column of the highlighted row
+    const POINT inRow{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    const COLORREF background = ListView_GetBkColor(list);
+    for (HWND focus : {list, Window().btnClose}) {
+        SCOPED_TRACE(focus == list ? "the list has the focus" : "a button has the focus");
+        SetFocus(focus);
+        Settle();
+        ASSERT_EQ(Window().HighlightedFileRows(), std::vector<int>{0});
+        const COLORREF shown = win32test::PrintedPixels(list, {inRow})[0];
+        EXPECT_GE(win32test::Contrast(shown, background), 3.0)
+            << std::hex << "row 0x" << shown << ", background 0x" << background;
+    }
+}
+
 // TimerCom ticks while messages are dispatched: its tick marks the reply wait as timed out.
 TEST_F(MainWindowWin32Test, TimerComTicksAsMessagesAreDispatched)
 {
