@@ -60,7 +60,21 @@ echo "   Depends: $(dpkg-deb --field "$deb" Depends)"
 # Debian's own checks, every tag: none is left that the README would have to explain.
 lintian_report=$(lintian --pedantic --display-info --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
 tags=$(grep -E '^[EWIPXO]: ' <<<"$lintian_report" || true)
-[[ -z "$tags" ]] || fail "lintian --pedantic -I reports: $tags"
+# A "spelling error" in a program that no source file holds is the
+# optimiser's work: it shares the tail of one text with the head of another
+# ("...blocks programm" from "programmed" and "attempt(s)"), and lintian reads
+# the bytes as one word. Only misspellings that the source holds count.
+real_tags=""
+while IFS= read -r tag; do
+  [[ -n "$tag" ]] || continue
+  if [[ "$tag" =~ ^I:\ ktrb583:\ spelling-error-in-binary\ ([^ ]+)\  ]] &&
+    ! git grep -q -w -I -F "${BASH_REMATCH[1]}" -- src tools 2>/dev/null; then
+    echo "lintian (the optimiser's merged texts, not a word of the source): $tag"
+    continue
+  fi
+  real_tags+="$tag"$'\n'
+done <<<"$tags"
+[[ -z "$real_tags" ]] || fail "lintian --pedantic -I reports: $real_tags"
 echo "lintian --pedantic -I: nothing"
 
 root="$scratch/deb"
