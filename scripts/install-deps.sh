@@ -13,6 +13,7 @@ packages=(
   clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine
   clang-format-14  # the layout of the code
   help2man librsvg2-bin dpkg-dev lintian desktop-file-utils appstream man-db unzip  # manual pages, icons, packages and their checks
+  emscripten chromium  # the web page (WebAssembly) and its tests in a real browser
 )
 if [[ "${KTRB_EXTRA_PACKAGES:-}" != "" ]]; then
   read -r -a extra <<<"$KTRB_EXTRA_PACKAGES"

@@ -47,7 +47,7 @@ MainPresenter::~MainPresenter() = default;
 // The one place that makes boot links: the start-up probe's and each write's.
 std::unique_ptr<BootLink> MainPresenter::MakeBootLink()
 {
-    return std::make_unique<BootLink>(state_, host_, SystemPortFactory());
+    return std::make_unique<BootLink>(state_, host_, options_.ports ? options_.ports : SystemPortFactory());
 }
 
 // TimerCom runs from the window's creation; FormCreate shortens its interval.
@@ -178,6 +178,12 @@ void MainPresenter::btnConfigClick()
     view_.RunConfigDialog(dialog);
     if (dialog.Accepted() && ApplyChosenPort(state_, dialog.SelectedPortNo))
         view_.SetPortText(PortLabelText(state_.ComPortNo));
+}
+
+void MainPresenter::chkMotModeClick(bool motMode)
+{
+    state_.MotMode = motMode;
+    btnReloadClick();
 }
 
 void MainPresenter::btnCloseClick() { view_.Close(); }

@@ -28,6 +28,7 @@ struct MainPresenterOptions {
     PortProbe probePort;                                  // the start-up probe: a boot link's ProbePort
     PortLister listPorts;                                 // the Configure list: ListComPorts
     ByteTrace* lineTrace = nullptr;                       // sees every chunk a write sends and receives
+    PortFactory ports;                                    // each opening's port: SystemPortFactory() when empty
 };
 
 // The main window's behaviour: creation, the file list and its selection,
@@ -62,6 +63,9 @@ public:
     void btnCloseClick();
     void TimerComTimer();
     void btnWCancelClick();  // the progress window's Cancel
+    // A front end without a command line (the web page) switches the file
+    // mode on the window: the list then holds "*.mot" files, or the .SFL ones.
+    void chkMotModeClick(bool motMode);
     void grdFileListMouseMove();
     void btnConfigMouseMove();
     void btnWRITEMouseMove();
