@@ -7,17 +7,22 @@
 #   build-mingw/ktrb583-<version>-win64.zip  from the MinGW cross-build of
 #       scripts/cross-windows.sh ($KTRB_MINGW_BUILD_DIR), with the sample
 #       firmware of a host build ($KTRB_SAMPLES_DIR; by default that of the
-#       .deb's build, made here if it is not there yet).
+#       .deb's build, made here if it is not there yet);
+#   build-web/ktrb583-<version>-web.zip  the web page's site, from the
+#       Emscripten build of scripts/build-web.sh ($KTRB_WEB_BUILD_DIR).
 #
-#   scripts/package.sh [deb|zip] [-- CMAKE_ARGS...]
+# The .deb holds the web page too: the site of build-web/ (made here when
+# it is not there yet; the test command has made it already).
 #
-# Without deb or zip it makes both. CMAKE_ARGS go to both configure steps
+#   scripts/package.sh [deb|zip|web] [-- CMAKE_ARGS...]
+#
+# Without a kind it makes all three. CMAKE_ARGS go to the configure steps
 # (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>"). Prints the paths
 # of the packages it made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-kinds=(deb zip)
+kinds=(deb zip web)
 if [[ $# -gt 0 && "$1" != "--" ]]; then
   kinds=("$1")
   shift
@@ -30,9 +35,20 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=
   export SOURCE_DATE_EPOCH
 fi
 
+web_dir="${KTRB_WEB_BUILD_DIR:-build-web}"
+# The web page's site, brought up to date once for both packages that hold
+# it (nothing to do when the test command has built it).
+web_built=""
+BuildWebSite() {
+  [[ -n "$web_built" ]] || KTRB_WEB_BUILD_DIR="$web_dir" scripts/build-web.sh >/dev/null
+  web_built=yes
+}
+
 for kind in "${kinds[@]}"; do
   case "$kind" in
     deb)
+      BuildWebSite
+      site="$(cd "$web_dir/site" && pwd)"
       build_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
       # A build made here holds the programs alone; an existing one keeps its
       # tests (they install nothing).
@@ -40,7 +56,7 @@ for kind in "${kinds[@]}"; do
       [[ -f "$build_dir/CMakeCache.txt" ]] ||
         only_programs=(-DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF)
       cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DCMAKE_INSTALL_PREFIX=/usr -DKTRB_BUILD_GUI=ON \
-        "${only_programs[@]}" "$@" >/dev/null
+        -DKTRB_WEB_SITE_DIR="$site" "${only_programs[@]}" "$@" >/dev/null
       cmake --build "$build_dir" --parallel "$jobs"
       rm -f "$build_dir"/ktrb583_*.deb
       (cd "$build_dir" && cpack -G DEB >/dev/null)
@@ -64,8 +80,14 @@ for kind in "${kinds[@]}"; do
       (cd "$build_dir" && cpack -G ZIP >/dev/null)
       ls "$build_dir"/ktrb583-*-win*.zip
       ;;
+    web)
+      BuildWebSite
+      rm -f "$web_dir"/ktrb583-*-web.zip
+      (cd "$web_dir" && cpack -G ZIP >/dev/null)
+      ls "$web_dir"/ktrb583-*-web.zip
+      ;;
     *)
-      echo "package.sh: deb or zip, not $kind" >&2
+      echo "package.sh: deb, zip or web, not $kind" >&2
       exit 2
       ;;
   esac

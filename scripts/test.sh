@@ -10,12 +10,14 @@ test_jobs="${KTRB_TEST_JOBS:-$((3 * $(nproc)))}"
 cd build
 ctest --output-on-failure --parallel "$test_jobs" --timeout 300
 cd ..
+# The web page: its site is built once here (build-web/) and packaged below.
+scripts/test-web.sh
 # The Windows code must at least compile: cross-build the programs (the CLI and the desktop program).
 scripts/cross-windows.sh
 # Robustness: the Windows tests under Wine, the sanitizer build, a short fuzzing run.
 KTRB_WIN_BUILD_DIR=build-mingw scripts/test-windows.sh  # reuses the cross-build above
 scripts/test-sanitize.sh
 KTRB_FUZZ_SECONDS=10 scripts/test-fuzz.sh  # a short run: each target 10 s
-# Installable: the .deb (made from build/, whose flags are the packager's) and
-# the Windows zip, built and checked as users get them.
+# Installable: the .deb (made from build/, whose flags are the packager's),
+# the Windows zip and the web page's zip, built and checked as users get them.
 KTRB_PKG_BUILD_DIR=build scripts/test-package.sh

@@ -202,28 +202,38 @@ async def case_loads(ctx):
     assert_true(await page.evaluate("document.getElementById('btnWRITE').disabled"), "WRITE is off without files")
     others = [url for url in page.requested if not url.startswith(ctx.bridge.origin)]
     assert_true(not others, f"requests to other servers: {others}")
-    await page.move_to("#btnWRITE")  # a disabled button passes the pointer to the background
     await page.move_to("#btnConfig")
     await page.wait_for(
         "document.getElementById('Label1').textContent.startsWith('Select the COM port')", 5, "the Configure hint"
     )
+    await page.move_to("#btnWRITE")  # disabled: the pointer is on the background, which clears the hint
+    await page.wait_for("document.getElementById('Label1').textContent === ''", 5, "the hint cleared")
     await ctx.shot(page, "start")
     assert_no_errors(page, "loading")
     await ctx.close_page(page)
 
 
 async def case_files(ctx):
-    """Picking the sample files lists them with their header lines and the CLI's sum."""
+    """Picking the sample files lists them, newest first, with their header lines and the CLI's sum."""
+    older = os.path.join(ctx.scratch, "QP318_V0000.SFL")  # another firmware file, a year older
+    shutil.copyfile(ctx.mot, older)
+    stamp = os.stat(ctx.sfl).st_mtime - 365 * 86400
+    os.utime(older, (stamp, stamp))
     page = await ctx.open_page()
     await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
-    await pick_files(page, [ctx.sfl, ctx.mot])
+    await pick_files(page, [older, ctx.sfl, ctx.mot])
     listed = await rows(page)
-    assert_equal([row[0] for row in listed], ["QP318_V0001.SFL"], "the listed files (.SFL mode)")
-    assert_true(listed[0][1].strip() != "", "a date is shown")
+    assert_equal([row[0] for row in listed], ["QP318_V0001.SFL", "QP318_V0000.SFL"], "the listed files (.SFL mode)")
+    assert_true(all(row[1].strip() != "" for row in listed), f"dates are shown: {listed}")
     info = ctx.cli("info", ctx.sfl).decode().rstrip("\n")
     assert_equal(await text(page, "Memo1"), info, "the header lines and the sum")
     assert_true(not await page.evaluate("document.getElementById('btnWRITE').disabled"), "WRITE is on")
     await ctx.shot(page, "files")
+    await page.click("#grdFileList tbody tr:nth-child(1)")
+    await page.press("ArrowDown", key_code=40)  # the keys move the selection, as clicks do
+    await page.wait_for(f"document.getElementById('Memo1').textContent === {json.dumps(ctx.cli('info', older).decode().rstrip())}",
+                        5, "the other file's lines")
+    assert_equal(await page.evaluate("document.querySelectorAll('#grdFileList tr.current').length"), 1, "highlighted rows")
     await page.click("#chkMotMode")  # the -M switch of the page
     await page.wait_for("document.querySelector('#grdFileList tbody td').textContent === 'QP318_V0001.mot'")
     assert_equal(await text(page, "Memo1"), ctx.cli("info", ctx.mot).decode().rstrip("\n"), "the .mot file's lines")
@@ -304,6 +314,24 @@ async def case_cancel(ctx):
         assert_no_errors(page, "cancelling")
         await ctx.close_page(page)
         assert_true(sim.process.returncode is None, "the radio still waits for the rest")
+
+
+async def case_cancel_handshake(ctx):
+    """Cancel while the page waits for a silent radio: the write ends at once and quietly."""
+    async with Sim(ctx, "--silent"):
+        page = await ctx.open_page(granted=True)
+        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await pick_files(page, [ctx.sfl])
+        await page.click("#btnWRITE")
+        await page.wait_for("window.__serialStandIn.written >= 10", 30, "sync tries on the line")
+        await page.move_to("#btnClose")  # the disabled window shows no hint
+        await page.click(".progress:not([hidden]) button")
+        await page.wait_for("!document.getElementById('mainWindow').inert", 2, "the window enabled within 2 s")
+        assert_equal(await lamp(page), "imgGreen", "the lamp after a quiet Cancel")
+        assert_equal(await text(page, "Label1"), "Now writing...", "Label1 after a quiet Cancel")
+        assert_true(await page.evaluate("document.getElementById('boxModal').hidden"), "no box")
+        assert_no_errors(page, "cancelling the handshake")
+        await ctx.close_page(page)
 
 
 async def case_refused_block(ctx):
@@ -396,6 +424,7 @@ CASES = {
     "files": case_files,
     "write": case_write,
     "cancel": case_cancel,
+    "cancel-handshake": case_cancel_handshake,
     "refused-block": case_refused_block,
     "in-page-radio": case_in_page_radio,
     "add-port": case_add_port,

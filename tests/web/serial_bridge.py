@@ -124,8 +124,8 @@ class Bridge:
         session = {"settings": settings, "signals": []}
         self.sessions.append(session)
         rate = settings["baudRate"]
-        received = asyncio.Queue()
 
+        # What the radio sends goes on at once, from the reader's callback.
         def readable():
             try:
                 data = os.read(fd, 4096)
@@ -133,24 +133,16 @@ class Bridge:
                 return
             except OSError:
                 data = b""  # EIO: the radio's end has gone
-            received.put_nowait(data)
-            if not data:
-                loop.remove_reader(fd)
-
-        loop.add_reader(fd, readable)
-
-        async def forward():
-            while True:
-                data = await received.get()
-                if not data:
-                    await socket.send(json.dumps({"lost": "the line has gone"}))
-                    return
+            if data:
                 self.chunks.append((time.monotonic(), "RX", len(data), rate))
-                await socket.send(data)
+                socket.send_now(data)
+            else:
+                loop.remove_reader(fd)
+                socket.send_now(json.dumps({"lost": "the line has gone"}))
 
-        forwarder = asyncio.ensure_future(forward())
         try:
             await socket.send(json.dumps({"opened": True}))
+            loop.add_reader(fd, readable)
             while True:
                 message = await socket.receive()
                 if isinstance(message, str):
@@ -162,7 +154,6 @@ class Bridge:
             pass
         finally:
             loop.remove_reader(fd)
-            forwarder.cancel()
             os.close(fd)
             await socket.close()
 

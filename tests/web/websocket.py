@@ -33,11 +33,20 @@ class WebSocket:
         self.closed = False
 
     async def send(self, data):
+        self.send_now(data)
+        await self.writer.drain()
+
+    def send_now(self, data):
+        """Sends without waiting for the transport to take it (from a callback)."""
         opcode = TEXT if isinstance(data, str) else BINARY
         payload = data.encode() if isinstance(data, str) else bytes(data)
-        await self._send_frame(opcode, payload)
+        self.writer.write(self._frame(opcode, payload))
 
     async def _send_frame(self, opcode, payload):
+        self.writer.write(self._frame(opcode, payload))
+        await self.writer.drain()
+
+    def _frame(self, opcode, payload):
         header = bytearray([0x80 | opcode])
         length = len(payload)
         mask_bit = 0x80 if self.mask else 0
@@ -53,8 +62,7 @@ class WebSocket:
             key = os.urandom(4)
             header += key
             payload = _masked(payload, key)
-        self.writer.write(bytes(header) + payload)
-        await self.writer.drain()
+        return bytes(header) + payload
 
     async def receive(self):
         """The next message: str for text, bytes for binary."""

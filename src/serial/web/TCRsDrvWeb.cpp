@@ -47,6 +47,14 @@ EM_JS(int, JsTake, (int session, unsigned char* buffer, int count), {
     HEAPU8.set(bytes, buffer);
     return bytes.length;
 });
+// Without a wait while the port's stream has room (the usual case: a block,
+// then its answer): 0 taken, 1 failed, 2 the caller must wait (JsSend).
+EM_JS(int, JsSendNow, (int session, const unsigned char* data, int count, char* reason, int reasonSize), {
+    const failure = Module.ktrbSerial.SendNow(session, HEAPU8.slice(data, data + count));
+    if (failure === null) return 2;
+    stringToUTF8(failure, reason, reasonSize);
+    return failure ? 1 : 0;
+});
 // The bytes are copied before the wait: the memory may move meanwhile.
 EM_ASYNC_JS(int, JsSend, (int session, const unsigned char* data, int count, char* reason, int reasonSize), {
     const failure = await Module.ktrbSerial.Send(session, HEAPU8.slice(data, data + count));
@@ -148,8 +156,13 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     for (std::uint32_t sent = 0; sent < count;) {
         const std::uint32_t chunk = std::min(count - sent, OutQueueSize);
         std::array<char, kReasonSize> reason{};
-        if (JsSend(Session(*this), data + sent, static_cast<int>(chunk), reason.data(),
-                   static_cast<int>(reason.size())) != 0) {
+        int result = JsSendNow(Session(*this), data + sent, static_cast<int>(chunk), reason.data(),
+                               static_cast<int>(reason.size()));
+        if (result == 2) {
+            result = JsSend(Session(*this), data + sent, static_cast<int>(chunk), reason.data(),
+                            static_cast<int>(reason.size()));
+        }
+        if (result != 0) {
             return Fail(*this, WriteFileError(0), reason.data());
         }
         if (Trace != nullptr) {

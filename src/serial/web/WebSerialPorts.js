@@ -369,7 +369,21 @@ Module['ktrbSerial'] = (function () {
 
     Session(id) { return this.sessions.get(id) || null; }
 
-    // Sends the bytes; '' when the port took them all, else why not.
+    // Hands the bytes to the port's stream when it has room, without waiting
+    // for the port: '' when it took them, null when the caller must wait
+    // (Send), else why not. A write that fails later fails the session, and
+    // the next call tells.
+    SendNow(id, bytes) {
+      const session = this.Session(id);
+      if (!session) return 'the port is not open';
+      if (session.failure) return session.failure;
+      if (!(session.writer.desiredSize > 0)) return null;
+      session.writer.write(bytes).catch(error => session.Fail(Describe(error)));
+      return '';
+    }
+
+    // Sends the bytes, waiting until the port takes them; '' when it took
+    // them all, else why not.
     async Send(id, bytes) {
       const session = this.Session(id);
       if (!session) return 'the port is not open';

@@ -33,7 +33,10 @@ MainPresenterOptions PageOptions(const ProgramState& state, const InPageRadio& r
 // The progress window TfrmMsg of one attempt.
 class WebProgressWindow : public ProgressView {
 public:
-    explicit WebProgressWindow(std::set<int>& live) : live_(live), id_(page::CreateProgressWindow()) { live_.insert(id_); }
+    explicit WebProgressWindow(std::set<int>& live) : live_(live), id_(page::CreateProgressWindow())
+    {
+        live_.insert(id_);
+    }
     ~WebProgressWindow() override
     {
         live_.erase(id_);

@@ -116,8 +116,7 @@ Module['ktrbPage'] = (function () {
 
   function HookMainWindow() {
     for (const id of kButtons) $(id).addEventListener('click', () => Post('click', 0, id));
-    // A disabled button lets the pointer through to the background (CSS),
-    // as a disabled control passes it to its parent.
+    // A disabled button lets the pointer through to the background (index.html).
     for (const id of kHinted) $(id).addEventListener('mousemove', () => Post('hint', 0, id));
     $('mainCaption').insertAdjacentHTML('beforeend', '<button class="close" id="mainClose" title="Close" tabindex="-1">×</button>');
     $('mainClose').addEventListener('click', () => Post('click', 0, 'btnClose'));
