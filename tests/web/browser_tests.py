@@ -356,6 +356,29 @@ async def case_refused_block(ctx):
         await ctx.close_page(page)
 
 
+async def case_unplug(ctx):
+    """A cable pulled in the middle: "Problem on COM port", the port closed; plugged in again, OK writes."""
+    async with Sim(ctx, "--unplug-after-block", "100", "--sessions", "2") as sim:
+        page = await ctx.open_page(granted=True)
+        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await pick_files(page, [ctx.sfl])
+        await page.click("#btnWRITE")
+        await wait_box(page, "Problem on COM port", 60)
+        assert_equal(await lamp(page), "imgYellow", "the lamp after the pulled cable")
+        calls = await page.evaluate("window.__serialStandIn.calls.map(call => call[0])")
+        assert_equal(calls[-1], "close", "the page closed the lost port")
+        await ctx.shot(page, "unplugged")
+        await page.wait_for("window.__serialStandIn.calls.filter(c => c[0] === 'getInfo').length >= 2", 10,
+                            "the new cable seen")
+        await answer_box(page, "OK")
+        await wait_box(page, "Ok ?", 300)
+        await answer_box(page, "OK")
+        assert_equal(await text(page, "Label3"), "COM Port:COM1", "the new cable keeps its number")
+        assert_true(await sim.flash() == ctx.cli("image", ctx.sfl, "-o", "-"), "the flash after the new cable")
+        assert_no_errors(page, "pulling the cable")
+        await ctx.close_page(page)
+
+
 async def case_in_page_radio(ctx):
     """Configure offers the page's own simulated radio; it writes too, and is never chosen by itself."""
     page = await ctx.open_page()
@@ -426,6 +449,7 @@ CASES = {
     "cancel": case_cancel,
     "cancel-handshake": case_cancel_handshake,
     "refused-block": case_refused_block,
+    "unplug": case_unplug,
     "in-page-radio": case_in_page_radio,
     "add-port": case_add_port,
     "no-web-serial": case_no_web_serial,

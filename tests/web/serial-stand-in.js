@@ -4,7 +4,9 @@
 // set before it. It implements the Web Serial interface the page uses and no
 // more: navigator.serial.getPorts(), requestPort() and the disconnect event;
 // SerialPort.open(options), readable, writable, setSignals(), close() and
-// getInfo(), with the browser's own errors for misuse. The bytes go over a
+// getInfo(), with the browser's own errors for misuse; a pulled cable (the
+// radio's pty gone) fails the streams and fires disconnect, and the new cable
+// comes as a new port with a connect event. The bytes go over a
 // WebSocket to the test's bridge, which writes them into the simulated
 // radio's pseudo-terminal after setting its bit rate and frame from open().
 // The page cannot tell it from a real port; the test reads what happened in
@@ -116,6 +118,9 @@
       const event = new Event('disconnect', { bubbles: true });
       this.dispatchEvent(event);
       serial.Disconnected(this);
+      // The simulated radio plugs a new cable in at once: the browser then
+      // offers a new port object for the granted device.
+      setTimeout(() => serial.Connected(), 300);
     }
 
     async setSignals(signals) {
@@ -164,8 +169,16 @@
       return this.port;
     }
 
-    Disconnected(port) {
-      const event = new Event('disconnect', { bubbles: true });
+    Disconnected(port) { this.Announce('disconnect', port); }
+
+    Connected() {
+      this.port = new StandInPort(this.port.info);
+      if (this.granted) this.Announce('connect', this.port);
+    }
+
+    // The events of a port bubble to navigator.serial, with the port as their target.
+    Announce(type, port) {
+      const event = new Event(type, { bubbles: true });
       Object.defineProperty(event, 'target', { value: port });
       this.dispatchEvent(event);
     }
