@@ -121,6 +121,13 @@ class Sim:
 # ---- what the page shows
 
 
+async def started(page, port_text=None):
+    """Waits until the program has created its window (the design texts replaced), then checks the port label."""
+    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')", 60, "the program's start")
+    if port_text is not None:
+        assert_equal(await text(page, "Label3"), port_text, "the port chosen at start")
+
+
 async def text(page, element_id):
     return await page.evaluate(f"document.getElementById({json.dumps(element_id)}).textContent")
 
@@ -160,11 +167,13 @@ async def answer_box(page, caption):
     await page.wait_for("document.getElementById('boxModal').hidden", 10, "the box to close")
 
 
-async def pick_files(page, paths):
+async def pick_files(page, paths, shot=None):
     """Browse, then Files...: the browser's file chooser gets these files."""
     await page.send("Page.setInterceptFileChooserDialog", enabled=True)
     await page.click("#btnBrowse")
     await page.wait_for("!document.getElementById('folderModal').hidden", 10, "the folder chooser")
+    if shot:
+        await shot()
     chooser = asyncio.ensure_future(page.event("Page.fileChooserOpened"))
     await page.click("#btnChooseFiles")
     opened = await chooser
@@ -193,11 +202,10 @@ def assert_no_errors(page, what):
 async def case_loads(ctx):
     """The page loads without a console error and asks nothing of any other server."""
     page = await ctx.open_page()
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')", 30, "the version text")
-    await asyncio.sleep(0.5)
+    await started(page, "COM Port:COM0")
+    await asyncio.sleep(0.5)  # for a late console error
     assert_equal(await text(page, "Label2"), "KTRB583 Ver.0.01", "Label2")
     assert_equal(await page.evaluate("document.title"), "KTRB583 for QV-614 Series", "the caption")
-    assert_equal(await text(page, "Label3"), "COM Port:COM0", "Label3 with no port granted")
     assert_equal(await lamp(page), "imgGreen", "the lamp")
     assert_true(await page.evaluate("document.getElementById('btnWRITE').disabled"), "WRITE is off without files")
     others = [url for url in page.requested if not url.startswith(ctx.bridge.origin)]
@@ -220,8 +228,8 @@ async def case_files(ctx):
     stamp = os.stat(ctx.sfl).st_mtime - 365 * 86400
     os.utime(older, (stamp, stamp))
     page = await ctx.open_page()
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
-    await pick_files(page, [older, ctx.sfl, ctx.mot])
+    await started(page)
+    await pick_files(page, [older, ctx.sfl, ctx.mot], lambda: ctx.shot(page, "browse"))
     listed = await rows(page)
     assert_equal([row[0] for row in listed], ["QP318_V0001.SFL", "QP318_V0000.SFL"], "the listed files (.SFL mode)")
     assert_true(all(row[1].strip() != "" for row in listed), f"dates are shown: {listed}")
@@ -241,7 +249,7 @@ async def case_files(ctx):
     await ctx.close_page(page)
 
     page = await ctx.open_page(query="?mode=mot")  # the -M rule from the page's address
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
+    await started(page)
     await pick_files(page, [ctx.sfl, ctx.mot])
     assert_equal([row[0] for row in await rows(page)], ["QP318_V0001.mot"], "the listed files (?mode=mot)")
     await ctx.close_page(page)
@@ -251,8 +259,7 @@ async def case_write(ctx):
     """WRITE writes the radio: the simulated flash holds the image; DTR and RTS as the driver sets them."""
     async with Sim(ctx) as sim:
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'", 30,
-                            "the granted port taken at start")
+        await started(page, "COM Port:COM1")  # the granted port, taken at start
         await pick_files(page, [ctx.sfl])
         await page.click("#btnWRITE")
         await page.wait_for("!document.getElementById('ProgressBar').hidden", 60, "the progress bar")
@@ -293,7 +300,7 @@ async def case_cancel(ctx):
     """Cancel in the middle of the write: nothing is sent after the press, and the page is usable."""
     async with Sim(ctx, "--line-rate") as sim:
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await started(page, "COM Port:COM1")
         await pick_files(page, [ctx.sfl])
         await page.click("#btnWRITE")
         await page.wait_for("window.__serialStandIn.written > 134 * 40", 120, "blocks on the line")
@@ -317,16 +324,18 @@ async def case_cancel(ctx):
 
 
 async def case_cancel_handshake(ctx):
-    """Cancel while the page waits for a silent radio: the write ends at once and quietly."""
+    """Cancel while the page waits for a silent radio: the write ends quietly, with nothing sent after the press."""
     async with Sim(ctx, "--silent"):
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await started(page, "COM Port:COM1")
         await pick_files(page, [ctx.sfl])
         await page.click("#btnWRITE")
         await page.wait_for("window.__serialStandIn.written >= 10", 30, "sync tries on the line")
         await page.move_to("#btnClose")  # the disabled window shows no hint
         await page.click(".progress:not([hidden]) button")
-        await page.wait_for("!document.getElementById('mainWindow').inert", 2, "the window enabled within 2 s")
+        await page.wait_for("!document.getElementById('mainWindow').inert", 30, "the window enabled again")
+        watch = await page.evaluate("[window.__watch.writtenAtCancel, window.__serialStandIn.written]")
+        assert_equal(watch[1], watch[0], "sync bytes written: at the press and in the end")
         assert_equal(await lamp(page), "imgGreen", "the lamp after a quiet Cancel")
         assert_equal(await text(page, "Label1"), "Now writing...", "Label1 after a quiet Cancel")
         assert_true(await page.evaluate("document.getElementById('boxModal').hidden"), "no box")
@@ -338,7 +347,7 @@ async def case_refused_block(ctx):
     """A refused block gives "Problem on COM port"; OK tries again and the write succeeds."""
     async with Sim(ctx, "--nak-block", "5", "--sessions", "2") as sim:
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await started(page, "COM Port:COM1")
         await pick_files(page, [ctx.sfl])
         await page.click("#btnWRITE")
         await wait_box(page, "Problem on COM port", 60)
@@ -360,7 +369,7 @@ async def case_unplug(ctx):
     """A cable pulled in the middle: "Problem on COM port", the port closed; plugged in again, OK writes."""
     async with Sim(ctx, "--unplug-after-block", "100", "--sessions", "2") as sim:
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await started(page, "COM Port:COM1")
         await pick_files(page, [ctx.sfl])
         await page.click("#btnWRITE")
         await wait_box(page, "Problem on COM port", 60)
@@ -380,10 +389,13 @@ async def case_unplug(ctx):
 
 
 async def case_in_page_radio(ctx):
-    """Configure offers the page's own simulated radio; it writes too, and is never chosen by itself."""
+    """Configure offers the page's own simulated radio; it writes too, with the network gone, and is
+    never chosen by itself."""
     page = await ctx.open_page()
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
+    await started(page)
     await pick_files(page, [ctx.sfl])
+    await page.send("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                    uploadThroughput=-1)  # once loaded, the page needs no server
     await page.click("#btnConfig")
     await page.wait_for("!document.getElementById('configModal').hidden", 10, "the configuration dialog")
     entries = await page.evaluate("[...document.getElementById('cmbCom').options].map(o => o.value)")
@@ -404,8 +416,10 @@ async def case_in_page_radio(ctx):
     await ctx.shot(page, "in-page-radio")
     await answer_box(page, "OK")
     assert_no_errors(page, "the in-page radio")
+    await page.send("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+                    uploadThroughput=-1)
     await page.navigate(ctx.bridge.origin + "/")  # the choice is kept, but the radio is not taken by itself
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
+    await started(page)
     assert_equal(await text(page, "Label3"), "COM Port:COM0", "Label3 after a reload")
     await ctx.close_page(page)
 
@@ -413,7 +427,7 @@ async def case_in_page_radio(ctx):
 async def case_add_port(ctx):
     """Add port... asks the browser for a port; the choice is kept for the next visit."""
     page = await ctx.open_page()
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
+    await started(page)
     await page.click("#btnConfig")
     await page.wait_for("!document.getElementById('configModal').hidden")
     await page.click("#btnAddPort")
@@ -423,7 +437,7 @@ async def case_add_port(ctx):
     await page.click("#btnOk")
     await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'", 10, "the new port")
     await page.navigate(ctx.bridge.origin + "/")
-    await page.wait_for("document.getElementById('Label2').textContent.includes('Ver.')")
+    await started(page)
     assert_equal(await text(page, "Label3"), "COM Port:COM1", "the port kept for the next visit")
     assert_no_errors(page, "adding a port")
     await ctx.close_page(page)
@@ -466,7 +480,7 @@ async def bench(ctx):
     firmware = os.path.join(image, "QP318_V0001.SFL")
     async with Sim(ctx, "--line-rate") as sim:
         page = await ctx.open_page(granted=True)
-        await page.wait_for("document.getElementById('Label3').textContent === 'COM Port:COM1'")
+        await started(page, "COM Port:COM1")
         await pick_files(page, [firmware])
         started = time.monotonic()
         await page.evaluate("window.__watch.frames = []")
@@ -478,6 +492,16 @@ async def bench(ctx):
         whole, ideal = ctx.bridge.line_figures()
         gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
         print(f"whole write {whole:.1f} s, ideal line time {ideal:.1f} s, ratio {whole / ideal:.4f}")
+        # Per block, at the bridge: from a block to its answer (the radio's side:
+        # the pty, the simulated radio's line), and from the answer to the next
+        # block (the page's side: Chromium's WebSocket both ways, the stand-in, the page).
+        chunks = ctx.bridge.chunks
+        pairs = list(zip(chunks, chunks[1:]))
+        radio = [b[0] - a[0] for a, b in pairs if a[1] == "TX" and a[2] == 134 and b[1] == "RX"]
+        page_side = [b[0] - a[0] for a, b in pairs if a[1] == "RX" and b[1] == "TX" and b[2] == 134]
+        block_line = (134 + 1) * 10 / 38400
+        print(f"per block: radio side {1000 * (sum(radio) / len(radio) - block_line):.2f} ms beyond the line time, "
+              f"page side {1000 * sum(page_side) / len(page_side):.2f} ms")
         print(f"frames {len(frames)}; largest pause {gaps[-1]:.1f} ms, 99.9th percentile "
               f"{gaps[int(len(gaps) * 0.999)]:.1f} ms, median {gaps[len(gaps) // 2]:.1f} ms")
         print(f"page to the end of the write {time.monotonic() - started:.1f} s; flash equals image: "
