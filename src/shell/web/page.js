@@ -32,7 +32,7 @@ Module['ktrbPage'] = (function () {
   function Post(name, value = 0, text = '') {
     const last = queue[queue.length - 1];
     // Pointer moves over one control say nothing new while the first waits.
-    if (name === 'hint' && last && last.name === name && last.value === value) return;
+    if (name === 'hint' && last && last.name === name && last.text === text) return;
     queue.push({ name, value, text });
     if (wakeLoop) wakeLoop();
   }
