@@ -200,7 +200,7 @@ def assert_no_errors(page, what):
 
 
 async def case_loads(ctx):
-    """The page loads without a console error and asks nothing of any other server."""
+    """The page loads without a console error and asks nothing of any other server; its close box ends it."""
     page = await ctx.open_page()
     await started(page, "COM Port:COM0")
     await asyncio.sleep(0.5)  # for a late console error
@@ -217,6 +217,9 @@ async def case_loads(ctx):
     await page.move_to("#btnWRITE")  # disabled: the pointer is on the background, which clears the hint
     await page.wait_for("document.getElementById('Label1').textContent === ''", 5, "the hint cleared")
     await ctx.shot(page, "start")
+    await page.click("#mainClose")  # the close box, as Close: the program ends and the page says so
+    await page.wait_for("!document.getElementById('ended').hidden", 10, "the ended statement")
+    assert_true(not await shown(page, "#mainWindow"), "the window is gone")
     assert_no_errors(page, "loading")
     await ctx.close_page(page)
 
@@ -482,7 +485,7 @@ async def bench(ctx):
         page = await ctx.open_page(granted=True)
         await started(page, "COM Port:COM1")
         await pick_files(page, [firmware])
-        started = time.monotonic()
+        begun = time.monotonic()
         await page.evaluate("window.__watch.frames = []")
         await page.click("#btnWRITE")
         await wait_box(page, "Ok ?", 600)
@@ -504,7 +507,7 @@ async def bench(ctx):
               f"page side {1000 * sum(page_side) / len(page_side):.2f} ms")
         print(f"frames {len(frames)}; largest pause {gaps[-1]:.1f} ms, 99.9th percentile "
               f"{gaps[int(len(gaps) * 0.999)]:.1f} ms, median {gaps[len(gaps) // 2]:.1f} ms")
-        print(f"page to the end of the write {time.monotonic() - started:.1f} s; flash equals image: "
+        print(f"page to the end of the write {time.monotonic() - begun:.1f} s; flash equals image: "
               f"{flash == ctx.cli('image', firmware, '-o', '-')}")
         await ctx.close_page(page)
 

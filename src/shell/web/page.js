@@ -118,7 +118,6 @@ Module['ktrbPage'] = (function () {
     for (const id of kButtons) $(id).addEventListener('click', () => Post('click', 0, id));
     // A disabled button lets the pointer through to the background (index.html).
     for (const id of kHinted) $(id).addEventListener('mousemove', () => Post('hint', 0, id));
-    $('mainCaption').insertAdjacentHTML('beforeend', '<button class="close" id="mainClose" title="Close" tabindex="-1">×</button>');
     $('mainClose').addEventListener('click', () => Post('click', 0, 'btnClose'));
     $('chkMotMode').addEventListener('change', event => Post('motMode', event.target.checked ? 1 : 0));
     const list = $('grdFileList');
