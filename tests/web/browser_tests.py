@@ -43,6 +43,18 @@ document.addEventListener('click', event => {
 (function frame(time) { window.__watch.frames.push(time); requestAnimationFrame(frame); })(performance.now());
 """
 
+# 300 round trips of a block-sized message, each started a pause after the last ended.
+ECHO = """new Promise(done => {
+  const socket = new WebSocket(%s), pause = %d, trips = [];
+  let sent = 0;
+  const send = () => { sent = performance.now(); socket.send(new Uint8Array(134)); };
+  socket.onopen = send;
+  socket.onmessage = () => {
+    trips.push(performance.now() - sent);
+    if (trips.length === 300) { socket.close(); done(trips); } else if (pause > 0) setTimeout(send, pause); else send();
+  };
+})"""
+
 TEXT_FAILED = "No acknowledgement from the radio."
 TEXT_CANCELLED = "Writing was cancelled. The radio is not completely written: write it again."
 
@@ -509,6 +521,12 @@ async def bench(ctx):
               f"{gaps[int(len(gaps) * 0.999)]:.1f} ms, median {gaps[len(gaps) // 2]:.1f} ms")
         print(f"page to the end of the write {time.monotonic() - begun:.1f} s; flash equals image: "
               f"{flash == ctx.cli('image', firmware, '-o', '-')}")
+        # The carriage alone: a block-sized message from the page to the bridge
+        # and back, right after the last one, and after a block's pause.
+        for pause in (0, 35):
+            trips = await page.evaluate(ECHO % (json.dumps(ctx.bridge.origin.replace("http", "ws") + "/echo"), pause))
+            print(f"WebSocket echo through the bridge, {pause} ms after the last: mean {sum(trips) / len(trips):.2f} ms, "
+                  f"median {sorted(trips)[len(trips) // 2]:.2f} ms")
         await ctx.close_page(page)
 
 

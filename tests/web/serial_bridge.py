@@ -70,6 +70,9 @@ class Bridge:
         if path == "/serial" and headers.get("upgrade", "").lower() == "websocket":
             await self._serial(await websocket.accept(reader, writer, headers))
             return
+        if path == "/echo" and headers.get("upgrade", "").lower() == "websocket":
+            await self._echo(await websocket.accept(reader, writer, headers))
+            return
         await self._file(writer, method, path)
 
     async def _file(self, writer, method, path):
@@ -155,6 +158,14 @@ class Bridge:
         finally:
             loop.remove_reader(fd)
             os.close(fd)
+            await socket.close()
+
+    async def _echo(self, socket):
+        """Sends every message back: the benchmark's measure of the carriage alone."""
+        try:
+            while True:
+                socket.send_now(await socket.receive())
+        except (websocket.Closed, asyncio.IncompleteReadError, ConnectionError):
             await socket.close()
 
     async def _write(self, fd, data):
