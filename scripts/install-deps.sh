@@ -5,9 +5,9 @@
 #   scripts/install-deps.sh [programs|deb|zip|all]
 #
 #   programs  building and running the three programs (scripts/demo.sh)
-#   deb, zip, installer
-#             those and what the .deb, the Windows zip or the Windows setup
-#             program needs (scripts/package.sh)
+#   web, deb, zip, installer
+#             those and what the web page, the .deb, the Windows zip or the
+#             Windows setup program needs (scripts/package.sh, build-web.sh)
 #   all       everything, the tests, benchmarks and their tools too (the default;
 #             scripts/build.sh and scripts/test.sh)
 set -euo pipefail
@@ -17,6 +17,7 @@ programs=(
   cmake ninja-build g++ libcli11-dev qt6-base-dev
   fonts-liberation2  # the faces the desktop program's layout was made for
 )
+web=(emscripten)                                     # the web page (WebAssembly); the .deb holds it too
 deb=(help2man librsvg2-bin dpkg-dev file)           # manual pages, icons, the package's flags and tools (CPack needs file)
 zip=(g++-mingw-w64-x86-64 librsvg2-bin imagemagick)  # the Windows programs and their icon
 installer=(nsis)                                     # the Windows setup program
@@ -27,15 +28,17 @@ tests=(
   clang-14 libclang-rt-14-dev googletest wine64  # fuzzing; GoogleTest for MinGW; Windows tests under Wine
   clang-format-14  # the layout of the code
   lintian desktop-file-utils appstream man-db unzip  # the packages' checks
+  chromium  # the web page's tests in a real browser
 )
 case "$set_name" in
   programs) packages=("${programs[@]}") ;;
-  deb) packages=("${programs[@]}" "${deb[@]}") ;;
+  web) packages=("${programs[@]}" "${web[@]}") ;;
+  deb) packages=("${programs[@]}" "${web[@]}" "${deb[@]}") ;;
   zip) packages=("${programs[@]}" "${deb[@]}" "${zip[@]}") ;;  # the zip's samples come from a host build
   installer) packages=("${programs[@]}" "${deb[@]}" "${zip[@]}" "${installer[@]}") ;;
-  all) packages=("${programs[@]}" "${deb[@]}" "${zip[@]}" "${installer[@]}" "${tests[@]}") ;;
+  all) packages=("${programs[@]}" "${web[@]}" "${deb[@]}" "${zip[@]}" "${installer[@]}" "${tests[@]}") ;;
   *)
-    echo "install-deps.sh: programs, deb, zip, installer or all, not $set_name" >&2
+    echo "install-deps.sh: programs, web, deb, zip, installer or all, not $set_name" >&2
     exit 2
     ;;
 esac

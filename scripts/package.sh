@@ -10,28 +10,33 @@
 #       .deb's build, made here if it is not there yet);
 #   build-mingw/ktrb583-<version>-setup.exe  (installer) the Windows setup
 #       program: what the zip holds, installed by NSIS's makensis
-#       (packaging/windows/installer.nsi); it makes the zip first.
+#       (packaging/windows/installer.nsi); it makes the zip first;
+#   build-web/ktrb583-<version>-web.zip  the web page's site, from the
+#       Emscripten build of scripts/build-web.sh ($KTRB_WEB_BUILD_DIR).
 #
-#   scripts/package.sh [deb|zip|installer] [-- CMAKE_ARGS...]
+# The .deb holds the web page too: the site of build-web/ (made here when
+# it is not there yet; the test command has made it already).
 #
-# Without a kind it makes the .deb and the zip. CMAKE_ARGS go to the
-# configure steps (for instance -DKTRB_PACKAGE_MAINTAINER="Name <mail>").
-# Prints the paths of the packages it made. Installs what it needs
-# (scripts/install-deps.sh deb, zip or installer); CMAKE_BUILD_PARALLEL_LEVEL
-# limits the build's jobs.
+#   scripts/package.sh [deb|zip|web|installer] [-- CMAKE_ARGS...]
+#
+# Without a kind it makes the .deb, the zip and the web page's zip.
+# CMAKE_ARGS go to the configure steps (for instance
+# -DKTRB_PACKAGE_MAINTAINER="Name <mail>"). Prints the paths of the packages
+# it made. Installs what it needs (scripts/install-deps.sh with the kind);
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"  # jobs of every build step (README)
 
-kinds=(deb zip)
+kinds=(deb zip web)
 if [[ $# -gt 0 && "$1" != "--" ]]; then
   kinds=("$1")
   shift
 fi
 [[ "${1:-}" == "--" ]] && shift
 for kind in "${kinds[@]}"; do
-  [[ "$kind" == deb || "$kind" == zip || "$kind" == installer ]] ||
-    { echo "package.sh: deb, zip or installer, not $kind" >&2; exit 2; }
+  [[ "$kind" == deb || "$kind" == zip || "$kind" == web || "$kind" == installer ]] ||
+    { echo "package.sh: deb, zip, web or installer, not $kind" >&2; exit 2; }
   scripts/install-deps.sh "$kind"
 done
 source scripts/release-flags.sh
@@ -40,9 +45,20 @@ if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && SOURCE_DATE_EPOCH=$(git log -1 --format=
   export SOURCE_DATE_EPOCH
 fi
 
+web_dir="${KTRB_WEB_BUILD_DIR:-build-web}"
+# The web page's site, brought up to date once for both packages that hold
+# it (nothing to do when the test command has built it).
+web_built=""
+BuildWebSite() {
+  [[ -n "$web_built" ]] || KTRB_WEB_BUILD_DIR="$web_dir" scripts/build-web.sh >/dev/null
+  web_built=yes
+}
+
 for kind in "${kinds[@]}"; do
   case "$kind" in
     deb)
+      BuildWebSite
+      site="$(cd "$web_dir/site" && pwd)"
       build_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
       # A build made here holds the programs alone; an existing one keeps its
       # tests (they install nothing).
@@ -50,7 +66,7 @@ for kind in "${kinds[@]}"; do
       [[ -f "$build_dir/CMakeCache.txt" ]] ||
         only_programs=(-DKTRB_BUILD_TESTS=OFF -DKTRB_BUILD_BENCH=OFF -DKTRB_BUILD_FUZZ=OFF)
       cmake -S . -B "$build_dir" -G Ninja "${release_flags[@]}" -DCMAKE_INSTALL_PREFIX=/usr -DKTRB_BUILD_GUI=ON \
-        "${only_programs[@]}" "$@" >/dev/null
+        -DKTRB_WEB_SITE_DIR="$site" "${only_programs[@]}" "$@" >/dev/null
       cmake --build "$build_dir"
       rm -f "$build_dir"/ktrb583_*.deb
       (cd "$build_dir" && cpack -G DEB >/dev/null)
@@ -103,8 +119,14 @@ for kind in "${kinds[@]}"; do
         -DOUT_FILE="$setup" packaging/windows/installer.nsi >/dev/null
       ls "$setup"
       ;;
+    web)
+      BuildWebSite
+      rm -f "$web_dir"/ktrb583-*-web.zip
+      (cd "$web_dir" && cpack -G ZIP >/dev/null)
+      ls "$web_dir"/ktrb583-*-web.zip
+      ;;
     *)
-      echo "package.sh: deb, zip or installer, not $kind" >&2
+      echo "package.sh: deb, zip, web or installer, not $kind" >&2
       exit 2
       ;;
   esac

@@ -10,6 +10,9 @@
 # its desktop program (without a display) answer --help, and its manual
 # pages render without a warning.
 #
+# The web page: the .deb holds its site in /usr/share/ktrb583/web, and the
+# web zip the same files with the licences, nothing else.
+#
 # The zip: it holds the programs (ktrb583.exe and ktrb583-cli.exe), the sample
 # firmware, the README and the licence texts; its programs are stripped and
 # import Windows system DLLs only; under Wine (/usr/lib/wine/wine64 or
@@ -32,6 +35,7 @@ scripts/install-deps.sh all  # lintian and the other checks, Wine
 
 pkg_dir="${KTRB_PKG_BUILD_DIR:-build-pkg}"
 mingw_dir="${KTRB_MINGW_BUILD_DIR:-build-mingw}"
+web_dir="${KTRB_WEB_BUILD_DIR:-build-web}"
 wine="${KTRB_WINE:-/usr/lib/wine/wine64}"
 app_id=io.github.ktrb583.ktrb583
 
@@ -46,12 +50,16 @@ trap 'rm -rf "$scratch"' EXIT
 scripts/package.sh deb -- "$@"
 scripts/package.sh zip -- "$@"
 scripts/package.sh installer -- "$@"
+scripts/package.sh web -- "$@"
 debs=("$pkg_dir"/ktrb583_*.deb)
 zips=("$mingw_dir"/ktrb583-*-win*.zip)
+web_zips=("$web_dir"/ktrb583-*-web.zip)
 [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "expected one .deb in $pkg_dir/"
 [[ ${#zips[@]} -eq 1 && -f "${zips[0]}" ]] || fail "expected one zip in $mingw_dir/"
+[[ ${#web_zips[@]} -eq 1 && -f "${web_zips[0]}" ]] || fail "expected one web zip in $web_dir/"
 deb="${debs[0]}"
 zip="${zips[0]}"
+web_zip="${web_zips[0]}"
 version=$(dpkg-deb --field "$deb" Version)
 echo "== $deb: $(du -k "$deb" | cut -f1) KiB, Installed-Size $(dpkg-deb --field "$deb" Installed-Size) KiB"
 echo "   Depends: $(dpkg-deb --field "$deb" Depends)"
@@ -147,6 +155,23 @@ grep -q "The sums match" "$scratch/write.log" || fail "the simulated write did n
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/ktrb583" --help | grep -q '^Usage: ktrb583' ||
   fail "ktrb583 --help without a display failed"
 echo "The .deb: installed files, desktop entry, metainfo, manual pages and programs are right"
+
+# The web page.
+Files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+site_files="index.html ktrb583.js ktrb583.wasm lamp-green.svg lamp-red.svg lamp-yellow.svg logo.svg"
+[[ $(Files "$root/usr/share/ktrb583/web") == "$site_files " ]] ||
+  fail "/usr/share/ktrb583/web holds $(Files "$root/usr/share/ktrb583/web"), not $site_files"
+echo "== $web_zip: $(du -k "$web_zip" | cut -f1) KiB"
+unzip -q "$web_zip" -d "$scratch/web"
+web_top="$scratch/web/$(basename "$web_zip" .zip)"
+[[ $(Files "$web_top") == "index.html ktrb583.js ktrb583.wasm lamp-green.svg lamp-red.svg lamp-yellow.svg \
+licenses/Emscripten.txt licenses/KTRB583.txt logo.svg " ]] ||
+  fail "the web zip holds $(Files "$web_top")"
+for file in $site_files; do
+  cmp -s "$web_top/$file" "$root/usr/share/ktrb583/web/$file" || fail "the web zip's $file differs from the .deb's"
+done
+grep -q "ktrb583_${version}_amd64.deb" "$web_top/index.html" || fail "index.html does not link the packages of version $version"
+echo "The web page: the same site in the .deb and in the web zip, with its licences"
 
 # The zip.
 echo "== $zip: $(du -k "$zip" | cut -f1) KiB"

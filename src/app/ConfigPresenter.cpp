@@ -15,14 +15,38 @@ ConfigPresenter::ConfigPresenter(const ProgramState& state, PortLister listPorts
 void ConfigPresenter::FormCreate(ConfigView& view)
 {
     view_ = &view;
+    ListPorts();
+    const std::optional<std::size_t> preselected = PreselectedEntry(entries_, state_.ComPortNo);
+    view.SelectPortEntry(preselected ? static_cast<int>(*preselected) : -1);
+}
+
+void ConfigPresenter::ListPorts()
+{
     entries_.clear();
     if (listPorts_)
         listPorts_(entries_);
     else
         ListComPorts(entries_);
-    view.SetPortEntries(entries_);
+    view_->SetPortEntries(entries_);
+}
+
+void ConfigPresenter::PortsChanged(std::int32_t select)
+{
+    const int before = view_->SelectedPortEntry();
+    const std::int32_t selected = before >= 0 && before < static_cast<int>(entries_.size())
+                                      ? PortNumberOfEntry(entries_[static_cast<std::size_t>(before)], 0)
+                                      : 0;
+    ListPorts();
+    for (const std::int32_t wanted : {select, selected}) {
+        for (std::size_t i = 0; wanted > 0 && i < entries_.size(); ++i) {
+            if (PortNumberOfEntry(entries_[i], 0) == wanted) {
+                view_->SelectPortEntry(static_cast<int>(i));
+                return;
+            }
+        }
+    }
     const std::optional<std::size_t> preselected = PreselectedEntry(entries_, state_.ComPortNo);
-    view.SelectPortEntry(preselected ? static_cast<int>(*preselected) : -1);
+    view_->SelectPortEntry(preselected ? static_cast<int>(*preselected) : -1);
 }
 
 void ConfigPresenter::btnOkClick()

@@ -30,6 +30,10 @@ public:
     // preselects the first entry that contains "COM" and ComPortNo, else the
     // first entry.
     void FormCreate(ConfigView& view);
+    // The machine's ports changed while the dialog is open (a port the user
+    // granted the web page): lists them again and selects COMselect, else the
+    // port selected before, else as at the dialog's creation.
+    void PortsChanged(std::int32_t select);
     void btnOkClick();
     void btnCancelClick();  // also the close box
     // Every key press, before the focused control sees it (focused: the
@@ -46,6 +50,7 @@ public:
     static constexpr const char* kTextSettingError = "COM port Setting Error";
 
 private:
+    void ListPorts();
     void Close(bool ok);
 
     const ProgramState& state_;

@@ -174,6 +174,12 @@ void MainPresenter::btnConfigClick()
         view_.SetPortText(PortLabelText(state_.ComPortNo));
 }
 
+void MainPresenter::chkMotModeClick(bool motMode)
+{
+    state_.MotMode = motMode;
+    btnReloadClick();
+}
+
 void MainPresenter::btnCloseClick() { view_.Close(); }
 
 void MainPresenter::TimerComTimer() { ktrb::TimerComTimer(state_, host_); }

@@ -63,6 +63,9 @@ public:
     void btnCloseClick();
     void TimerComTimer();
     void btnWCancelClick();  // the progress window's Cancel
+    // A front end without a command line (the web page) switches the file
+    // mode on the window: the list then holds "*.mot" files, or the .SFL ones.
+    void chkMotModeClick(bool motMode);
     void grdFileListMouseMove();
     void btnConfigMouseMove();
     void btnWRITEMouseMove();

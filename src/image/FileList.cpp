@@ -39,9 +39,23 @@ const std::string& Cell(const FileRow& row, int column)
     }
 }
 
+// The file clock's time on the system clock. An older C++ library
+// (Emscripten's, for the web page) lacks to_sys; its file clock counts from
+// the system clock's epoch.
+template <class FileClock = std::chrono::file_clock>
+std::chrono::system_clock::time_point ToSystemTime(typename FileClock::time_point time)
+{
+    if constexpr (requires { FileClock::to_sys(time); }) {
+        return std::chrono::time_point_cast<std::chrono::system_clock::duration>(FileClock::to_sys(time));
+    } else {
+        return std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(time.time_since_epoch()));
+    }
+}
+
 DosDateTime ToDosDateTime(fs::file_time_type mtime)
 {
-    const auto sys = std::chrono::file_clock::to_sys(mtime);
+    const auto sys = ToSystemTime(mtime);
     const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(sys));
     DosDateTime d;
     const std::tm* local = std::localtime(&t);       // one thread reads the list

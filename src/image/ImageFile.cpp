@@ -162,12 +162,20 @@ std::int32_t ImageFile::LastBlockNumber() const
 
 namespace {
 
+// The image is filled at once: it need not be zeroed first, where the C++
+// library can leave that out (Emscripten's, for the web page, cannot).
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
+std::unique_ptr<MemoryImage> NewImage() { return std::make_unique_for_overwrite<MemoryImage>(); }
+#else
+std::unique_ptr<MemoryImage> NewImage() { return std::make_unique<MemoryImage>(); }
+#endif
+
 // Both readers: a text in memory, or a file read in blocks.
 template <class Lines>
 ImageFile ReadImageLines(Lines& lines, const std::string& fileName, ProgramState& state)
 {
     ImageFile result;
-    result.image = std::make_unique_for_overwrite<MemoryImage>();
+    result.image = NewImage();
     result.image->fill(kErasedByte);
 
     std::string_view line;

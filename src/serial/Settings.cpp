@@ -1,12 +1,8 @@
 #include "serial/Settings.h"
 
 #include <filesystem>
-#include <optional>
 
-#include "serial/AtomicFile.h"
 #include "serial/ComPorts.h"
-#include "serial/FileAccess.h"
-#include "serial/StrToInt.h"
 
 namespace ktrb {
 
@@ -14,8 +10,6 @@ namespace {
 
 constexpr std::string_view kSettingsExtension = ".ini";        // after the product name
 constexpr std::string_view kPortLabelPrefix = "COM Port:COM";  // the port label before the number
-constexpr std::int32_t kUnparsablePortNo = 1;                  // taken when the file holds no number
-constexpr std::string_view kLineEnds = "\r\n";                 // either ends the first line
 
 // The first run: ComPortNo becomes the first candidate that opens, or 0.
 void ProbeStartupPort(ProgramState& state, const PortProbe& probe, const std::vector<std::int32_t>& candidates)
@@ -42,23 +36,6 @@ std::string SettingsFileNameFor(std::string_view productName)
     std::string name(productName);
     name += kSettingsExtension;
     return name;
-}
-
-bool ReadSettings(ProgramState& state)
-{
-    // One byte beyond the limit tells a longer first line from one that fits.
-    const std::optional<std::string> content = ReadSmallRegularFile(state.SettingsFileName, kSettingsReadLimit + 1);
-    if (!content) {
-        return false;
-    }
-    const std::string_view line = std::string_view(*content).substr(0, content->find_first_of(kLineEnds));
-    state.ComPortNo = line.size() > kSettingsReadLimit ? kUnparsablePortNo : StrToInt(line).value_or(kUnparsablePortNo);
-    return true;
-}
-
-void WriteSettings(const ProgramState& state)
-{
-    ReplaceFileContent(state.SettingsFileName, std::to_string(state.ComPortNo));
 }
 
 std::string PortLabelText(std::int32_t portNo) { return std::string(kPortLabelPrefix) + std::to_string(portNo); }

@@ -13,7 +13,9 @@ namespace ktrb {
 
 // The settings file keeps ComPortNo between runs: its whole content is the
 // decimal number, with no line end. Its name has no directory part, so it is
-// read and written in whatever directory is current at that moment.
+// read and written in whatever directory is current at that moment. The web
+// page keeps the number in the browser's storage instead (web/SettingsWeb.cpp),
+// and takes it at start only while it names a port the browser lets it use.
 
 // productName + ".ini".
 std::string SettingsFileNameFor(std::string_view productName);

@@ -273,7 +273,9 @@ BootAction BootProgram::Frame()
     if (!SumsToZero(bytes)) return Refuse(kErrorSum);
 
     const std::uint8_t command = bytes.front();
-    auto matches = [&bytes](const auto& expected) { return std::ranges::equal(bytes, expected); };
+    auto matches = [&bytes](const auto& expected) {
+        return std::equal(bytes.begin(), bytes.end(), expected.begin(), expected.end());
+    };
     bool accepted = false;
     switch (command) {
         case kSelect10:
@@ -402,7 +404,7 @@ bool BootProgram::Heard(const LineSettings& line, int listeningRate)
 
 bool BootProgram::RateAccepted(int bitsPerSecond) const
 {
-    return std::ranges::find(options_.syncRates, bitsPerSecond) != options_.syncRates.end();
+    return std::find(options_.syncRates.begin(), options_.syncRates.end(), bitsPerSecond) != options_.syncRates.end();
 }
 
 }  // namespace ktrb::sim

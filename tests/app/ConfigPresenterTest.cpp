@@ -1,13 +1,16 @@
 // The port configuration dialog's behaviour against a fake dialog: the list
-// and its preselection, Ok (also on an empty list), Cancel and the keys.
+// and its preselection, a list that changes while the dialog is open, Ok
+// (also on an empty list), Cancel and the keys.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ConfigPresenter.h"
 #include "app/FakeViews.h"
+#include "serial/PortChoice.h"
 #include "support/PortCases.h"
 
 namespace ktrb {
@@ -89,6 +92,50 @@ TEST(ConfigPresenterTest, CancelKeepsThePort)
     EXPECT_EQ(d.view.closedWith, false);
     EXPECT_FALSE(d.presenter.Accepted());
     EXPECT_EQ(d.presenter.SelectedPortNo, 7);
+}
+
+// A port granted while the dialog is open (the web page's "Add port...")
+// joins the list: the new port is selected when it is named, else the port
+// that was selected stays selected, else the list preselects as at creation.
+TEST(ConfigPresenterTest, PortsChangedListsAgainAndKeepsTheSelection)
+{
+    const std::string sim = "COM99   (Simulated radio)";
+    const std::string cable = "COM1   (VMQ-42)   [USB 0403:6001]";
+    const std::string other = "COM2   [USB 1A86:7523]";
+    struct Case {
+        const char* what;
+        Entries before;
+        int selectedBefore;
+        Entries after;
+        std::int32_t select;
+        int selected;
+    };
+    const Case cases[] = {
+        {"the granted port", {sim}, 0, {cable, sim}, 1, 0},
+        {"no port named: the selected one stays", {sim}, 0, {cable, sim}, 0, 1},
+        {"a named port that is not listed: the selected one stays", {cable, sim}, 1, {cable, other, sim}, 5, 2},
+        {"the selected port has gone: as at creation (ComPortNo 2)", {cable, other}, 0, {other, sim}, 0, 0},
+        {"nothing selected, nothing named: as at creation", {}, -1, {cable, other}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto list = std::make_shared<Entries>(c.before);
+        CallLog log;
+        ProgramState state;
+        state.ComPortNo = 2;
+        FakeMessageBoxes boxes(log);
+        FakeConfigView view;
+        ConfigPresenter presenter(
+            state, [list](Entries& entries) { entries = *list; }, boxes);
+        presenter.FormCreate(view);
+        view.selected = c.selectedBefore;
+        *list = c.after;
+        presenter.PortsChanged(c.select);
+        EXPECT_EQ(view.entries, c.after) << c.what;
+        EXPECT_EQ(view.selected, c.selected) << c.what;
+        presenter.btnOkClick();  // Ok takes the entry the list now shows
+        EXPECT_EQ(presenter.SelectedPortNo, PortNumberOfEntry(c.after[static_cast<std::size_t>(c.selected)], 0))
+            << c.what;
+    }
 }
 
 TEST(ConfigPresenterTest, KeysOfTheDialog)

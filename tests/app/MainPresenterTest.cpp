@@ -153,6 +153,29 @@ TEST_F(MainPresenterTest, OnlyAWholeFirstArgumentSwitchesToMotFiles)
     }
 }
 
+// A front end without a command line switches the mode on the window: the
+// folder is listed again with the other pattern, and its first file selected.
+TEST_F(MainPresenterTest, TheModeSwitchListsTheOtherFiles)
+{
+    AddFile("QP318_V0001.SFL", SmallFirmware({"enciphered form"}), 1);
+    AddFile("QP318_V0001.mot", SmallFirmware({"plain"}), 2);
+    AddFile("other.mot", SmallFirmware({"other"}), 1);
+    Window& w = Open();
+    ASSERT_EQ(Listed(), (std::vector<std::string>{"QP318_V0001.SFL"}));
+
+    w.presenter.Guarded([&] { w.presenter.chkMotModeClick(true); });
+    EXPECT_TRUE(w.state.MotMode);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0001.mot", "other.mot"}));
+    EXPECT_EQ(w.state.SelectedFile, "QP318_V0001.mot");
+    EXPECT_EQ(w.view.memo, (std::vector<std::string>{"plain", kSmallFirmwareSumLine}));
+    EXPECT_EQ(w.view.titles.name, "SFL File");  // the titles stay
+
+    w.presenter.Guarded([&] { w.presenter.chkMotModeClick(false); });
+    EXPECT_FALSE(w.state.MotMode);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"QP318_V0001.SFL"}));
+    EXPECT_TRUE(w.boxes.asked.empty());
+}
+
 // An error that escapes creation is shown, and nothing after it runs: the
 // window keeps its design state and TimerCom its design interval.
 TEST_F(MainPresenterTest, AnErrorInCreationIsShownAndEndsCreationThere)
