@@ -39,6 +39,12 @@ EM_JS(void, JsLocaleDate, (int year, int month, int day, char* buffer, int size)
 EM_JS(void, JsLocaleTime, (int hour, int minute, int second, char* buffer, int size), {
     stringToUTF8(Module.ktrbPage.LocaleTime(hour, minute, second), buffer, size);
 });
+EM_JS(void, JsPlace, (const char* selector, int x, int y, int width, int height), {
+    Module.ktrbPage.Place(UTF8ToString(selector), x, y, width, height);
+});
+EM_JS(void, JsSetColumnWidths, (const int* widths, int count), {
+    Module.ktrbPage.SetColumnWidths(Array.from(HEAP32.subarray(widths >> 2, (widths >> 2) + count)));
+});
 EM_JS(void, JsStart, (), { Module.ktrbPage.Start(); });
 EM_JS(void, JsEnd, (), { Module.ktrbPage.End(); });
 EM_JS(void, JsSetCaption, (const char* text, int size), {
@@ -161,6 +167,16 @@ std::string LocaleTime(int hour, int minute, int second)
     std::array<char, kDateTextSize> text{};
     JsLocaleTime(hour, minute, second, text.data(), static_cast<int>(text.size()));
     return text.data();
+}
+
+void Place(const char* selector, const ktrb::Place& place)
+{
+    JsPlace(selector, place.x, place.y, place.width, place.height);
+}
+
+void SetColumnWidths(const std::vector<int>& widths)
+{
+    JsSetColumnWidths(widths.data(), static_cast<int>(widths.size()));
 }
 
 void Start() { JsStart(); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Layout.h"
 #include "radio/WriteUi.h"
 
 namespace ktrb::page {
@@ -33,6 +34,11 @@ std::vector<std::string> Arguments();
 // The user's locale's short date and time with seconds.
 std::string LocaleDate(int year, int month, int day);
 std::string LocaleTime(int hour, int minute, int second);
+
+// Where the controls that `selector` names stand, and their size (a CSS
+// selector: one control, or a kind that windows made later hold).
+void Place(const char* selector, const ktrb::Place& place);
+void SetColumnWidths(const std::vector<int>& widths);  // the file list's
 
 void Start();  // shows the main window and takes the user's input from now on
 void End();    // the program has ended: the page says so

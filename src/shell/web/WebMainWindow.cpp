@@ -1,13 +1,20 @@
 #include "shell/web/WebMainWindow.h"
 
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "app/ConfigPresenter.h"
+#include "app/Layout.h"
 #include "serial/web/WebPorts.h"
 
 namespace ktrb {
 
 namespace {
+
+// The port list is wider than the desktop programs' (145): the browser's
+// names of a port ("COM3   (VMQ-42)", "COM99   (Simulated radio)") are longer.
+constexpr int kWebPortListWidth = 160;
 
 // The user's locale writes the file list's dates.
 DateTextFormat PageDateFormat()
@@ -88,6 +95,44 @@ void DispatchConfigKey(ConfigPresenter& presenter, const page::Event& event)
     presenter.FormKeyDown(configKey, event.value != 0, focused);
 }
 
+// The windows laid out as the desktop programs lay them out.
+void LayOutWindows()
+{
+    using Main = MainWindowLayout;
+    page::Place("#mainClient", {0, 0, Main::kClientWidth, Main::kClientHeight});
+    page::Place("#Panel1", Main::kPanel1);
+    page::Place("#grdFileList", Main::kFileList);
+    page::SetColumnWidths(
+        std::vector<int>(std::begin(Main::kFileListColumnWidths), std::end(Main::kFileListColumnWidths)));
+    page::Place("#Memo1", Main::kMemo);
+    page::Place("#btnReload", Main::kReload);
+    page::Place("#btnBrowse", Main::kBrowse);
+    page::Place("#btnConfig", Main::kConfig);
+    page::Place("#Label3", Main::kLabel3);
+    page::Place("#Label2", Main::kLabel2);
+    page::Place("#Image1", Main::kImage1);
+    page::Place("#btnWRITE", Main::kWrite);
+    page::Place("#btnClose", Main::kClose);
+    page::Place("#Panel7", Main::kPanel7);
+    page::Place("#ProgressBar", Main::kProgressBar);
+    page::Place("#StatusBar1", Main::kStatusBar);
+    page::Place(".lamp", Main::kLamp);
+
+    using Progress = ProgressWindowLayout;
+    page::Place(".progress .client", {0, 0, Progress::kClientWidth, Progress::kClientHeight});
+    page::Place(".progress .text", Progress::kLabel1);
+    page::Place(".progress button", Progress::kCancel);
+
+    using Config = ConfigDialogLayout;
+    page::Place("#configWindow .client", {0, 0, Config::kClientWidth, Config::kClientHeight});
+    page::Place("#Panel2", Config::kPortLabel);
+    Place portList = Config::kPortList;
+    portList.width = kWebPortListWidth;
+    page::Place("#cmbCom", portList);
+    page::Place("#btnOk", Config::kOk);
+    page::Place("#btnCancel", Config::kCancel);
+}
+
 }  // namespace
 
 WebMainWindow::WebMainWindow(std::vector<std::string> arguments)
@@ -98,6 +143,7 @@ WebMainWindow::WebMainWindow(std::vector<std::string> arguments)
 
 void WebMainWindow::Run()
 {
+    LayOutWindows();
     page::Start();
     presenter_.WindowCreated();
     presenter_.Guarded([this] { presenter_.FormCreate(); });

@@ -317,6 +317,20 @@ Module['ktrbPage'] = (function () {
     LocaleDate(year, month, day) { return dateFormat.format(new Date(year, month - 1, day)); },
     LocaleTime(hour, minute, second) { return timeFormat.format(new Date(2000, 0, 1, hour, minute, second)); },
 
+    // A control's place and size from the program's layout: a rule of the
+    // page's style sheet, so that it holds for controls made later too.
+    Place(selector, x, y, width, height) {
+      const sheet = document.styleSheets[0];
+      sheet.insertRule(`${selector} { left: ${x}px; top: ${y}px; width: ${width}px; height: ${height}px; }`,
+                       sheet.cssRules.length);
+    },
+    // The file list's column widths, and its table as wide as they are.
+    SetColumnWidths(widths) {
+      const columns = $('grdFileList').querySelectorAll('col');
+      widths.forEach((width, i) => { columns[i].style.width = width + 'px'; });
+      $('grdFileList').querySelector('table').style.width = widths.reduce((a, b) => a + b, 0) + 'px';
+    },
+
     Start() {
       HookMainWindow();
       HookConfigDialog();
