@@ -36,10 +36,7 @@ trap 'rm -rf "$work"' EXIT
 link="$work/ttySIM"
 export WINEPREFIX="${KTRB_WINEPREFIX:-$PWD/$win_build/bench-wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver="$(dirname "$wine")/wineserver"
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$wineserver" -w
-fi
+KTRB_WINE="$wine" scripts/wine-prefix.sh "$WINEPREFIX"
 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM9 /d "$link" /f >/dev/null 2>&1
 "$wineserver" -k || true  # the next start maps COM9
 "$wineserver" -w || true

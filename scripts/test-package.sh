@@ -192,6 +192,7 @@ for exe in "$top"/*.exe; do
 done
 if [[ -x "$wine" ]]; then
   export WINEPREFIX="${KTRB_WINEPREFIX:-$PWD/$mingw_dir/wineprefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  KTRB_WINE="$wine" scripts/wine-prefix.sh "$WINEPREFIX"
   wine_version=$("$wine" "$top/ktrb583-cli.exe" --version | tr -d '\r')
   [[ "$wine_version" == "KTRB583 $version" ]] || fail "ktrb583-cli.exe --version under Wine: $wine_version"
   gui_version=$("$wine" "$top/ktrb583.exe" --version | tr -d '\r')
@@ -218,8 +219,7 @@ if [[ -x "$wine" ]]; then
   export WINEPREFIX="$scratch/setup-prefix" HOME="$scratch/setup-home"
   mkdir -p "$HOME"
   wineserver="$(dirname "$wine")/wineserver"
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-  "$wineserver" -w
+  KTRB_WINE="$wine" scripts/wine-prefix.sh "$WINEPREFIX"
   # A Windows folder of the prefix as a path here.
   unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
   windows_var() { "$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }

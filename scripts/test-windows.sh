@@ -40,10 +40,9 @@ export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG="\${WINEDEBUG:--all}" WINEDL
 exec "$wine" "\$@"
 RUNNER
 chmod +x "$runner"
-if [[ -x "$wine" && ! -f "$build_dir/wineprefix/system.reg" ]]; then
+if [[ -x "$wine" ]]; then
   # Create the prefix once, before test programs start Wine side by side.
-  "$runner" wineboot --init >/dev/null 2>&1 || true
-  WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine")/wineserver" -w || true
+  KTRB_WINE="$wine" scripts/wine-prefix.sh "$build_dir/wineprefix"
 fi
 
 KTRB_MINGW_BUILD_DIR="$build_dir" scripts/cross-windows.sh \
