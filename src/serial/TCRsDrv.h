@@ -64,6 +64,10 @@ private:
     // claimed port and, when it fails, releases it again.
     int ClaimPort();
     int ApplyLineSettings();
+    // Receive's system half, called only when InQueueCount has told of
+    // `waiting` bytes: reads at most `wanted` of them into `buffer` without
+    // waiting. 0 with `got` set (perhaps 0), or 1 on a failure of the line.
+    int ReadWaiting(std::uint32_t waiting, std::uint32_t wanted, std::uint8_t* buffer, std::uint32_t& got);
 
     bool open_ = false;
     std::unique_ptr<SystemState> system_;

@@ -404,22 +404,12 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     return 0;
 }
 
-int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount)
+int TCRsDrv::ReadWaiting(std::uint32_t /*waiting*/, std::uint32_t wanted, std::uint8_t* buffer, std::uint32_t& got)
 {
-    ClearErrors();
-    readCount = 0;
-    const std::int32_t waiting = InQueueCount();
-    if (waiting < 0) {
-        return 1;
-    }
-    if (waiting == 0 || count == 0) {
-        return 0;
-    }
-    const int fd = FdOf(*this);
-    const std::uint32_t wanted = std::min(count, OutQueueSize);
+    got = 0;
     ssize_t n = 0;
     do {
-        n = ::read(fd, buffer, wanted);
+        n = ::read(FdOf(*this), buffer, wanted);
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         return 0;
@@ -429,10 +419,7 @@ int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& r
         Fail(*this, kReadFileError, n == 0 ? EIO : errno, n == 0 ? "the port has gone away (hang-up)" : std::string());
         return 1;
     }
-    readCount = static_cast<std::uint32_t>(n);
-    if (Trace != nullptr) {
-        Trace->OnReceived(buffer, readCount, BaudRate);
-    }
+    got = static_cast<std::uint32_t>(n);
     return 0;
 }
 

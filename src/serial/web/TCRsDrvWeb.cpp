@@ -174,22 +174,10 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     return 0;
 }
 
-int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount)
+int TCRsDrv::ReadWaiting(std::uint32_t /*waiting*/, std::uint32_t wanted, std::uint8_t* buffer,
+                          std::uint32_t& got)
 {
-    ClearErrors();
-    readCount = 0;
-    const std::int32_t waiting = InQueueCount();
-    if (waiting < 0) {
-        return 1;
-    }
-    if (waiting == 0 || count == 0) {
-        return 0;
-    }
-    const auto wanted = static_cast<int>(std::min(count, OutQueueSize));
-    readCount = static_cast<std::uint32_t>(JsTake(Session(*this), buffer, wanted));
-    if (readCount > 0 && Trace != nullptr) {
-        Trace->OnReceived(buffer, readCount, BaudRate);
-    }
+    got = static_cast<std::uint32_t>(JsTake(Session(*this), buffer, static_cast<int>(wanted)));
     return 0;
 }
 

@@ -208,33 +208,18 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     return 0;
 }
 
-int TCRsDrv::Receive(std::uint32_t count, std::uint8_t* buffer, std::uint32_t& readCount)
+int TCRsDrv::ReadWaiting(std::uint32_t waiting, std::uint32_t wanted, std::uint8_t* buffer, std::uint32_t& got)
 {
-    ClearErrors();
-    readCount = 0;
-    const std::int32_t waiting = InQueueCount();
-    if (waiting < 0) {
-        return 1;
-    }
-    if (waiting == 0 || count == 0) {
-        return 0;
-    }
-    const std::uint32_t wanted = std::min(count, OutQueueSize);
-    std::uint32_t got = 0;
+    got = 0;
     if (system_->lookAhead) {
         buffer[got++] = *system_->lookAhead;  // the byte WaitForInput took comes first
         system_->lookAhead.reset();
     }
     // Only when the port itself holds bytes: no read is issued for none.
-    const auto held = static_cast<std::uint32_t>(waiting);
-    if (got < wanted && held > got) {
+    if (got < wanted && waiting > got) {
         DWORD read = 0;
         ReadFile(HandleOf(*this), buffer + got, wanted - got, &read, nullptr);
         got += read;
-    }
-    readCount = got;
-    if (got > 0 && Trace != nullptr) {
-        Trace->OnReceived(buffer, readCount, BaudRate);
     }
     return 0;
 }
