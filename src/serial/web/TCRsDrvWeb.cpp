@@ -174,8 +174,7 @@ int TCRsDrv::Send(const std::uint8_t* data, std::uint32_t count)
     return 0;
 }
 
-int TCRsDrv::ReadWaiting(std::uint32_t /*waiting*/, std::uint32_t wanted, std::uint8_t* buffer,
-                          std::uint32_t& got)
+int TCRsDrv::ReadWaiting(std::uint32_t /*waiting*/, std::uint32_t wanted, std::uint8_t* buffer, std::uint32_t& got)
 {
     got = static_cast<std::uint32_t>(JsTake(Session(*this), buffer, static_cast<int>(wanted)));
     return 0;
