@@ -61,7 +61,8 @@ protected:
         return reply;
     }
 
-    void ReadyToProgram()
+    // The boot program's steps up to the 0x40 at 38400 bit/s.
+    void ReadyFor40()
     {
         ASSERT_NO_FATAL_FAILURE(Open(9600));
         ASSERT_EQ(Exchange({0x00}, 1), Bytes{0x00});
@@ -71,6 +72,11 @@ protected:
         ASSERT_EQ(Exchange(testing::kFrame3F, 1), Bytes{0x06});
         ASSERT_NO_FATAL_FAILURE(Open(38400));
         ASSERT_EQ(Exchange({0x06}, 1), Bytes{0x06});
+    }
+
+    void ReadyToProgram()
+    {
+        ASSERT_NO_FATAL_FAILURE(ReadyFor40());
         ASSERT_EQ(Exchange({0x40}, 1), Bytes{0x06});
         ASSERT_EQ(Exchange({0x4D}, 1), Bytes{0x06});
         ASSERT_EQ(Exchange({0x43}, 1), Bytes{0x06});
@@ -146,14 +152,7 @@ TEST_F(CableRadioTest, Slow40AnswersAfterItsSeconds)
     SimOptions options;
     options.slow40Seconds = 12.5;
     StartRadio(options);
-    ASSERT_NO_FATAL_FAILURE(Open(9600));
-    ASSERT_EQ(Exchange({0x00}, 1), Bytes{0x00});
-    ASSERT_EQ(Exchange({0x55}, 1), Bytes{0xE6});
-    ASSERT_EQ(Exchange(testing::kFrame10, 1), Bytes{0x06});
-    ASSERT_EQ(Exchange(testing::kFrame11, 1), Bytes{0x06});
-    ASSERT_EQ(Exchange(testing::kFrame3F, 1), Bytes{0x06});
-    ASSERT_NO_FATAL_FAILURE(Open(38400));
-    ASSERT_EQ(Exchange({0x06}, 1), Bytes{0x06});
+    ASSERT_NO_FATAL_FAILURE(ReadyFor40());
     const Clock::TimePoint sent = clock_.Now();
     EXPECT_TRUE(Exchange({0x40}, 1, 12s).empty());
     EXPECT_EQ(Read(1), Bytes{0x06});
