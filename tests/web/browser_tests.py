@@ -46,6 +46,7 @@ document.addEventListener('click', event => {
 # 300 round trips of a block-sized message, each started a pause after the last ended.
 ECHO = """new Promise(done => {
   const socket = new WebSocket(%s), pause = %d, trips = [];
+  socket.binaryType = 'arraybuffer';  // as the stand-in takes its bytes
   let sent = 0;
   const send = () => { sent = performance.now(); socket.send(new Uint8Array(134)); };
   socket.onopen = send;
@@ -485,6 +486,39 @@ CASES = {
 }
 
 
+def print_block_ways(chunks, arrivals, departures):
+    """Where a block's time goes beyond its line time, as means over the write.
+    At the bridge: from a block to its answer (the radio's side: the pty, the
+    simulated radio's line) and from the answer to the next block (the page's
+    side). The stand-in's times of each message split the page's side: the
+    answer's way from the bridge into the page (Chromium's WebSocket), the
+    page itself, and the next block's way back to the bridge."""
+    block_line = (134 + 1) * 10 / 38400
+    places, counts = [], {"RX": 0, "TX": 0}  # each chunk's place among the messages of its way
+    for _, way, _, _ in chunks:
+        places.append(counts[way])
+        counts[way] += 1
+    radio, page, into, inside, back = [], [], [], [], []
+    matched = counts["RX"] == len(arrivals) and counts["TX"] == len(departures)
+    for k, (a, b) in enumerate(zip(chunks, chunks[1:])):
+        if a[1] == "TX" and a[2] == 134 and b[1] == "RX":
+            radio.append(b[0] - a[0] - block_line)
+        if a[1] == "RX" and b[1] == "TX" and b[2] == 134:
+            page.append(b[0] - a[0])
+            if matched:
+                arrival, departure = arrivals[places[k]] / 1000, departures[places[k + 1]] / 1000
+                into.append(arrival - a[0])
+                inside.append(departure - arrival)
+                back.append(b[0] - departure)
+    mean = lambda values: 1000 * sum(values) / max(len(values), 1)  # noqa: E731 - in ms
+    print(f"per block: radio side {mean(radio):.2f} ms beyond the line time, page side {mean(page):.2f} ms")
+    if matched:
+        print(f"  of the page's side: the answer into the page {mean(into):.2f} ms, the page {mean(inside):.2f} ms, "
+              f"the block back to the bridge {mean(back):.2f} ms")
+    else:
+        print("  the stand-in's messages do not match the bridge's: no split of the page's side")
+
+
 async def bench(ctx):
     """A full 4096-block write at line rate: the whole write against the ideal line
     time of every byte, and the largest pause between two frames meanwhile."""
@@ -502,21 +536,14 @@ async def bench(ctx):
         await page.click("#btnWRITE")
         await wait_box(page, "Ok ?", 600)
         frames = await page.evaluate("window.__watch.frames")
+        arrivals = await page.evaluate("window.__serialStandIn.arrivals")
+        departures = await page.evaluate("window.__serialStandIn.departures")
         await answer_box(page, "OK")
         flash = await sim.flash()
         whole, ideal = ctx.bridge.line_figures()
         gaps = sorted(b - a for a, b in zip(frames, frames[1:]))
         print(f"whole write {whole:.1f} s, ideal line time {ideal:.1f} s, ratio {whole / ideal:.4f}")
-        # Per block, at the bridge: from a block to its answer (the radio's side:
-        # the pty, the simulated radio's line), and from the answer to the next
-        # block (the page's side: Chromium's WebSocket both ways, the stand-in, the page).
-        chunks = ctx.bridge.chunks
-        pairs = list(zip(chunks, chunks[1:]))
-        radio = [b[0] - a[0] for a, b in pairs if a[1] == "TX" and a[2] == 134 and b[1] == "RX"]
-        page_side = [b[0] - a[0] for a, b in pairs if a[1] == "RX" and b[1] == "TX" and b[2] == 134]
-        block_line = (134 + 1) * 10 / 38400
-        print(f"per block: radio side {1000 * (sum(radio) / len(radio) - block_line):.2f} ms beyond the line time, "
-              f"page side {1000 * sum(page_side) / len(page_side):.2f} ms")
+        print_block_ways(ctx.bridge.chunks, arrivals, departures)
         print(f"frames {len(frames)}; largest pause {gaps[-1]:.1f} ms, 99.9th percentile "
               f"{gaps[int(len(gaps) * 0.999)]:.1f} ms, median {gaps[len(gaps) // 2]:.1f} ms")
         print(f"page to the end of the write {time.monotonic() - begun:.1f} s; flash equals image: "
@@ -544,7 +571,7 @@ async def main():
 
     scratch = tempfile.mkdtemp(prefix="ktrb583-web-")
     os.makedirs(args.shots, exist_ok=True)
-    bridge = await serial_bridge.Bridge(args.site).start()
+    bridge = serial_bridge.Bridge(args.site).start()
     browser = await cdp.Browser.launch(os.path.join(scratch, "profile"), os.path.join(args.shots, "chromium.log"))
     ctx = Context(args, browser, bridge, scratch)
     failures = 0
@@ -563,7 +590,7 @@ async def main():
                     traceback.print_exc()
     finally:
         await browser.close()
-        await bridge.stop()
+        bridge.stop()
         shutil.rmtree(scratch, ignore_errors=True)
     print(f"{failures} of {len(args.cases or CASES)} cases failed; screenshots in {args.shots}/" if not args.bench else "")
     return 1 if failures else 0

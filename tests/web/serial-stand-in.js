@@ -18,6 +18,10 @@
     calls: [],     // every call of the interface, in order: [name, argument]
     written: 0,    // bytes the page has written
     opens: 0,
+    // When each message arrived from the bridge and each write left for it
+    // (ms, the wall clock of the bridge's notes): the benchmark's split of a block's way.
+    arrivals: [],
+    departures: [],
   };
 
   function Note(name, argument) { record.calls.push([name, argument === undefined ? null : argument]); }
@@ -80,6 +84,7 @@
           return;
         }
         try {
+          record.arrivals.push(performance.timeOrigin + performance.now());
           controller.enqueue(new Uint8Array(event.data));
         } catch (error) {
           // the reader cancelled: what still arrives is dropped, as a closed port drops it
@@ -98,6 +103,7 @@
             throw new DOMException('The device has been lost.', 'NetworkError');
           }
           record.written += bytes.length;
+          record.departures.push(performance.timeOrigin + performance.now());
           socket.send(bytes.slice());
         },
       });

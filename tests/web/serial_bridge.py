@@ -4,19 +4,28 @@ the simulated radio's pseudo-terminal. Each opening of the port is one
 WebSocket; its first message holds the line settings of open(), which the
 bridge sets on the pty (tcsetattr on the slave; ktrb583-sim reads them on
 the master) before any byte crosses. Everything that crosses is noted, with
-the time, for the tests and the benchmark."""
+the time, for the tests and the benchmark.
 
-import asyncio
+A real port's bytes are passed on by the browser the moment they arrive, so
+the bridge must not add a wait of its own: each connection has a thread
+that blocks on the page's socket, and each opening a second one that blocks
+on the pty, and neither goes through an event loop on the way."""
+
 import json
 import mimetypes
 import os
+import select
+import socket
+import socketserver
 import termios
+import threading
 import time
 
 import websocket
 
 _SPEEDS = {rate: getattr(termios, f"B{rate}") for rate in (2400, 4800, 9600, 19200, 38400, 57600, 115200)}
 _CONTENT_TYPES = {".wasm": "application/wasm", ".js": "text/javascript", ".svg": "image/svg+xml", ".html": "text/html"}
+_LONGEST_REQUEST = 1 << 16
 
 
 class Bridge:
@@ -27,12 +36,21 @@ class Bridge:
         self.port = None
         self.requests = []  # paths asked for
         self.sessions = []  # one per opening: {"settings", "signals"}
-        self.chunks = []  # (seconds, "TX" or "RX", byte count, bit rate)
-        self.lost = set()  # sockets told that the line went away
+        # (wall-clock seconds, "TX" or "RX", byte count, bit rate): wall-clock
+        # time, so that the benchmark can set it beside the page's clock.
+        self.chunks = []
 
-    async def start(self):
-        self.server = await asyncio.start_server(self._serve, "127.0.0.1", 0)
-        self.port = self.server.sockets[0].getsockname()[1]
+    def start(self):
+        bridge = self
+
+        class Connection(socketserver.BaseRequestHandler):
+            def handle(self):
+                bridge._serve(self.request)
+
+        self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Connection)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, name="bridge", daemon=True).start()
         return self
 
     @property
@@ -49,17 +67,20 @@ class Bridge:
         self.sessions.clear()
         self.chunks.clear()
 
-    async def stop(self):
-        self.server.close()
-        await self.server.wait_closed()
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
 
-    async def _serve(self, reader, writer):
-        try:
-            request = await reader.readuntil(b"\r\n\r\n")
-        except (asyncio.IncompleteReadError, asyncio.LimitOverrunError, ConnectionError):
-            writer.close()
-            return
-        lines = request.decode(errors="replace").split("\r\n")
+    def _serve(self, connection):
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        request = b""
+        while b"\r\n\r\n" not in request:
+            data = connection.recv(4096)
+            if not data or len(request) > _LONGEST_REQUEST:
+                return
+            request += data
+        head, _, rest = request.partition(b"\r\n\r\n")
+        lines = head.decode(errors="replace").split("\r\n")
         method, path, _ = (lines[0].split(" ") + ["", "", ""])[:3]
         headers = {}
         for line in lines[1:]:
@@ -67,37 +88,32 @@ class Bridge:
             headers[name.strip().lower()] = value.strip()
         path = path.split("?", 1)[0]
         self.requests.append(path)
-        if path == "/serial" and headers.get("upgrade", "").lower() == "websocket":
-            await self._serial(await websocket.accept(reader, writer, headers))
-            return
-        if path == "/echo" and headers.get("upgrade", "").lower() == "websocket":
-            await self._echo(await websocket.accept(reader, writer, headers))
-            return
-        await self._file(writer, method, path)
+        upgrade = headers.get("upgrade", "").lower() == "websocket"
+        if upgrade and path == "/serial":
+            self._serial(websocket.accept(connection, headers, rest))
+        elif upgrade and path == "/echo":
+            self._echo(websocket.accept(connection, headers, rest))
+        else:
+            self._file(connection, method, path)
 
-    async def _file(self, writer, method, path):
+    def _file(self, connection, method, path):
         name = "index.html" if path in ("", "/") else path.lstrip("/")
         full = os.path.realpath(os.path.join(self.site_dir, name))
         if method != "GET" or not full.startswith(self.site_dir + os.sep) or not os.path.isfile(full):
-            writer.write(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
-        else:
-            with open(full, "rb") as file:
-                body = file.read()
-            extension = os.path.splitext(full)[1]
-            kind = _CONTENT_TYPES.get(extension) or mimetypes.guess_type(full)[0] or "application/octet-stream"
-            writer.write(
-                f"HTTP/1.1 200 OK\r\nContent-Type: {kind}\r\nContent-Length: {len(body)}\r\n"
-                "Cache-Control: no-store\r\nConnection: close\r\n\r\n".encode() + body
-            )
-        await writer.drain()
-        writer.close()
+            connection.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            return
+        with open(full, "rb") as file:
+            body = file.read()
+        extension = os.path.splitext(full)[1]
+        kind = _CONTENT_TYPES.get(extension) or mimetypes.guess_type(full)[0] or "application/octet-stream"
+        connection.sendall(
+            f"HTTP/1.1 200 OK\r\nContent-Type: {kind}\r\nContent-Length: {len(body)}\r\n"
+            "Cache-Control: no-store\r\nConnection: close\r\n\r\n".encode() + body
+        )
 
     def _set_line(self, fd, settings):
         attributes = termios.tcgetattr(fd)
-        iflag, oflag, cflag, lflag, _, _, cc = attributes
-        iflag = 0
-        oflag = 0
-        lflag = 0
+        cc = attributes[6]
         cflag = termios.CREAD | termios.CLOCAL
         cflag |= termios.CS8 if settings["dataBits"] == 8 else termios.CS7
         if settings["stopBits"] == 2:
@@ -105,82 +121,79 @@ class Bridge:
         if settings["parity"] != "none":
             cflag |= termios.PARENB | (termios.PARODD if settings["parity"] == "odd" else 0)
         speed = _SPEEDS[settings["baudRate"]]
-        cc[termios.VMIN] = 0
+        cc[termios.VMIN] = 1
         cc[termios.VTIME] = 0
-        termios.tcsetattr(fd, termios.TCSANOW, [iflag, oflag, cflag, lflag, speed, speed, cc])
+        termios.tcsetattr(fd, termios.TCSANOW, [0, 0, cflag, 0, speed, speed, cc])
 
-    async def _serial(self, socket):
-        loop = asyncio.get_running_loop()
+    def _serial(self, page):
         try:
-            first = json.loads(await socket.receive())
-            settings = first["open"]
-            fd = os.open(self.pty_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        except (websocket.Closed, asyncio.IncompleteReadError, OSError, KeyError, ValueError) as error:
+            settings = json.loads(page.receive())["open"]
+            fd = os.open(self.pty_path, os.O_RDWR | os.O_NOCTTY)
+        except (websocket.Closed, OSError, KeyError, TypeError, ValueError) as error:
             try:
-                await socket.send(json.dumps({"error": str(error)}))
-            except ConnectionError:
+                page.send(json.dumps({"error": str(error)}))
+            except OSError:
                 pass
-            await socket.close()
+            page.close()
             return
         self._set_line(fd, settings)
         termios.tcflush(fd, termios.TCIFLUSH)  # an opened port starts with nothing received
         session = {"settings": settings, "signals": []}
         self.sessions.append(session)
         rate = settings["baudRate"]
-
-        # What the radio sends goes on at once, from the reader's callback.
-        def readable():
-            try:
-                data = os.read(fd, 4096)
-            except BlockingIOError:
-                return
-            except OSError:
-                data = b""  # EIO: the radio's end has gone
-            if data:
-                self.chunks.append((time.monotonic(), "RX", len(data), rate))
-                socket.send_now(data)
-            else:
-                loop.remove_reader(fd)
-                socket.send_now(json.dumps({"lost": "the line has gone"}))
-
+        stop_reading, stop = os.pipe()
+        radio = threading.Thread(target=self._carry_replies, args=(fd, stop_reading, page, rate), daemon=True)
         try:
-            await socket.send(json.dumps({"opened": True}))
-            loop.add_reader(fd, readable)
+            page.send(json.dumps({"opened": True}))
+            radio.start()
             while True:
-                message = await socket.receive()
+                message = page.receive()
                 if isinstance(message, str):
                     session["signals"].append(json.loads(message).get("signals"))
                     continue
-                self.chunks.append((time.monotonic(), "TX", len(message), rate))
-                await self._write(fd, message)
-        except (websocket.Closed, asyncio.IncompleteReadError, ConnectionError):
+                self.chunks.append((time.time(), "TX", len(message), rate))
+                view = memoryview(message)
+                while view:
+                    view = view[os.write(fd, view) :]
+        except (websocket.Closed, OSError):
             pass
         finally:
-            loop.remove_reader(fd)
-            os.close(fd)
-            await socket.close()
+            os.write(stop, b".")
+            if radio.is_alive():
+                radio.join()
+            for descriptor in (fd, stop_reading, stop):
+                os.close(descriptor)
+            page.close()
 
-    async def _echo(self, socket):
+    def _carry_replies(self, fd, stop_reading, page, rate):
+        """What the radio sends goes to the page at once, until the opening ends or the line goes."""
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        poller.register(stop_reading, select.POLLIN)
+        while True:
+            ready = dict(poller.poll())
+            if stop_reading in ready:
+                return
+            try:
+                data = os.read(fd, 4096)
+            except OSError:
+                data = b""  # EIO: the radio's end has gone
+            try:
+                if not data:
+                    page.send(json.dumps({"lost": "the line has gone"}))
+                    return
+                self.chunks.append((time.time(), "RX", len(data), rate))
+                page.send(data)
+            except OSError:
+                return  # the page has gone
+
+    def _echo(self, page):
         """Sends every message back: the benchmark's measure of the carriage alone."""
         try:
             while True:
-                socket.send_now(await socket.receive())
-        except (websocket.Closed, asyncio.IncompleteReadError, ConnectionError):
-            await socket.close()
-
-    async def _write(self, fd, data):
-        loop = asyncio.get_running_loop()
-        view = memoryview(data)
-        while view:
-            try:
-                view = view[os.write(fd, view) :]
-            except BlockingIOError:
-                ready = loop.create_future()
-                loop.add_writer(fd, ready.set_result, None)
-                try:
-                    await ready
-                finally:
-                    loop.remove_writer(fd)
+                page.send(page.receive())
+        except (websocket.Closed, OSError):
+            page.close()
 
     def line_figures(self):
         """(whole write from the first to the last byte, ideal line time of every byte at its rate)."""

@@ -1,14 +1,18 @@
-"""A small WebSocket (RFC 6455) over asyncio streams, both ends: the client
-that talks to Chromium's DevTools and the server end of the test's serial
-bridge. Text and binary messages, fragments, ping and close; no extensions."""
+"""A small WebSocket (RFC 6455), both ends: the asyncio client that talks to
+Chromium's DevTools, and the server end of the test's serial bridge, which
+works on blocking sockets so that its threads pass each message on the moment
+it arrives. Text and binary messages, fragments, ping and close; no
+extensions. Frames are read by one reader without I/O of its own (Frames)."""
 
 import asyncio
 import base64
 import hashlib
 import os
 import struct
+import threading
 
 _GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+_READ_SIZE = 1 << 16
 
 TEXT = 0x1
 BINARY = 0x2
@@ -25,88 +29,188 @@ def accept_key(key):
     return base64.b64encode(hashlib.sha1((key + _GUID).encode()).digest()).decode()
 
 
-class WebSocket:
-    def __init__(self, reader, writer, mask):
-        self.reader = reader
-        self.writer = writer
-        self.mask = mask  # a client masks what it sends, a server does not
-        self.closed = False
+def _upgrade_answer(headers):
+    return (
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        f"Sec-WebSocket-Accept: {accept_key(headers['sec-websocket-key'])}\r\n\r\n"
+    ).encode()
 
-    async def send(self, data):
-        self.send_now(data)
-        await self.writer.drain()
 
-    def send_now(self, data):
-        """Sends without waiting for the transport to take it (from a callback)."""
-        opcode = TEXT if isinstance(data, str) else BINARY
-        payload = data.encode() if isinstance(data, str) else bytes(data)
-        self.writer.write(self._frame(opcode, payload))
+def _frame(opcode, payload, mask):
+    """One whole frame; a client masks what it sends, a server does not."""
+    header = bytearray([0x80 | opcode])
+    length = len(payload)
+    mask_bit = 0x80 if mask else 0
+    if length < 126:
+        header.append(mask_bit | length)
+    elif length < 65536:
+        header.append(mask_bit | 126)
+        header += struct.pack("!H", length)
+    else:
+        header.append(mask_bit | 127)
+        header += struct.pack("!Q", length)
+    if mask:
+        key = os.urandom(4)
+        header += key
+        payload = _masked(payload, key)
+    return bytes(header) + payload
 
-    async def _send_frame(self, opcode, payload):
-        self.writer.write(self._frame(opcode, payload))
-        await self.writer.drain()
 
-    def _frame(self, opcode, payload):
-        header = bytearray([0x80 | opcode])
-        length = len(payload)
-        mask_bit = 0x80 if self.mask else 0
-        if length < 126:
-            header.append(mask_bit | length)
-        elif length < 65536:
-            header.append(mask_bit | 126)
-            header += struct.pack("!H", length)
-        else:
-            header.append(mask_bit | 127)
-            header += struct.pack("!Q", length)
-        if self.mask:
-            key = os.urandom(4)
-            header += key
-            payload = _masked(payload, key)
-        return bytes(header) + payload
-
-    async def receive(self):
-        """The next message: str for text, bytes for binary."""
-        message = bytearray()
-        message_opcode = None
-        while True:
-            first, second = await self.reader.readexactly(2)
-            fin, opcode = first & 0x80, first & 0x0F
-            length = second & 0x7F
-            if length == 126:
-                (length,) = struct.unpack("!H", await self.reader.readexactly(2))
-            elif length == 127:
-                (length,) = struct.unpack("!Q", await self.reader.readexactly(8))
-            key = await self.reader.readexactly(4) if second & 0x80 else None
-            payload = await self.reader.readexactly(length)
-            if key:
-                payload = _masked(payload, key)
-            if opcode == CLOSE:
-                self.closed = True
-                raise Closed()
-            if opcode == PING:
-                await self._send_frame(PONG, payload)
-                continue
-            if opcode == PONG:
-                continue
-            if opcode != 0:
-                message_opcode = opcode
-            message += payload
-            if fin:
-                return message.decode() if message_opcode == TEXT else bytes(message)
-
-    async def close(self):
-        if not self.closed:
-            self.closed = True
-            try:
-                await self._send_frame(CLOSE, b"")
-            except ConnectionError:
-                pass
-        self.writer.close()
+def _message_frame(data, mask):
+    if isinstance(data, str):
+        return _frame(TEXT, data.encode(), mask)
+    return _frame(BINARY, bytes(data), mask)
 
 
 def _masked(payload, key):
     whole = (key * (len(payload) // 4 + 1))[: len(payload)]
     return (int.from_bytes(payload, "little") ^ int.from_bytes(whole, "little")).to_bytes(len(payload), "little")
+
+
+class Frames:
+    """Turns the bytes that arrived into messages and control frames."""
+
+    def __init__(self):
+        self._buffer = bytearray()
+        self._message = bytearray()  # the fragments so far
+        self._opcode = None
+
+    def feed(self, data):
+        self._buffer += data
+
+    def next(self):
+        """(opcode, payload) of the next control frame or whole message; None until more bytes arrive."""
+        while True:
+            buffer = self._buffer
+            if len(buffer) < 2:
+                return None
+            first, second = buffer[0], buffer[1]
+            length, offset = second & 0x7F, 2
+            if length == 126:
+                if len(buffer) < 4:
+                    return None
+                (length,) = struct.unpack_from("!H", buffer, 2)
+                offset = 4
+            elif length == 127:
+                if len(buffer) < 10:
+                    return None
+                (length,) = struct.unpack_from("!Q", buffer, 2)
+                offset = 10
+            key = None
+            if second & 0x80:
+                key = bytes(buffer[offset : offset + 4])
+                offset += 4
+            if len(buffer) < offset + length:
+                return None
+            payload = bytes(buffer[offset : offset + length])
+            del buffer[: offset + length]
+            if key:
+                payload = _masked(payload, key)
+            opcode = first & 0x0F
+            if opcode >= CLOSE:
+                return opcode, payload  # control frames may come between fragments
+            if opcode != 0:
+                self._opcode = opcode
+            self._message += payload
+            if first & 0x80:
+                message = bytes(self._message)
+                self._message.clear()
+                return self._opcode, message
+
+
+def _as_message(opcode, payload):
+    return payload.decode() if opcode == TEXT else payload
+
+
+class WebSocket:
+    """One end over asyncio streams."""
+
+    def __init__(self, reader, writer, mask):
+        self.reader = reader
+        self.writer = writer
+        self.mask = mask
+        self.closed = False
+        self._frames = Frames()
+
+    async def send(self, data):
+        self.writer.write(_message_frame(data, self.mask))
+        await self.writer.drain()
+
+    async def receive(self):
+        """The next message: str for text, bytes for binary."""
+        while True:
+            frame = self._frames.next()
+            if frame is None:
+                data = await self.reader.read(_READ_SIZE)
+                if not data:
+                    raise Closed()
+                self._frames.feed(data)
+                continue
+            opcode, payload = frame
+            if opcode == CLOSE:
+                self.closed = True
+                raise Closed()
+            if opcode == PING:
+                self.writer.write(_frame(PONG, payload, self.mask))
+                await self.writer.drain()
+            elif opcode != PONG:
+                return _as_message(opcode, payload)
+
+    async def close(self):
+        if not self.closed:
+            self.closed = True
+            try:
+                self.writer.write(_frame(CLOSE, b"", self.mask))
+                await self.writer.drain()
+            except ConnectionError:
+                pass
+        self.writer.close()
+
+
+class BlockingWebSocket:
+    """The server end over a blocking socket: one thread receives, any thread sends."""
+
+    def __init__(self, sock, already_read=b""):
+        self.sock = sock
+        self.closed = False
+        self._frames = Frames()
+        self._frames.feed(already_read)
+        self._sending = threading.Lock()
+
+    def send(self, data):
+        self._send_frame(_message_frame(data, mask=False))
+
+    def _send_frame(self, frame):
+        with self._sending:
+            self.sock.sendall(frame)
+
+    def receive(self):
+        """The next message: str for text, bytes for binary."""
+        while True:
+            frame = self._frames.next()
+            if frame is None:
+                data = self.sock.recv(_READ_SIZE)
+                if not data:
+                    raise Closed()
+                self._frames.feed(data)
+                continue
+            opcode, payload = frame
+            if opcode == CLOSE:
+                self.closed = True
+                raise Closed()
+            if opcode == PING:
+                self._send_frame(_frame(PONG, payload, mask=False))
+            elif opcode != PONG:
+                return _as_message(opcode, payload)
+
+    def close(self):
+        if not self.closed:
+            self.closed = True
+            try:
+                self._send_frame(_frame(CLOSE, b"", mask=False))
+            except OSError:
+                pass
+        self.sock.close()
 
 
 async def connect(url):
@@ -129,14 +233,8 @@ async def connect(url):
     return WebSocket(reader, writer, mask=True)
 
 
-async def accept(reader, writer, headers):
-    """Answers an upgrade request whose headers (lower-case names) were read."""
-    key = headers["sec-websocket-key"]
-    writer.write(
-        (
-            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            f"Sec-WebSocket-Accept: {accept_key(key)}\r\n\r\n"
-        ).encode()
-    )
-    await writer.drain()
-    return WebSocket(reader, writer, mask=False)
+def accept(sock, headers, already_read=b""):
+    """Answers an upgrade request whose headers (lower-case names) were read
+    from sock, with already_read the bytes that came after them."""
+    sock.sendall(_upgrade_answer(headers))
+    return BlockingWebSocket(sock, already_read)
