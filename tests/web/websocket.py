@@ -68,58 +68,65 @@ def _masked(payload, key):
 
 
 class Frames:
-    """Turns the bytes that arrived into messages and control frames."""
+    """Turns the bytes that arrived into messages. A close frame ends the
+    connection (Closed); a ping leaves its pong among the answers, which an
+    end sends before it waits for more bytes."""
 
-    def __init__(self):
+    def __init__(self, mask):
+        self.mask = mask  # this end's: whether what it sends is masked
+        self.closed = False  # a close frame has come or gone
+        self.answers = []  # frames this end owes the other
         self._buffer = bytearray()
         self._message = bytearray()  # the fragments so far
         self._opcode = None
 
     def feed(self, data):
+        """Adds what arrived; nothing at all is the other end gone."""
+        if not data:
+            raise Closed()
         self._buffer += data
 
     def next(self):
-        """(opcode, payload) of the next control frame or whole message; None until more bytes arrive."""
-        while True:
-            buffer = self._buffer
-            if len(buffer) < 2:
-                return None
-            first, second = buffer[0], buffer[1]
-            length, offset = second & 0x7F, 2
-            if length == 126:
-                if len(buffer) < 4:
-                    return None
-                (length,) = struct.unpack_from("!H", buffer, 2)
-                offset = 4
-            elif length == 127:
-                if len(buffer) < 10:
-                    return None
-                (length,) = struct.unpack_from("!Q", buffer, 2)
-                offset = 10
-            key = None
-            if second & 0x80:
-                key = bytes(buffer[offset : offset + 4])
-                offset += 4
-            if len(buffer) < offset + length:
-                return None
-            payload = bytes(buffer[offset : offset + length])
-            del buffer[: offset + length]
-            if key:
-                payload = _masked(payload, key)
-            opcode = first & 0x0F
+        """The next whole message (str for text, bytes for binary), or None until more bytes arrive."""
+        while (frame := self._frame()) is not None:
+            opcode, fin, payload = frame
+            if opcode == CLOSE:
+                self.closed = True
+                raise Closed()
+            if opcode == PING:
+                self.answers.append(_frame(PONG, payload, self.mask))
             if opcode >= CLOSE:
-                return opcode, payload  # control frames may come between fragments
+                continue  # control frames may come between fragments
             if opcode != 0:
                 self._opcode = opcode
             self._message += payload
-            if first & 0x80:
+            if fin:
                 message = bytes(self._message)
                 self._message.clear()
-                return self._opcode, message
+                return message.decode() if self._opcode == TEXT else message
+        return None
 
-
-def _as_message(opcode, payload):
-    return payload.decode() if opcode == TEXT else payload
+    def _frame(self):
+        """(opcode, fin, payload) of the next whole frame, or None."""
+        buffer = self._buffer
+        if len(buffer) < 2:
+            return None
+        first, second = buffer[0], buffer[1]
+        length, offset = second & 0x7F, 2
+        if length >= 126:
+            size = 2 if length == 126 else 8
+            if len(buffer) < 2 + size:
+                return None
+            length, offset = int.from_bytes(buffer[2 : 2 + size], "big"), 2 + size
+        key = None
+        if second & 0x80:
+            key = bytes(buffer[offset : offset + 4])
+            offset += 4
+        if len(buffer) < offset + length:
+            return None
+        payload = bytes(buffer[offset : offset + length])
+        del buffer[: offset + length]
+        return first & 0x0F, first & 0x80, _masked(payload, key) if key else payload
 
 
 class WebSocket:
@@ -128,39 +135,24 @@ class WebSocket:
     def __init__(self, reader, writer, mask):
         self.reader = reader
         self.writer = writer
-        self.mask = mask
-        self.closed = False
-        self._frames = Frames()
+        self._frames = Frames(mask)
 
     async def send(self, data):
-        self.writer.write(_message_frame(data, self.mask))
+        self.writer.write(_message_frame(data, self._frames.mask))
         await self.writer.drain()
 
     async def receive(self):
-        """The next message: str for text, bytes for binary."""
-        while True:
-            frame = self._frames.next()
-            if frame is None:
-                data = await self.reader.read(_READ_SIZE)
-                if not data:
-                    raise Closed()
-                self._frames.feed(data)
-                continue
-            opcode, payload = frame
-            if opcode == CLOSE:
-                self.closed = True
-                raise Closed()
-            if opcode == PING:
-                self.writer.write(_frame(PONG, payload, self.mask))
-                await self.writer.drain()
-            elif opcode != PONG:
-                return _as_message(opcode, payload)
+        while (message := self._frames.next()) is None:
+            self._frames.feed(await self.reader.read(_READ_SIZE))
+            while self._frames.answers:
+                self.writer.write(self._frames.answers.pop(0))
+        return message
 
     async def close(self):
-        if not self.closed:
-            self.closed = True
+        if not self._frames.closed:
+            self._frames.closed = True
             try:
-                self.writer.write(_frame(CLOSE, b"", self.mask))
+                self.writer.write(_frame(CLOSE, b"", self._frames.mask))
                 await self.writer.drain()
             except ConnectionError:
                 pass
@@ -172,9 +164,9 @@ class BlockingWebSocket:
 
     def __init__(self, sock, already_read=b""):
         self.sock = sock
-        self.closed = False
-        self._frames = Frames()
-        self._frames.feed(already_read)
+        self._frames = Frames(mask=False)
+        if already_read:
+            self._frames.feed(already_read)
         self._sending = threading.Lock()
 
     def send(self, data):
@@ -185,27 +177,15 @@ class BlockingWebSocket:
             self.sock.sendall(frame)
 
     def receive(self):
-        """The next message: str for text, bytes for binary."""
-        while True:
-            frame = self._frames.next()
-            if frame is None:
-                data = self.sock.recv(_READ_SIZE)
-                if not data:
-                    raise Closed()
-                self._frames.feed(data)
-                continue
-            opcode, payload = frame
-            if opcode == CLOSE:
-                self.closed = True
-                raise Closed()
-            if opcode == PING:
-                self._send_frame(_frame(PONG, payload, mask=False))
-            elif opcode != PONG:
-                return _as_message(opcode, payload)
+        while (message := self._frames.next()) is None:
+            self._frames.feed(self.sock.recv(_READ_SIZE))
+            while self._frames.answers:
+                self._send_frame(self._frames.answers.pop(0))
+        return message
 
     def close(self):
-        if not self.closed:
-            self.closed = True
+        if not self._frames.closed:
+            self._frames.closed = True
             try:
                 self._send_frame(_frame(CLOSE, b"", mask=False))
             except OSError:
