@@ -27,7 +27,7 @@ fi
 # command should the command end first.
 beside_pid=""
 beside_log=""
-trap 'if [[ -n $beside_pid ]]; then kill -- -"$beside_pid" 2>/dev/null || true; fi' EXIT
+trap 'if [[ -n $beside_pid ]]; then kill -- -"$beside_pid" "$beside_pid" 2>/dev/null || true; fi' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 start_beside() {
